@@ -1,0 +1,66 @@
+# KORVANT: the one front door for building, testing and running.
+# Every target installs what is missing first (make deps), so a fresh
+# Debian 12 machine needs nothing done by hand.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+
+# Everything the build, the tests, the demo, the benchmarks and the fuzzers need.
+PKGS := g++ make cmake ninja-build pkg-config qt6-base-dev libgl-dev \
+        libgtest-dev libgmock-dev fonts-ipafont-gothic hamradio-files \
+        clang libclang-rt-dev
+
+SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+
+.PHONY: deps configure build test test-asan run demo bench fuzz screenshots clean
+
+deps:
+	@missing=""; for p in $(PKGS); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+$(BUILD)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANT_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# The desktop program, from the build tree (the program folder is build/).
+run: build
+	./$(BUILD)/korvant
+
+# Totalize the bundled sample log headless and show where the reports are.
+demo: build
+	sh tools/demo.sh $(BUILD)
+
+# Pictures of the windows for the README (offscreen).
+screenshots: build
+	sh tools/screenshots.sh $(BUILD)
+
+# Timings of korvant-cli on large generated logs, side by side with cat.
+bench: build
+	sh tools/bench.sh $(BUILD)
+
+# The fuzz harnesses, each for a set time (FUZZ_SECONDS, default 60).
+fuzz: deps
+	sh tools/fuzz.sh

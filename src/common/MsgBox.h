@@ -1,0 +1,36 @@
+// Message boxes: every message the program shows to the user in a box goes
+// through these functions. The core decides what to show (kind, caption by
+// language, text); the front end installs an IMessagePresenter that only shows it.
+#pragma once
+
+#include <string>
+
+enum class BoxKind { Error, Warning, YesNo, YesNoCancel };
+enum class BoxResult { Ok, Yes, No, Cancel };
+
+// Installed by the front end (windows: a QMessageBox owned by the active
+// window; command line: standard error; tests: a recorder with scripted
+// answers). Text and caption are Shift-JIS bytes for data texts, UTF-8 for the
+// program's own captions; see ShowBox in MsgBox.cpp for which is which.
+class IMessagePresenter {
+public:
+    virtual ~IMessagePresenter() = default;
+    virtual BoxResult Show(BoxKind kind, const std::string& caption, const std::string& text) = 0;
+};
+
+// Installs the presenter (not owned); nullptr shows nothing (Error/Warning
+// return, YesNo gives No, YesNoCancel gives Cancel). Returns the previous one.
+IMessagePresenter* SetMessagePresenter(IMessagePresenter* presenter);
+
+// printf-style; the formatted text holds at most 1023 bytes (a longer one is cut).
+void ErrorBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void WarningBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+BoxResult YesNoBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+BoxResult YesNoCancelBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The failure to write or close a file, worded by whether it is read-only.
+void ReportUpdateFailure(const char* path);
+
+// The "read-only attribute": the file exists and none of its write permission
+// bits is set (whatever the process could do as root).
+bool IsReadOnlyFile(const char* path);

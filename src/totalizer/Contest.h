@@ -1,0 +1,74 @@
+// The totalizer's state and its two halves: the totalization run (Totalize)
+// that turns a log data file into the work log, and the scoring pass
+// (MakeReports) that marks duplicates, counts multipliers, totals the score and
+// writes the reports. The state lives in CContest, which has no window in it;
+// the main window and the command-line tool each own one and install an
+// IContestView for the few things a run shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "logdata/LogFile.h"
+#include "totalizer/Mult.h"
+
+// The work log, "BELKO.$$$" in the program folder; open from the first run to
+// the program's end.
+extern CLogFile WorkLog;
+
+// Multiplier categories of CContest::Multipliers.
+enum : int { MultJA = 0, MultW = 1, MultVE = 2, MultVK = 3, MultDXCC = 4, MultCalls = 5 };
+constexpr int MultCategories = 6;
+constexpr int ContestBands = 5;
+
+// Report kinds, the indexes of CContest::ReportPath (entry 0 is unused).
+enum : int { ReportLogSheet = 1, ReportSummary = 2, ReportCheckList = 3, ReportAnalysis = 4 };
+
+// What a run shows. Texts are Shift-JIS bytes with CR LF line ends.
+class IContestView {
+public:
+    virtual ~IContestView() = default;
+    // Totalize: the grid's row count (9 when fewer than 8 QSOs, else count + 1), and repaint.
+    virtual void SetGridRowCount(int32_t rows) = 0;
+    // MakeReports: the warnings pane's whole text.
+    virtual void SetWarningsText(const std::string& text) = 0;
+    // MakeReports: make work-log record `index` (0-based) the grid's current row.
+    virtual void SelectQso(int32_t index) = 0;
+    // MakeReports: open the viewer of one report kind (ReportLogSheet ... ReportAnalysis).
+    virtual void OpenReport(int kind) = 0;
+};
+
+// Band index 0..4 of a band code (3.5, 7, 14, 21, 28 MHz), -1 for every other band.
+int BandIndex(int bandCode);
+// True when the report is a valid contest exchange; may rewrite it to its normal form.
+bool CheckReport(char* report);     // report: a zero-terminated text in a buffer of >= 7 bytes
+// Moves the record's date and times from Japan time (UTC+9) to UTC.
+void ShiftToUtc(QSOREC& record);
+
+class CContest {
+public:
+    std::string LogPath;               // log data file chosen last with Load log
+    bool RetotalizePending = false;    // enables Re-totalize
+    CMULT Multipliers[MultCategories][ContestBands];
+    std::string ReportPath[5];         // [ReportLogSheet..ReportAnalysis]
+    uint32_t BandQsos[6] = {};         // per band index, [5] = total
+    uint32_t BandPoints[6] = {};
+    uint32_t BandMultis[6] = {};
+    uint32_t DupCount = 0;
+    uint32_t InvalidCount = 0;
+    uint32_t UnknownCount = 0;
+    uint32_t WarningCount = 0;
+    bool CheckListWritten = false;     // the last pass wrote a check list
+    std::string WarningsText;          // the last pass's warnings pane text
+
+    IContestView* View = nullptr;      // not owned; may be null
+
+    // The totalization run on a log data file; ends with MakeReports(HomeCall(Call)).
+    // Returns true when the run reached MakeReports and every report was written.
+    bool Totalize(const char* path);
+    // The scoring pass over WorkLog; baseName null means "OUTPUT".
+    // Returns true when all four reports (the check list when due) were written.
+    bool MakeReports(const char* baseName);
+    // The final score of the last pass: BandPoints[5] * BandMultis[5].
+    uint32_t Score() const { return BandPoints[5] * BandMultis[5]; }
+};
