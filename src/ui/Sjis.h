@@ -1,0 +1,15 @@
+// The one boundary between the core's byte texts and Qt's QString: data texts
+// (log records, ARRL.DX, station texts, reports, help texts) are Shift-JIS
+// (code page 932); the program's own captions are UTF-8; paths are the file
+// system's bytes.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+QString FromSjis(std::string_view bytes);
+std::string ToSjis(const QString& text);
+QString FromUtf8(std::string_view bytes);
+QString FromPath(std::string_view bytes);
+std::string ToPath(const QString& path);
