@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class CIniFile {
 public:
@@ -30,6 +31,9 @@ public:
     // The stored text, at most MaxValueLength bytes, without a pair of double
     // quotes that encloses the whole value; def when the key is missing.
     std::string ReadString(const char* section, const char* key, const std::string& def) const;
+
+    // True when the section holds the key.
+    bool KeyExists(const char* section, const char* key) const;
 
     // As ReadString, but enclosing double quotes are kept.
     std::string ReadRawString(const char* section, const char* key, const std::string& def) const;

@@ -33,7 +33,7 @@ void LoadSettings();
 bool SaveSettings();
 
 // Copies folder into ProgramFolder, adding a trailing '/' when it is missing;
-// at most 128 bytes in all.
+// at most 128 bytes in all. The empty text stands for the current folder "./".
 void SetProgramFolder(const char* folder);
 
 // ProgramFolder + "KORVANT.ini".

@@ -29,6 +29,8 @@ public:
     int32_t count = 0;     // entries in use, read directly as the set's size
 private:
     void Grow();
+    int32_t Find(const char* text) const;          // entry number, -1 when absent
+    void Append(const char* text, int32_t value);
     int32_t capacity = 0;
     std::vector<Entry> items;
 };

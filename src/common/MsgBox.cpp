@@ -1,0 +1,118 @@
+#include "common/MsgBox.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "common/TextUtil.h"
+#include "settings/Settings.h"
+
+namespace {
+
+IMessagePresenter* Presenter = nullptr;
+
+// Boxes currently up. A modal box keeps the event loop running, so a timer or
+// paint handler may ask for a second box meanwhile: that one is refused.
+int BoxGuard = 0;
+
+constexpr int MaxMessageLength = 1023;
+
+// Formats into at most MaxMessageLength bytes; a longer text is cut, and not
+// between the two bytes of a double-byte character.
+std::string FormatMessage(const char* format, va_list args) {
+    char buffer[MaxMessageLength + 1];
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (n < 0)
+        return std::string();
+    if (n <= MaxMessageLength)
+        return std::string(buffer, size_t(n));
+    size_t keep = 0;
+    while (keep < MaxMessageLength) {
+        size_t len = IsLeadByte(static_cast<unsigned char>(buffer[keep])) ? 2 : 1;
+        if (keep + len > MaxMessageLength)
+            break;
+        keep += len;
+    }
+    return std::string(buffer, keep);
+}
+
+// The caption is the program's own UTF-8 text; the message text is passed on
+// as the caller formatted it (Shift-JIS data and file-system paths as bytes).
+BoxResult ShowBox(BoxKind kind, const char* format, va_list args) {
+    const BoxResult refused = kind == BoxKind::YesNo         ? BoxResult::No
+                              : kind == BoxKind::YesNoCancel ? BoxResult::Cancel
+                                                             : BoxResult::Ok;
+    if (BoxGuard != 0)
+        return refused;
+    struct Raise {
+        Raise() { ++BoxGuard; }
+        ~Raise() { --BoxGuard; }
+    } raise;
+
+    const std::string text = FormatMessage(format, args);
+    const bool english = Language != 0;
+    const char* caption = "KORVANT";
+    if (kind == BoxKind::Error)
+        caption = english ? "Error" : "ｴﾗｰ";
+    else if (kind == BoxKind::Warning)
+        caption = english ? "Warning" : "警告";
+    if (!Presenter)
+        return refused;
+    return Presenter->Show(kind, caption, text);
+}
+
+} // namespace
+
+IMessagePresenter* SetMessagePresenter(IMessagePresenter* presenter) {
+    IMessagePresenter* previous = Presenter;
+    Presenter = presenter;
+    return previous;
+}
+
+void ErrorBox(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ShowBox(BoxKind::Error, format, args);
+    va_end(args);
+}
+
+void WarningBox(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ShowBox(BoxKind::Warning, format, args);
+    va_end(args);
+}
+
+BoxResult YesNoBox(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    BoxResult result = ShowBox(BoxKind::YesNo, format, args);
+    va_end(args);
+    return result;
+}
+
+BoxResult YesNoCancelBox(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    BoxResult result = ShowBox(BoxKind::YesNoCancel, format, args);
+    va_end(args);
+    return result;
+}
+
+void ReportUpdateFailure(const char* path) {
+    if (IsReadOnlyFile(path)) {
+        if (Language != 0)
+            ErrorBox("'%s' is read-only (fail to update).", path);
+        else
+            ErrorBox("'%s'が 読み取り専用 に設定されているため更新に失敗しました.", path);
+    } else {
+        ErrorBox("Could not update '%s'", path);
+    }
+}
+
+bool IsReadOnlyFile(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}

@@ -1,0 +1,126 @@
+// The country file (the cty.dat format kept by radio amateurs) and the making
+// of an ARRL.DX prefix table from it.
+//
+// A country file is a list of entities. Each starts with a header line of
+// eight fields, each ended by ':':
+//   name: CQ zone: ITU zone: continent: latitude: longitude: UTC offset: primary prefix:
+// followed by its prefixes and exact callsigns ("=" in front), separated by
+// ',' and ended by ';', possibly over several lines. An item can carry
+// override marks: (CQ zone) [ITU zone] <lat/lon> {continent} ~UTC offset~.
+// Entities whose primary prefix begins with '*' are not DXCC entities but
+// parts of one (European Turkey, Sicily, ...).
+//
+// The prefix table answers a callsign as the country file does: an exact
+// callsign first, otherwise the longest matching prefix.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct CTYITEM {
+    std::string Text;      // the prefix or callsign, without '=' and marks
+    bool Exact = false;    // listed with '=': this callsign only
+    std::string Continent; // the {XX} mark, or the entity's continent
+    int Line = 0;          // line of the country file, for messages
+};
+
+struct CTYENTITY {
+    std::string Name, CqZone, ItuZone, Continent, Latitude, Longitude, UtcOffset;
+    std::string PrimaryPrefix; // as written, '*' included
+    std::vector<CTYITEM> Items;
+    int Line = 0;
+    // Index of the DXCC entity a '*' part is filed under; its own index for a
+    // DXCC entity, and for a part that belongs to none.
+    int FiledUnder = -1;
+
+    bool IsDxcc() const { return PrimaryPrefix.empty() || PrimaryPrefix[0] != '*'; }
+};
+
+struct COUNTRYFILE {
+    std::vector<CTYENTITY> Entities;
+    // The entity that lists the exact call "VERSION": the country file names
+    // its release that way. Empty when there is none.
+    std::string VersionEntity;
+    // Problems met while reading (line numbers included); the file was still
+    // read as far as it made sense.
+    std::vector<std::string> Warnings;
+};
+
+// Reads a country file from its text. Returns false (and the reason in error)
+// only when nothing usable was found; every lesser problem becomes a warning.
+bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& error);
+// The same from a file.
+bool ReadCountryFile(const char* path, COUNTRYFILE& file, std::string& error);
+
+// Files every '*' part under the DXCC entity it belongs to (sets FiledUnder):
+//  1. the DXCC entity that lists most of the part's own prefixes and exact
+//     calls (the country file repeats e.g. the Vienna calls under Austria);
+//  2. otherwise the DXCC entity whose prefix claims the part's primary prefix
+//     without '*' and without a "/x" tag, by the longest-prefix rule (TA1 is
+//     Turkey, IT9 Italy, GM/s Scotland);
+//  3. otherwise none: the part stays an entity of its own (with a warning).
+void FileNonDxccParts(COUNTRYFILE& file);
+
+// The multiplier text of an entity: the primary prefix of the DXCC entity it
+// is filed under, without '*', at most 8 bytes; the United States are "W".
+std::string MultiplierText(const COUNTRYFILE& file, int entity);
+
+// What the country file says about one callsign or prefix.
+struct CTYANSWER {
+    int Entity = -1;   // index of the DXCC entity (FiledUnder), -1 for none
+    int Listed = -1;   // index of the entity that lists the item
+    int Order = 0;     // position of the listing in the file
+    std::string Continent;
+};
+
+// The country file's own rule over the items that go into a table: an exact
+// callsign first, otherwise the longest matching prefix. An item listed more
+// than once counts once: a '*' part's listing wins over its DXCC entity's
+// (it is the more detailed one), otherwise the first in file order.
+class CCountryRule {
+public:
+    explicit CCountryRule(const COUNTRYFILE& file);
+    CTYANSWER Find(std::string_view call) const;
+    CTYANSWER FindByPrefix(std::string_view call) const;
+
+    const std::map<std::string, CTYANSWER>& Prefixes() const { return prefixes; }
+    const std::map<std::string, CTYANSWER>& ExactCalls() const { return exactCalls; }
+    // Items listed again with another answer ("kept" first), for messages.
+    const std::vector<std::string>& Conflicts() const { return conflicts; }
+
+private:
+    std::map<std::string, CTYANSWER> prefixes, exactCalls;
+    std::unordered_map<std::string, CTYANSWER> prefixIndex;
+    std::vector<std::string> conflicts;
+};
+
+// True when the text can stand in an ARRL.DX prefix list as it is: letters,
+// digits and '/' only (no wildcard, range, quote or separator characters).
+bool IsPlainPrefixText(std::string_view text);
+
+struct PREFIXTABLE {
+    std::vector<std::string> Lines; // the entries, without line ends
+    int PrefixCount = 0, ExactCount = 0;
+    // Exact callsigns left out because the table had no room for them.
+    std::vector<std::string> Dropped;
+    // Set when not even the prefixes fit in the table (no lines then).
+    std::string Error;
+};
+
+constexpr int PrefixTableMaxLines = 512;
+// A line and its line feed fit in the 511 bytes that the table reader takes at once.
+constexpr int PrefixTableMaxLineBytes = 510;
+
+// Lays out the table: exact callsigns that the prefixes do not already answer
+// rightly, and the prefixes, in lines ordered so that the first match of the
+// table's lookup is the country file's answer.
+PREFIXTABLE MakePrefixTable(const COUNTRYFILE& file);
+
+// Writes the comment lines ("!" is added) and the entries to path through a
+// temporary file beside it, renamed into place only when complete. On failure
+// nothing is left at path (an older file there stays) and error says why.
+bool WritePrefixTable(const char* path, const std::vector<std::string>& comments,
+                      const std::vector<std::string>& lines, std::string& error);

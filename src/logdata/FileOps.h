@@ -1,0 +1,79 @@
+// The file access under CLogFile: unbuffered, positioned transfers on a handle.
+//
+// Every read and write of a log data file goes through the installed IFileOps,
+// one call per transfer, at an explicit offset (there is no file position).
+// The program runs on the real POSIX implementation; a test installs another
+// one (a disk that fails the nth write, a clock that does not wait) for the
+// time of one test with ScopedFileOps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using FileHandle = int;
+constexpr FileHandle NoFile = -1;
+
+enum class FileAccess {
+    ReadOnly,        // an existing file, for reading
+    ReadWriteCreate, // for reading and writing; created (read and write permission) when missing
+};
+
+struct FileStatus {
+    bool IsFolder = false;
+    bool Writable = false; // at least one write permission bit is set
+    int64_t Size = 0;
+};
+
+class IFileOps {
+public:
+    virtual ~IFileOps() = default;
+    // NoFile when the file cannot be opened (a folder cannot be opened either).
+    virtual FileHandle OpenFile(const char* path, FileAccess access) = 0;
+    // Bytes transferred (fewer at the end of the file), or -1 on an error or a
+    // negative offset.
+    virtual int64_t ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) = 0;
+    virtual int64_t WriteAt(FileHandle handle, const void* buffer, size_t length,
+                            int64_t offset) = 0;
+    virtual bool Truncate(FileHandle handle, int64_t length) = 0;
+    // Puts the written bytes on the disk.
+    virtual bool Flush(FileHandle handle) = 0;
+    virtual bool CloseFile(FileHandle handle) = 0;
+    virtual bool DeleteFile(const char* path) = 0;
+    virtual bool FileSize(FileHandle handle, int64_t& size) = 0;
+    virtual bool StatFile(const char* path, FileStatus& status) = 0;
+    // Waits before opening a file that is not there yet (it may be being made).
+    virtual void Pause(int milliseconds) = 0;
+};
+
+// The real file system. Public so that a test double can override a few calls
+// and pass the rest through.
+class CPosixFileOps : public IFileOps {
+public:
+    FileHandle OpenFile(const char* path, FileAccess access) override;
+    int64_t ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) override;
+    int64_t WriteAt(FileHandle handle, const void* buffer, size_t length,
+                    int64_t offset) override;
+    bool Truncate(FileHandle handle, int64_t length) override;
+    bool Flush(FileHandle handle) override;
+    bool CloseFile(FileHandle handle) override;
+    bool DeleteFile(const char* path) override;
+    bool FileSize(FileHandle handle, int64_t& size) override;
+    bool StatFile(const char* path, FileStatus& status) override;
+    void Pause(int milliseconds) override;
+};
+
+// The installed file access (the real one unless a test installed another).
+IFileOps& FileOps();
+// Installs ops (not owned); nullptr puts the real one back. Returns the previous one.
+IFileOps* SetFileOps(IFileOps* ops);
+
+class ScopedFileOps {
+public:
+    explicit ScopedFileOps(IFileOps* ops) : Previous(SetFileOps(ops)) {}
+    ~ScopedFileOps() { SetFileOps(Previous); }
+    ScopedFileOps(const ScopedFileOps&) = delete;
+    ScopedFileOps& operator=(const ScopedFileOps&) = delete;
+
+private:
+    IFileOps* Previous;
+};

@@ -1,0 +1,185 @@
+// The analysis file: how often each station was worked, the QSOs per call area
+// and DXCC entity and band, and the QSOs and new multipliers per day and hour
+// (UTC).
+#include <cstdio>
+#include <string>
+
+#include "common/TextUtil.h"
+#include "reports/ReportFile.h"
+#include "reports/Reports.h"
+#include "settings/Settings.h"
+
+namespace {
+
+constexpr int32_t CallBlockRows = 50;
+constexpr int32_t CallBlockColumns = 4;
+constexpr int Days = 31;  // slots 0..30: days 1..31; slot 31: the band's total
+constexpr int Hours = 24; // slots 0..23: hours 0..23; slot 24: the band's total
+
+// Counts of one time table, by band and day or hour, with a total slot at the end.
+template <int Slots> struct TimeTable {
+    uint32_t Count[ContestBands][Slots + 1] = {};
+};
+
+void Cell(CReportFile& f, uint32_t count) {
+    if (count)
+        f.Print("%4u ", count);
+    else
+        f.Print("   - ");
+}
+
+void CallsignTable(CReportFile& f, const CMULT& calls) {
+    const int32_t n = calls.count;
+    f.Print("[Number of QSOs according to a callsign (%u/%u)]\n", unsigned(n),
+            unsigned(calls.Total()));
+    int32_t off = 0;
+    do {
+        for (int32_t k = 0; k < CallBlockRows; ++k) {
+            f.Print("%-4u ", unsigned(off + k + 1));
+            for (int32_t c = 0; c < CallBlockColumns; ++c) {
+                int32_t at = off + c * CallBlockRows + k;
+                if (at < n)
+                    f.Print("(%2u) %-13s", unsigned(calls.At(at).value),
+                            calls.At(at).text.c_str());
+            }
+            f.Print("\n");
+        }
+        f.Print("\n");
+        off += CallBlockRows * CallBlockColumns;
+    } while (off < n);
+}
+
+void MultiplierTable(CReportFile& f, const CContest& contest, int category, const char* title,
+                     const char* header) {
+    CMULT keys;
+    for (int band = 0; band < ContestBands; ++band) {
+        const CMULT& set = contest.Multipliers[category][band];
+        for (int32_t i = 0; i < set.count; ++i)
+            keys.Set(set.At(i).text.c_str(), 0);
+    }
+    keys.SortByText();
+
+    f.Print("%s", title);
+    f.Print("%s", header);
+    for (int32_t row = 0; row <= keys.count; ++row) {
+        bool allRow = row == keys.count;
+        const char* key = allRow ? "all" : keys.At(row).text.c_str();
+        f.Print("%-5s ", key);
+        uint32_t rowTotal = 0;
+        for (int band = 0; band < ContestBands; ++band) {
+            const CMULT& set = contest.Multipliers[category][band];
+            uint32_t c = uint32_t(allRow ? set.Total() : set.Get(key));
+            Cell(f, c);
+            rowTotal += c;
+        }
+        if (rowTotal)
+            f.Print("%4u\n", rowTotal);
+        else
+            f.Print("   -\n");
+    }
+    f.Print("\n");
+}
+
+// Writes one day or hour table; a day table leaves out the days without any count.
+template <int Slots>
+void WriteTimeTable(CReportFile& f, TimeTable<Slots>& table, bool isDayTable, const char* title,
+                    const char* header) {
+    f.Print("%s", title);
+    f.Print("%s", header);
+    for (int slot = 0; slot < Slots; ++slot) {
+        uint32_t rowTotal = 0;
+        for (int band = 0; band < ContestBands; ++band)
+            rowTotal += table.Count[band][slot];
+        bool anyCount = false;
+        for (int band = 0; band < ContestBands; ++band)
+            anyCount = anyCount || table.Count[band][slot] != 0;
+        if (isDayTable && !anyCount)
+            continue;
+        f.Print("%02u    ", unsigned(isDayTable ? slot + 1 : slot));
+        for (int band = 0; band < ContestBands; ++band) {
+            Cell(f, table.Count[band][slot]);
+            table.Count[band][Slots] += table.Count[band][slot];
+        }
+        Cell(f, rowTotal);
+        f.Print("\n");
+    }
+    f.Print("all   ");
+    uint32_t grandTotal = 0;
+    for (int band = 0; band < ContestBands; ++band) {
+        Cell(f, table.Count[band][Slots]);
+        grandTotal += table.Count[band][Slots];
+    }
+    Cell(f, grandTotal);
+    f.Print("\n");
+    f.Print("\n");
+}
+
+} // namespace
+
+bool WriteAnalysis(const CContest& contest) {
+    CReportFile f;
+    if (!f.Create(contest.ReportPath[ReportAnalysis]))
+        return false;
+
+    // One walk over the work log gathers the callsign counts and both pairs of
+    // time tables. A QSO with points counts; marked ones read "0".
+    CMULT calls;
+    TimeTable<Days> qsoDays, multiDays;
+    TimeTable<Hours> qsoHours, multiHours;
+    CMULT newByDay[ContestBands], newByHour[ContestBands];
+    QSOREC rec;
+    const int32_t count = WorkLog.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        WorkLog.ReadRecord(i, rec);
+        if (ParseDigits(rec.points(), -1) == 0)
+            continue;
+        calls.Add(std::string(rec.call()).c_str());
+        int band = BandIndex(rec.band());
+        if (band < 0)
+            continue;
+
+        unsigned day = unsigned(rec.date()) % 100;
+        unsigned hour = unsigned(rec.time()) / 30 / 60;
+        bool dayOk = day >= 1 && day <= unsigned(Days);
+        bool hourOk = hour < unsigned(Hours);
+        if (dayOk)
+            ++qsoDays.Count[band][day - 1];
+        if (hourOk)
+            ++qsoHours.Count[band][hour];
+
+        // New multipliers count at the first QSO that brought the text on its
+        // band, whatever category the pass filed it under.
+        std::string m(rec.OPT1());
+        if (m.empty() || m.find('?') != std::string::npos)
+            continue;
+        if (dayOk && newByDay[band].Add(m.c_str()))
+            ++multiDays.Count[band][day - 1];
+        if (hourOk && newByHour[band].Add(m.c_str()))
+            ++multiHours.Count[band][hour];
+    }
+    calls.SortByValue();
+
+    f.Print("\nAnalysis of %04u BELKO RTTY CONTEST\n\n", unsigned(SysSet.Year));
+    CallsignTable(f, calls);
+
+    MultiplierTable(f, contest, MultJA, "[Number of QSOs according to a JA's area]\n",
+                    "Area   3.5    7   14   21   28  all\n");
+    MultiplierTable(f, contest, MultW, "[Number of QSOs according to a W's area]\n",
+                    "Area   3.5    7   14   21   28  all\n");
+    MultiplierTable(f, contest, MultVE, "[Number of QSOs according to a VE's area]\n",
+                    "Area   3.5    7   14   21   28  all\n");
+    MultiplierTable(f, contest, MultVK, "[Number of QSOs according to a VK's area]\n",
+                    "Area   3.5    7   14   21   28  all\n");
+    MultiplierTable(f, contest, MultDXCC, "[Number of QSOs according to a DX entity]\n",
+                    "Entity 3.5    7   14   21   28  all\n");
+
+    WriteTimeTable(f, qsoDays, true, "[Number of QSOs according to a day(UTC)]\n",
+                   "Day    3.5    7   14   21   28  all\n");
+    WriteTimeTable(f, qsoHours, false, "[Number of QSOs according to an hour(UTC)]\n",
+                   "Hour   3.5    7   14   21   28  all\n");
+    WriteTimeTable(f, multiDays, true, "[Number of NEW MULTIs according to a day(UTC)]\n",
+                   "Day    3.5    7   14   21   28  all\n");
+    WriteTimeTable(f, multiHours, false, "[Number of NEW MULTIs according to an hour(UTC)]\n",
+                   "Hour   3.5    7   14   21   28  all\n");
+    return f.Commit();
+}

@@ -1,0 +1,66 @@
+// The duplicate check list: the stations worked on each band, in byte order,
+// for the committee's duplicate check of a large log.
+#include <cerrno>
+#include <cstdio>
+
+#include "common/MsgBox.h"
+#include "reports/ReportFile.h"
+#include "reports/Reports.h"
+#include "settings/Settings.h"
+
+namespace {
+
+constexpr int32_t BlockRows = 50;
+constexpr int32_t BlockColumns = 5;
+constexpr uint32_t ListThreshold = 200;
+
+bool BandIsListed(const CContest& contest, int band) {
+    uint32_t qsos = contest.BandQsos[band];
+    if (qsos == 0)
+        return false;
+    return !(SysSet.CheckOver200 && qsos < ListThreshold);
+}
+
+} // namespace
+
+CheckListResult WriteCheckList(CContest& contest) {
+    const std::string& path = contest.ReportPath[ReportCheckList];
+
+    bool due = false;
+    for (int band = 0; band < ContestBands; ++band)
+        due = due || BandIsListed(contest, band);
+    // No band qualifies: no check list remains, not even one of an earlier run.
+    if (!due) {
+        errno = 0;
+        if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
+            ReportUpdateFailure(path.c_str());
+            return CheckListResult::Failed;
+        }
+        return CheckListResult::NotDue;
+    }
+
+    CReportFile f;
+    if (!f.Create(path))
+        return CheckListResult::Failed;
+    for (int band = 0; band < ContestBands; ++band) {
+        if (!BandIsListed(contest, band))
+            continue;
+        CMULT& calls = contest.Multipliers[MultCalls][band];
+        const int32_t n = calls.count;
+        f.Print("Check list %sm (%u valid QSOs)\n", BandMeterLabel(band), unsigned(n));
+        calls.SortByText();
+        for (int32_t off = 0; off < n; off += BlockRows * BlockColumns) {
+            for (int32_t k = 0; k < BlockRows; ++k) {
+                f.Print("%-4u ", unsigned(off + k + 1));
+                for (int32_t c = 0; c < BlockColumns; ++c) {
+                    int32_t at = off + c * BlockRows + k;
+                    if (at < n)
+                        f.Print("%-13s ", calls.At(at).text.c_str());
+                }
+                f.Print("\n");
+            }
+            f.Print("\n");
+        }
+    }
+    return f.Commit() ? CheckListResult::Written : CheckListResult::Failed;
+}

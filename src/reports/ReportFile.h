@@ -1,0 +1,55 @@
+// CReportFile: writes one plain-text report (log sheet, summary sheet, check
+// list, analysis file, and any later export) the way the reports are kept on
+// disk: every "\n" of the text becomes CR LF, on every platform, and a carriage
+// return already in the text is written as it is. Texts are bytes (Shift-JIS
+// station data passes unchanged).
+//
+// The report is written into a temporary file beside the target and renamed
+// into place by Commit, so a report is either the complete new one or the
+// previous one; a failure never leaves half a report behind. A target that
+// carries the read-only attribute is not replaced.
+//
+// Failures are shown where they happen with ReportUpdateFailure for the
+// target's path: by Create when the file cannot be made, by Commit when a write,
+// the close or the rename failed. The caller only looks at the results.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class CReportFile {
+public:
+    CReportFile() = default;
+    // An uncommitted report is discarded: the target stays as it was.
+    ~CReportFile();
+    CReportFile(const CReportFile&) = delete;
+    CReportFile& operator=(const CReportFile&) = delete;
+
+    // Starts a new report for path (closing and discarding one still open).
+    // False, after the failure message, when the temporary file cannot be made
+    // or the target is read-only.
+    bool Create(const std::string& path);
+
+    // Appends text, "\n" written as CR LF. Does nothing when no report is open;
+    // a failed write is remembered and reported by Commit.
+    void Write(std::string_view text);
+    void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Closes the report and puts it in place of the target. False, after the
+    // failure message, when anything since Create failed; the target then keeps
+    // its previous content. False without a message when nothing is open.
+    bool Commit();
+
+    // Closes and removes the temporary file; the target is not touched.
+    void Discard();
+
+    bool IsOpen() const { return File != nullptr; }
+    const std::string& Path() const { return Target; }
+
+private:
+    std::FILE* File = nullptr;
+    std::string Target;  // the report's path
+    std::string Temp;    // the file being written
+    bool WriteFailed = false;
+};

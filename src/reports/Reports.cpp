@@ -1,0 +1,246 @@
+// The scoring pass over the work log and the log sheet it writes on the way.
+#include "reports/Reports.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/MsgBox.h"
+#include "common/TextUtil.h"
+#include "reports/ReportFile.h"
+#include "settings/Settings.h"
+
+namespace {
+
+const char* const MeterLabels[ContestBands] = {"80", "40", "20", "15", "10"};
+const char* const RowLabels[ContestBands + 1] = {"80m", "40m", "20m", "15m", "10m", "Total"};
+
+// A QSO's date and time as the reports print them (UTC as stored).
+struct QsoTime {
+    unsigned Month, Day, Hour, Minute;
+};
+QsoTime TimeOf(const QSOREC& rec) {
+    unsigned minutes = unsigned(rec.time()) / 30;
+    return {unsigned(rec.date()) / 100, unsigned(rec.date()) % 100, minutes / 60, minutes % 60};
+}
+
+// Part of a text field from byte `from` on, empty when the text is shorter.
+std::string Tail(std::string_view text, size_t from) {
+    return text.size() > from ? std::string(text.substr(from)) : std::string();
+}
+std::string Head(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
+
+// A report base name that stays inside the program folder: the folder
+// separators a compound callsign may bring become '_' (a Shift-JIS second byte
+// that happens to equal '\' is part of its character and stays).
+std::string SafeBaseName(const char* name) {
+    std::string safe = name;
+    for (size_t i = 0; i < safe.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(safe[i])) && i + 1 < safe.size())
+            ++i;
+        else if (safe[i] == '/' || safe[i] == '\\')
+            safe[i] = '_';
+    }
+    return safe;
+}
+
+// The category a multiplier text is filed under, or -1 for an unclassified one.
+int CategoryOf(std::string_view m) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (m.empty() || m.find('?') != std::string_view::npos || m == "JA" || IsAllDigits(m))
+        return -1;
+    if (m.starts_with("JA"))
+        return MultJA;
+    if (m.size() == 3 && m.starts_with("VE") && isDigit(m[2]))
+        return MultVE;
+    if (m.size() == 3 && m.starts_with("VK") && isDigit(m[2]))
+        return MultVK;
+    if (m.size() == 2 && m[0] == 'W' && isDigit(m[1]))
+        return MultW;
+    return MultDXCC;
+}
+
+const char* UnknownEntitiesMessage() {
+    return Language ? "There are unknown DXCC entities.\r\nEdit OPT1 field in the log with RUVIK."
+                    : "未確定のDXCCエンティティが存在します.\r\nRUVIKを使用しログのOPT1フィールドを修正して下さい.";
+}
+
+} // namespace
+
+const char* BandMeterLabel(int bandIndex) {
+    return bandIndex >= 0 && bandIndex < ContestBands ? MeterLabels[bandIndex] : "";
+}
+
+const char* ScoreRowLabel(int slot) {
+    return slot >= 0 && slot <= ContestBands ? RowLabels[slot] : "";
+}
+
+StrText::StrText() : Buffer(new char[Capacity]) { Buffer[0] = '\0'; }
+
+void StrText::Printf(const char* format, ...) {
+    size_t room = Capacity - Pos; // always at least 1: the terminator's place
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(Buffer.get() + Pos, room, format, args);
+    va_end(args);
+    if (n < 0) {
+        Buffer[Pos] = '\0';
+        return;
+    }
+    Pos += size_t(n) < room ? size_t(n) : room - 1;
+}
+
+void AddWarning(CContest& contest, StrText& warnings, int32_t index, std::string_view message,
+                const QSOREC& record) {
+    ++contest.WarningCount;
+    if (contest.WarningCount < 100) {
+        QsoTime t = TimeOf(record);
+        warnings.Printf("%-4u %2u/%02u %02u%02uZ %5s %-13s %-7s %-7s : %s\r\n",
+                        unsigned(index + 1), t.Month, t.Day, t.Hour, t.Minute,
+                        BandName(record.band()), std::string(record.call()).c_str(),
+                        std::string(record.sent()).c_str(), std::string(record.rcvd()).c_str(),
+                        std::string(message).c_str());
+    } else if (contest.WarningCount == 100) {
+        warnings.Printf("Too many Warnings\r\n");
+    }
+}
+
+bool CContest::MakeReports(const char* baseName) {
+    StrText warnings;
+    WarningCount = 0;
+
+    std::string base = SafeBaseName(baseName ? baseName : "OUTPUT");
+    ReportPath[ReportLogSheet] = std::string(ProgramFolder) + base + ".txt";
+    ReportPath[ReportSummary] = std::string(ProgramFolder) + base + ".sum";
+    ReportPath[ReportCheckList] = std::string(ProgramFolder) + base + ".chk";
+    ReportPath[ReportAnalysis] = std::string(ProgramFolder) + base + ".ana";
+
+    // Without a log sheet the pass does not run: the totals, the sets and the
+    // warnings pane keep what the last pass left.
+    CReportFile sheet;
+    if (!sheet.Create(ReportPath[ReportLogSheet]))
+        return false;
+
+    for (int slot = 0; slot <= ContestBands; ++slot)
+        BandQsos[slot] = BandPoints[slot] = 0;
+    for (auto& category : Multipliers)
+        for (CMULT& set : category)
+            set.Clear();
+
+    QSOREC rec;
+    WorkLog.ReadRecord(0, rec);
+    SysSet.Age = Tail(rec.sent(), 3);
+    SysSet.Year = rec.year() < 50 ? 2000 + rec.year() : 1900 + rec.year();
+
+    bool unknownSelected = false;
+    const int32_t count = WorkLog.GetCount();
+    for (int band = 0; band < ContestBands; ++band) {
+        bool headingWritten = false;
+        for (int32_t i = 0; i < count; ++i) {
+            WorkLog.ReadRecord(i, rec);
+            if (BandIndex(rec.band()) != band)
+                continue;
+
+            std::string newMulti;
+            bool changed = false;
+            if (!rec.OPT1().starts_with("*")) {
+                if (!Multipliers[MultCalls][band].Add(std::string(rec.call()).c_str())) {
+                    rec.setPoints("0");
+                    rec.setOPT1("*DUP*");
+                    ++DupCount;
+                    changed = true;
+                } else {
+                    std::string m(rec.OPT1());
+                    int category = CategoryOf(m);
+                    if (category < 0) {
+                        ++UnknownCount;
+                        AddWarning(*this, warnings, i, "DXCC Unknown [" + m + "]", rec);
+                        if (!unknownSelected) {
+                            unknownSelected = true;
+                            if (View)
+                                View->SelectQso(i);
+                        }
+                    } else if (Multipliers[category][band].Add(m.c_str())) {
+                        newMulti = m;
+                    }
+                }
+                int32_t points = ParseDigits(rec.points(), -1);
+                BandPoints[band] += uint32_t(points);
+                if (points != 0)
+                    ++BandQsos[band];
+            }
+            // A failed write-back has been reported by the work log itself.
+            if (changed)
+                WorkLog.WriteRecord(i, rec);
+            if (rec.OPT1().starts_with("*")) {
+                newMulti = std::string(rec.OPT1());
+                AddWarning(*this, warnings, i, newMulti, rec);
+            }
+
+            if (!headingWritten) {
+                headingWritten = true;
+                sheet.Print("[%s.%s]-----------------------------------------------\n",
+                            SysSet.Call.c_str(), BandMeterLabel(band));
+            }
+            QsoTime t = TimeOf(rec);
+            sheet.Print("%-4s %2u/%02u %02u%02u %-13s %-3s %-3s %-3s %-3s %-8s %s\n",
+                        BandName(rec.band()), t.Month, t.Day, t.Hour, t.Minute,
+                        std::string(rec.call()).c_str(), Head(rec.sent(), 3).c_str(),
+                        Tail(rec.sent(), 3).c_str(), Head(rec.rcvd(), 3).c_str(),
+                        Tail(rec.rcvd(), 3).c_str(), newMulti.c_str(),
+                        std::string(rec.points()).c_str());
+        }
+    }
+
+    if (UnknownCount || InvalidCount || DupCount) {
+        warnings.Printf("Warning\t");
+        if (DupCount)
+            warnings.Printf("DUP(%u)\t", DupCount);
+        if (InvalidCount)
+            warnings.Printf("Invalid(%u)\t", InvalidCount);
+        if (UnknownCount)
+            warnings.Printf("DXCC Unknown(%u)", UnknownCount);
+        warnings.Printf("\r\n");
+    } else {
+        warnings.Printf("No Warning\r\n");
+    }
+
+    BandQsos[5] = BandPoints[5] = BandMultis[5] = 0;
+    for (int band = 0; band < ContestBands; ++band) {
+        BandMultis[band] = 0;
+        for (int category = MultJA; category <= MultDXCC; ++category)
+            BandMultis[band] += uint32_t(Multipliers[category][band].count);
+        BandQsos[5] += BandQsos[band];
+        BandPoints[5] += BandPoints[band];
+        BandMultis[5] += BandMultis[band];
+    }
+
+    warnings.Printf("\r\n");
+    warnings.Printf("Total\t%u x %u = %u", BandPoints[5], BandMultis[5], Score());
+    WarningsText.assign(warnings.View());
+    if (View)
+        View->SetWarningsText(WarningsText);
+
+    bool written[5] = {};
+    written[ReportLogSheet] = sheet.Commit();
+    written[ReportSummary] = WriteSummary(*this);
+    CheckListResult checkList = WriteCheckList(*this);
+    CheckListWritten = checkList == CheckListResult::Written;
+    written[ReportCheckList] = CheckListWritten;
+    written[ReportAnalysis] = WriteAnalysis(*this);
+
+    if (UnknownCount) {
+        WarningBox("%s", UnknownEntitiesMessage());
+    } else if (View) {
+        // A report that could not be written is not opened: its file is the
+        // previous pass's, and the user has just been told.
+        const int order[] = {ReportAnalysis, ReportCheckList, ReportLogSheet, ReportSummary};
+        for (int kind : order)
+            if (written[kind])
+                View->OpenReport(kind);
+    }
+
+    return written[ReportLogSheet] && written[ReportSummary] &&
+           checkList != CheckListResult::Failed && written[ReportAnalysis];
+}

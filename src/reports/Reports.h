@@ -1,0 +1,62 @@
+// The scoring pass's helpers and the report writers that follow the log sheet
+// (CContest::MakeReports, in Reports.cpp, runs them in this order: summary
+// sheet, check list, analysis file). Every writer works on the results the pass
+// left in the CContest, writes its file through CReportFile (CR LF line ends,
+// replaced whole or not at all) and reports a file it cannot write with
+// ReportUpdateFailure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "logdata/LogFormat.h"
+#include "totalizer/Contest.h"
+
+// Band labels by band index 0..4: "80" ... "10" for headings, "80m" ... "10m"
+// for score rows; ScoreRowLabel(5) is "Total". Out of range: "".
+const char* BandMeterLabel(int bandIndex);
+const char* ScoreRowLabel(int slot);
+
+// The warnings text: a buffer of a fixed 32768 bytes, always NUL-terminated,
+// with printf-style appends at the write position. An append that does not fit
+// is cut at the end of the buffer (possibly inside a line) and later appends
+// add nothing, so the buffer never overflows. The pass writes at most 99
+// warning lines and a few summary lines, far below the capacity.
+class StrText {
+public:
+    static constexpr size_t Capacity = 0x8000;
+
+    StrText();
+    void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The text from the start position to the write position.
+    std::string_view View() const { return std::string_view(Buffer.get() + Start, Pos - Start); }
+    const char* c_str() const { return Buffer.get() + Start; }
+    size_t Length() const { return Pos - Start; }
+
+private:
+    std::unique_ptr<char[]> Buffer;
+    size_t Start = 0;
+    size_t Pos = 0;
+};
+
+// One warning line for work-log record `index` (0-based) into the warnings
+// text; raises contest.WarningCount. The 100th warning appends
+// "Too many Warnings" instead, later ones append nothing.
+void AddWarning(CContest& contest, StrText& warnings, int32_t index, std::string_view message,
+                const QSOREC& record);
+
+// The summary sheet (ReportPath[ReportSummary]). False when it could not be written.
+bool WriteSummary(const CContest& contest);
+
+// The duplicate check list (ReportPath[ReportCheckList]) of the bands with
+// enough scoring QSOs; sorts the bands' callsign sets. With no such band no
+// check list remains (an older one is removed).
+enum class CheckListResult { NotDue, Written, Failed };
+CheckListResult WriteCheckList(CContest& contest);
+
+// The analysis file (ReportPath[ReportAnalysis]), read from WorkLog and the
+// multiplier sets. False when it could not be written.
+bool WriteAnalysis(const CContest& contest);
+

@@ -1,0 +1,285 @@
+#include "totalizer/Cli.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/MsgBox.h"
+#include "common/TextUtil.h"
+#include "logdata/Country.h"
+#include "logdata/LogFile.h"
+#include "settings/Settings.h"
+#include "totalizer/Contest.h"
+
+const char* const CliUsage =
+    "Usage: korvant-cli [OPTIONS] LOGFILE\n"
+    "\n"
+    "Totalizes the BELKO RTTY Contest QSOs of a NAVRO log data file (.nvr) and\n"
+    "writes the log sheet (.txt), summary sheet (.sum), duplicate check list (.chk)\n"
+    "and analysis file (.ana) into the program folder, named after the station's\n"
+    "home callsign.\n"
+    "\n"
+    "Options:\n"
+    "  --folder DIR            program folder: reads DIR/KORVANT.ini and DIR/ARRL.DX,\n"
+    "                          writes the work log and the reports there\n"
+    "                          (default: the folder of this program)\n"
+    "  --call CALL             station callsign (default: Call in KORVANT.ini)\n"
+    "  --continent CC          station continent (default: AS)\n"
+    "  --check-over-200 on|off check list only for bands with 200 or more QSOs\n"
+    "                          (default: CheckOver200 in KORVANT.ini, else on)\n"
+    "  --language en|ja        language of the messages (default: KORVANT.ini,\n"
+    "                          else the locale: LC_ALL, LC_MESSAGES or LANG)\n"
+    "  --keep-work-log         leave the work log BELKO.$$$ in DIR\n"
+    "  --help                  show this text\n"
+    "\n"
+    "Standard output: the warnings and the total line. Standard error: every\n"
+    "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
+    "1 when they could not all be written, 2 for a usage error or a missing\n"
+    "station callsign. KORVANT.ini is never written; LOGFILE is only read.\n";
+
+namespace {
+
+// The longest program folder the settings can hold, separator included.
+constexpr size_t MaxFolderLength = 128;
+
+std::string LfLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+// Every box goes to standard error as one "CAPTION: TEXT" line; nobody is
+// there to answer a question, so questions are declined.
+class StreamPresenter : public IMessagePresenter {
+public:
+    explicit StreamPresenter(std::ostream& err) : Err(err) {}
+    BoxResult Show(BoxKind kind, const std::string& caption, const std::string& text) override {
+        Err << caption << ": " << LfLineEnds(text) << '\n';
+        Err.flush();
+        switch (kind) {
+        case BoxKind::YesNo: return BoxResult::No;
+        case BoxKind::YesNoCancel: return BoxResult::Cancel;
+        default: return BoxResult::Ok;
+        }
+    }
+
+private:
+    std::ostream& Err;
+};
+
+class PresenterGuard {
+public:
+    explicit PresenterGuard(IMessagePresenter* presenter)
+        : Previous(SetMessagePresenter(presenter)) {}
+    ~PresenterGuard() { SetMessagePresenter(Previous); }
+    PresenterGuard(const PresenterGuard&) = delete;
+    PresenterGuard& operator=(const PresenterGuard&) = delete;
+
+private:
+    IMessagePresenter* Previous;
+};
+
+// No grid and no viewers: the run's only visible result is the warnings text.
+class CliView : public IContestView {
+public:
+    void SetGridRowCount(int32_t) override {}
+    void SetWarningsText(const std::string& text) override {
+        Text = text;
+        HasText = true;
+    }
+    void SelectQso(int32_t) override {}
+    void OpenReport(int) override {}
+
+    std::string Text;
+    bool HasText = false;
+};
+
+struct CliOptions {
+    bool Help = false;
+    bool KeepWorkLog = false;
+    std::string Folder;
+    bool HasFolder = false;
+    std::string Call;
+    bool HasCall = false;
+    std::string Continent;
+    bool HasContinent = false;
+    int CheckOver200 = -1; // -1: as the settings file says
+    int Language = -1;     // -1: as the settings file (or the locale) says
+    std::string LogFile;
+    bool HasLogFile = false;
+};
+
+// Parses args into options; false with a reason in error for a usage error.
+bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::string& error) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (opt.HasLogFile) {
+                error = "only one LOGFILE may be given";
+                return false;
+            }
+            opt.LogFile = arg;
+            opt.HasLogFile = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            opt.Help = true;
+            continue;
+        }
+        if (arg == "--keep-work-log") {
+            opt.KeepWorkLog = true;
+            continue;
+        }
+        // Options with a value: "--name VALUE" or "--name=VALUE".
+        std::string name = arg, value;
+        bool hasValue = false;
+        size_t eq = arg.find('=');
+        if (eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        if (name != "--folder" && name != "--call" && name != "--continent" &&
+            name != "--check-over-200" && name != "--language") {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                error = "option '" + name + "' needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (name == "--folder") {
+            if (value.empty()) {
+                error = "option '--folder' needs a folder";
+                return false;
+            }
+            opt.Folder = value;
+            opt.HasFolder = true;
+        } else if (name == "--call") {
+            opt.Call = value;
+            opt.HasCall = true;
+        } else if (name == "--continent") {
+            opt.Continent = value;
+            opt.HasContinent = true;
+        } else if (name == "--check-over-200") {
+            if (value == "on")
+                opt.CheckOver200 = 1;
+            else if (value == "off")
+                opt.CheckOver200 = 0;
+            else {
+                error = "option '--check-over-200' takes 'on' or 'off'";
+                return false;
+            }
+        } else { // --language
+            if (value == "en")
+                opt.Language = 1;
+            else if (value == "ja")
+                opt.Language = 0;
+            else {
+                error = "option '--language' takes 'en' or 'ja'";
+                return false;
+            }
+        }
+    }
+    if (!opt.Help && !opt.HasLogFile) {
+        error = "no LOGFILE given";
+        return false;
+    }
+    return true;
+}
+
+// The program folder as an absolute path when it exists (messages then name
+// the full path, as the desktop program's do).
+std::string ResolveFolder(const std::string& folder) {
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved)) return resolved;
+    return folder;
+}
+
+int UsageError(std::ostream& err, const std::string& reason) {
+    err << "korvant-cli: " << reason << "\n"
+        << "Try 'korvant-cli --help' for more information.\n";
+    return 2;
+}
+
+} // namespace
+
+int LanguageFromLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return std::strncmp(value, "ja", 2) == 0 ? 0 : 1;
+    }
+    return 1;
+}
+
+int RunCli(const std::vector<std::string>& args, const std::string& defaultFolder,
+           std::ostream& out, std::ostream& err) {
+    CliOptions opt;
+    std::string error;
+    if (!ParseArgs(args, opt, error)) return UsageError(err, error);
+    if (opt.Help) {
+        out << CliUsage;
+        return 0;
+    }
+
+    std::string folder = ResolveFolder(opt.HasFolder ? opt.Folder : defaultFolder);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    // A longer folder would be cut by the settings and the files would land elsewhere.
+    if (folder.size() > MaxFolderLength)
+        return UsageError(err, "the program folder path is longer than " +
+                                   std::to_string(MaxFolderLength) + " bytes: " + folder);
+
+    // Start-up as the desktop program makes it: language from the locale, the
+    // program folder, the settings' start values, then the settings file.
+    Language = LanguageFromLocale();
+    SetProgramFolder(folder.c_str());
+    ResetSettings();
+    LoadSettings();
+    if (opt.Language >= 0) Language = opt.Language;
+    if (opt.HasCall) SysSet.Call = opt.Call;
+    if (opt.HasContinent) SysSet.Continent = opt.Continent;
+    if (opt.CheckOver200 >= 0) SysSet.CheckOver200 = opt.CheckOver200;
+    // Typed callsigns and continents are taken in capitals, as the setup dialog takes them.
+    UpperCaseSjis(SysSet.Call);
+    UpperCaseSjis(SysSet.Continent);
+    if (SysSet.Call.empty())
+        return UsageError(err, "no station callsign is set: give --call CALL or set Call in the "
+                               "[Define] section of " +
+                                   SettingsPath());
+
+    StreamPresenter presenter(err);
+    PresenterGuard presenterGuard(&presenter);
+    DxccTable.LoadTable((std::string(ProgramFolder) + "ARRL.DX").c_str());
+
+    CContest contest;
+    CliView view;
+    contest.View = &view;
+    contest.LogPath = opt.LogFile;
+    bool written = contest.Totalize(contest.LogPath.c_str());
+
+    if (view.HasText) {
+        out << LfLineEnds(view.Text) << '\n';
+        out.flush();
+    }
+
+    // The work log ends as it does when the main window closes.
+    if (WorkLog.IsOpen()) {
+        std::string workPath = WorkLog.GetPath();
+        WorkLog.Close();
+        if (!opt.KeepWorkLog) std::remove(workPath.c_str());
+    }
+    return written ? 0 : 1;
+}

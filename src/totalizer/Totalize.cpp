@@ -1,0 +1,153 @@
+// The totalization run: the user's log data file in, the work log of contest
+// QSOs out, then the scoring pass on it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/TextUtil.h"
+#include "common/WaitCursor.h"
+#include "settings/Settings.h"
+#include "totalizer/Classify.h"
+#include "totalizer/Contest.h"
+
+CLogFile WorkLog;
+
+namespace {
+
+// The work log's file name in the program folder.
+constexpr const char* WorkLogName = "BELKO.$$$";
+
+// The station's own call, whatever the letter case it was logged in.
+bool SameCallIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+int DaysOfMonth(int month, int year) {
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // A damaged date can name a month past December; it is taken as a long month
+    // rather than read outside the table.
+    if (month < 1 || month > 12) return 31;
+    if (month == 2 && year % 4 == 0) return 29;
+    return Days[month - 1];
+}
+
+} // namespace
+
+int BandIndex(int bandCode) {
+    switch (bandCode) {
+    case 2: return 0;  // 3.5 MHz
+    case 4: return 1;  // 7 MHz
+    case 6: return 2;  // 14 MHz
+    case 8: return 3;  // 21 MHz
+    case 10: return 4; // 28 MHz
+    default: return -1;
+    }
+}
+
+bool CheckReport(char* report) {
+    size_t n = std::strlen(report);
+    if (n < 4 || n > 6) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (report[i] < '0' || report[i] > '9') return false;
+    unsigned value = 0;
+    for (size_t i = 3; i < n; ++i) value = value * 10 + unsigned(report[i] - '0');
+    if (value > 150) return false;
+    // The exchanged age in its normal form: two digits below 100.
+    if (value < 100 && n != 5) std::snprintf(report + 3, 4, "%02u", value);
+    return true;
+}
+
+void ShiftToUtc(QSOREC& record) {
+    int year = record.year();
+    int date = record.date();
+    int time = record.time();
+    if (date != 0 || time != 0) {
+        int month = date / 100, day = date % 100;
+        int hour = time / 1800, rest = time % 1800;
+        hour -= 9;
+        if (hour < 0) {
+            hour += 24;
+            --day;
+            if (day < 1) {
+                --month;
+                if (month < 1) {
+                    month = 12;
+                    year = year == 0 ? 99 : year - 1;
+                }
+                day = DaysOfMonth(month, year);
+            }
+        }
+        record.setYear(uint8_t(year));
+        record.setDate(uint16_t(month * 100 + day));
+        record.setTime(uint16_t(hour * 1800 + rest));
+    }
+    // The second time of day alone: 9 hours back modulo a day; 0 means unset.
+    unsigned time2 = record.time2();
+    if (time2 != 0) {
+        time2 = time2 >= 16200 ? time2 - 16200 : time2 + 27000;
+        record.setTime2(uint16_t(time2 == 0 ? 1 : time2));
+    }
+}
+
+bool CContest::Totalize(const char* path) {
+    RetotalizePending = false;
+    CWaitCursor wait;
+
+    CLogFile source;
+    if (!source.Open(path, false)) return false;
+    std::string workPath = std::string(ProgramFolder) + WorkLogName;
+    if (!WorkLog.Open(workPath.c_str(), true)) {
+        source.Close();
+        return false;
+    }
+    WorkLog.SetEmpty();
+    DupCount = 0;
+    InvalidCount = 0;
+    UnknownCount = 0;
+
+    int32_t kept = 0;
+    const int32_t count = source.GetCount();
+    for (int32_t j = 0; j < count; ++j) {
+        QSOREC record;
+        source.ReadRecord(j, record);
+        ShiftToUtc(record);
+        if (record.mode() != ModeRtty) continue;
+        char sent[QSOREC::SentSize + 1] = {};
+        std::string_view logged = record.sent();
+        std::memcpy(sent, logged.data(), logged.size());
+        if (!CheckReport(sent)) continue;
+        if (logged != sent) record.setSent(sent);
+        if (BandIndex(record.band()) < 0) continue;
+        if (SameCallIgnoringCase(record.call(), SysSet.Call)) continue;
+        ClassifyQso(record, InvalidCount);
+        // A record that could not be written (the user has been told) leaves no
+        // gap: the next kept QSO takes its place.
+        if (WorkLog.WriteRecord(kept, record)) ++kept;
+    }
+    source.Close();
+
+    WorkLog.SortByTime(0, kept);
+    if (View) View->SetGridRowCount(kept < 8 ? 9 : kept + 1);
+
+    // The reports are named after the station's home call. A call of three or
+    // more parts can keep a '/' there, and the user types the call: no
+    // separator may reach the file name, so the reports stay in the program folder.
+    std::string baseName = HomeCall(SysSet.Call);
+    for (size_t i = 0; i < baseName.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(baseName[i])) && i + 1 < baseName.size())
+            ++i; // the second byte of a double-byte character is part of that character
+        else if (baseName[i] == '/' || baseName[i] == '\\')
+            baseName[i] = '_';
+    }
+    bool written = MakeReports(baseName.c_str());
+
+    FolderOf(LogFolder, path);
+    return written;
+}

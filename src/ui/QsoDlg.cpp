@@ -1,0 +1,96 @@
+#include "ui/QsoDlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdio>
+
+#include "common/TextUtil.h"
+#include "settings/Settings.h"
+#include "ui/QtFrontEnd.h"
+#include "ui/Sjis.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr int DialogFontHeight = 17;
+constexpr size_t MultiplierBytes = 8;
+} // namespace
+
+std::string QsoLine(const QSOREC& record) {
+    char line[160];
+    const std::string call(record.call()), rcvd(record.rcvd());
+    const std::string opt1(record.OPT1()), opt2(record.OPT2());
+    std::snprintf(line, sizeof line, "%s %2u/%02u %02u%02u %s %s %s %s\n", BandName(record.band()),
+                  unsigned(record.date() / 100), unsigned(record.date() % 100),
+                  unsigned(record.time() / 1800), unsigned((record.time() / 30) % 60), call.c_str(),
+                  rcvd.c_str(), opt1.c_str(), opt2.c_str());
+    return line;
+}
+
+std::string MultiplierText(const std::string& typed) {
+    size_t keep = 0;
+    while (keep < typed.size()) {
+        size_t len = IsLeadByte(static_cast<unsigned char>(typed[keep])) ? 2 : 1;
+        if (keep + len > MultiplierBytes)
+            break;
+        keep += len;
+    }
+    std::string text = typed.substr(0, keep);
+    UpperCaseSjis(text);
+    return text;
+}
+
+TQSODlgBox::TQSODlgBox(QWidget* owner) : QDialog(owner) {
+    setObjectName(u"QSODlgBox"_s);
+    setFixedSize(391, 137);
+    setModal(true);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    const bool english = Language != 0;
+    setFont(ProportionalFont(english ? 1 : 0, DialogFontHeight));
+    setWindowTitle(u"Edit multi"_s);
+
+    LOrg = new QLabel(this);
+    LOrg->move(16, 16);
+    LOrg->setTextFormat(Qt::PlainText);
+    L1 = new QLabel(u"Multi"_s, this);
+    L1->setGeometry(16, 48, 36, 17);
+    EditDXCC = new QLineEdit(this);
+    EditDXCC->setGeometry(64, 45, 84, 25);
+    L2 = new QLabel(english ? u"Continent"_s : u"大陸"_s, this);
+    L2->setGeometry(240, 49, 34, 17);
+    L2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    EditCont = new QComboBox(this);
+    EditCont->setGeometry(280, 45, 79, 25);
+    EditCont->setEditable(true);
+    EditCont->setInsertPolicy(QComboBox::NoInsert);
+    EditCont->addItems({u"AS"_s, u"OC"_s, u"NA"_s, u"SA"_s, u"EU"_s, u"AF"_s, u"AN"_s});
+    OKBtn = new QPushButton(u"OK"_s, this);
+    OKBtn->setGeometry(99, 97, 94, 31);
+    OKBtn->setDefault(true);
+    OKBtn->setAutoDefault(true);
+    CancelBtn = new QPushButton(english ? u"Cancel"_s : u"ｷｬﾝｾﾙ"_s, this);
+    CancelBtn->setGeometry(199, 97, 94, 31);
+    CancelBtn->setAutoDefault(false);
+    L1->setBuddy(EditDXCC);
+    L2->setBuddy(EditCont);
+
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TQSODlgBox::Execute(QSOREC& record) {
+    LOrg->setText(FromSjis(QsoLine(record)));
+    LOrg->adjustSize();
+    EditDXCC->setText(FromSjis(record.OPT1()));
+    EditCont->setCurrentText(FromSjis(record.OPT2()));
+
+    CenterOnScreen(this);
+    if (exec() != QDialog::Accepted)
+        return 0;
+    record.setOPT1(MultiplierText(ToSjis(EditDXCC->text())));
+    record.setOPT2(MultiplierText(ToSjis(EditCont->currentText())));
+    return 1;
+}

@@ -1,0 +1,39 @@
+// The multiplier edit dialog: shows one QSO of the work log and lets the user
+// correct its multiplier (OPT1) and continent (OPT2).
+#pragma once
+
+#include <QDialog>
+
+#include "logdata/LogFormat.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TQSODlgBox : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TQSODlgBox(QWidget* owner);
+
+    // Shows the record and runs the dialog modally. 1: OK was pressed and the
+    // record's OPT1 and OPT2 hold the dialog's values (upper-cased, at most 8
+    // bytes); 0: the record is unchanged.
+    int Execute(QSOREC& record);
+
+    QLabel* LOrg;
+    QLabel* L1;
+    QLineEdit* EditDXCC;
+    QLabel* L2;
+    QComboBox* EditCont;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+};
+
+// The QSO line the dialog shows (Shift-JIS bytes).
+std::string QsoLine(const QSOREC& record);
+
+// A multiplier or continent as the dialog stores it: at most 8 bytes, never
+// half of a double-byte character, single-byte letters upper-cased.
+std::string MultiplierText(const std::string& typed);

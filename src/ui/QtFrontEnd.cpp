@@ -1,0 +1,113 @@
+#include "ui/QtFrontEnd.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include "ui/Sjis.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QString MessageText(const std::string& text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8.decode(QByteArrayView(text.data(), qsizetype(text.size())));
+    if (!utf8.hasError())
+        return decoded;
+    return FromSjis(text);
+}
+
+BoxResult TQtMessagePresenter::Show(BoxKind kind, const std::string& caption,
+                                    const std::string& text) {
+    // The box belongs to the window the user is working in; without one it
+    // blocks the whole program.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (kind) {
+    case BoxKind::Error:
+    case BoxKind::Warning:
+        break;
+    case BoxKind::YesNo:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case BoxKind::YesNoCancel:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    }
+    QMessageBox box(icon, FromUtf8(caption), MessageText(text), buttons, owner);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setTextFormat(Qt::PlainText);
+    int pressed = box.exec();
+    switch (pressed) {
+    case QMessageBox::Yes:
+        return BoxResult::Yes;
+    case QMessageBox::No:
+        return BoxResult::No;
+    case QMessageBox::Cancel:
+        return BoxResult::Cancel;
+    default:
+        // Closing the box from its title bar counts as its safe answer.
+        if (kind == BoxKind::YesNo)
+            return BoxResult::No;
+        if (kind == BoxKind::YesNoCancel)
+            return BoxResult::Cancel;
+        return BoxResult::Ok;
+    }
+}
+
+int16_t TQtCursorDisplay::GetCursor() {
+    const QCursor* cursor = QApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor ? int16_t(crHourGlass) : int16_t(crDefault);
+}
+
+void TQtCursorDisplay::SetCursor(int16_t cursor) {
+    if (cursor == crHourGlass) {
+        if (QApplication::overrideCursor())
+            QApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+}
+
+QFont ProportionalFont(int32_t language, int pixelSize) {
+    QFont font;
+    if (language != 0)
+        font.setFamilies({u"Arial"_s, u"Liberation Sans"_s, u"DejaVu Sans"_s});
+    else
+        font.setFamilies({u"ＭＳ Ｐゴシック"_s, u"MS PGothic"_s, u"IPAPGothic"_s, u"IPAGothic"_s});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont FixedPitchFont(int32_t language, int pixelSize) {
+    QFont font;
+    if (language != 0)
+        font.setFamilies({u"Courier New"_s, u"Liberation Mono"_s, u"DejaVu Sans Mono"_s});
+    else
+        font.setFamilies({u"ＭＳ ゴシック"_s, u"MS Gothic"_s, u"IPAGothic"_s});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+void CenterOnScreen(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}

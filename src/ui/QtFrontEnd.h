@@ -1,0 +1,36 @@
+// The Qt side of the core's front-end interfaces: message boxes shown as
+// QMessageBox over the active window, and the hourglass as the application's
+// override cursor. Also the program's fonts, chosen by language.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include "common/MsgBox.h"
+#include "common/WaitCursor.h"
+
+class TQtMessagePresenter : public IMessagePresenter {
+public:
+    BoxResult Show(BoxKind kind, const std::string& caption, const std::string& text) override;
+};
+
+class TQtCursorDisplay : public ICursorDisplay {
+public:
+    int16_t GetCursor() override;
+    void SetCursor(int16_t cursor) override;
+};
+
+// A message text as the core formatted it: the program's own UTF-8 texts with
+// file-system paths in them; a text that is not UTF-8 is taken as Shift-JIS.
+QString MessageText(const std::string& text);
+
+// The window font: "Arial" (English) or "ＭＳ Ｐゴシック" (Japanese), with
+// fallbacks of the same kind where the machine lacks them.
+QFont ProportionalFont(int32_t language, int pixelSize);
+// The fixed-pitch font: "Courier New" (English) or "ＭＳ ゴシック" (Japanese);
+// every fallback keeps fixed pitch.
+QFont FixedPitchFont(int32_t language, int pixelSize);
+
+class QWidget;
+// Places a window at the centre of the screen it is on.
+void CenterOnScreen(QWidget* window);

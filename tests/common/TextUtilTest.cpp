@@ -1,0 +1,293 @@
+#include "common/TextUtil.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+namespace {
+
+// Splits a whole text the way callers walk it: again on the rest until it is empty.
+std::vector<std::string> SplitAll(std::string text, char delimiter) {
+    std::vector<std::string> tokens;
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    char* rest = buffer.data();
+    while (*rest) {
+        char* token = SplitToken(rest, delimiter, &rest);
+        tokens.emplace_back(token);
+    }
+    return tokens;
+}
+
+} // namespace
+
+TEST(TextUtil, LeadBytes) {
+    EXPECT_FALSE(IsLeadByte(0x80));
+    EXPECT_TRUE(IsLeadByte(0x81));
+    EXPECT_TRUE(IsLeadByte(0x9F));
+    EXPECT_FALSE(IsLeadByte(0xA0));
+    EXPECT_FALSE(IsLeadByte(0xDF)); // half-width katakana are single bytes
+    EXPECT_TRUE(IsLeadByte(0xE0));
+    EXPECT_TRUE(IsLeadByte(0xFC));
+    EXPECT_FALSE(IsLeadByte(0xFD));
+    EXPECT_FALSE(IsLeadByte('A'));
+}
+
+TEST(TextUtil, CopyTextStopsAtLimitOrEnd) {
+    char dst[16];
+    std::memset(dst, 'x', sizeof dst);
+    const char* src = "ABCDEFGHIJ";
+    const char* rest = CopyText(dst, src, 8);
+    EXPECT_STREQ(dst, "ABCDEFGH");
+    EXPECT_EQ(rest, src + 8);
+    EXPECT_EQ(*rest, 'I');
+
+    const char* shortSrc = "AB";
+    rest = CopyText(dst, shortSrc, 8);
+    EXPECT_STREQ(dst, "AB");
+    EXPECT_EQ(rest, shortSrc + 2);
+
+    rest = CopyText(dst, src, 0);
+    EXPECT_STREQ(dst, "");
+    EXPECT_EQ(rest, src);
+}
+
+TEST(TextUtil, SmallTextHelpers) {
+    char text[32] = "  K1 \t ";
+    TrimRight(text);
+    EXPECT_STREQ(text, "  K1");
+
+    char blanks[8] = " \t ";
+    TrimRight(blanks);
+    EXPECT_STREQ(blanks, "");
+
+    EXPECT_EQ(LastChar("JA1/"), '/');
+    EXPECT_EQ(LastChar(""), '\0');
+
+    char lines[32] = "first\r\nsecond";
+    CutAtLineEnd(lines);
+    EXPECT_STREQ(lines, "first");
+    char lf[32] = "one\ntwo\r";
+    CutAtLineEnd(lf);
+    EXPECT_STREQ(lf, "one");
+
+    EXPECT_EQ(DropCarriageReturns("a\r\nb\r\r\nc"), "a\nb\nc");
+    EXPECT_EQ(DupText("abc"), "abc");
+    EXPECT_EQ(DupText(nullptr), "");
+}
+
+TEST(TextUtil, UpperCaseLeavesDoubleByteCharactersAlone) {
+    char call[16] = "ja1abc/p";
+    UpperCaseSjis(call);
+    EXPECT_STREQ(call, "JA1ABC/P");
+
+    // 82 61 is a double-byte character whose second byte is the code of "a";
+    // the "b" after it is single-byte.
+    char mixed[16] = "\x82\x61\x62\x83q";
+    UpperCaseSjis(mixed);
+    EXPECT_STREQ(mixed, "\x82\x61\x42\x83q"); // a lead byte 83 takes the q with it
+
+    std::string s = "\x88\x61x7\xE0\x7A";
+    UpperCaseSjis(s);
+    EXPECT_EQ(s, "\x88\x61X7\xE0\x7A");
+
+    // A half-width katakana byte is a character of its own.
+    std::string kana = "\xB1" "a";
+    UpperCaseSjis(kana);
+    EXPECT_EQ(kana, "\xB1" "A");
+}
+
+TEST(TextUtil, DigitsAndNumbers) {
+    EXPECT_TRUE(IsAllDigits(""));
+    EXPECT_TRUE(IsAllDigits("599"));
+    EXPECT_FALSE(IsAllDigits("59 9"));
+    EXPECT_FALSE(IsAllDigits("\xB9")); // a byte of 80 hex and above is not a digit
+    EXPECT_TRUE(IsAllDigits(std::string_view("599x", 3)));
+
+    struct Row {
+        const char* text;
+        int n;
+        int32_t value;
+    } rows[] = {
+        {"595", -1, 595}, {"595", 2, 59}, {"595", 0, 0},   {"", -1, 0},
+        {"5A", -1, 51},   {"5 9", -1, 509}, {"12", 10, 12}, {"4294967296", -1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + " n=" + std::to_string(row.n));
+        EXPECT_EQ(ParseDigits(row.text, row.n), row.value);
+        EXPECT_EQ(ParseDigits(std::string_view(row.text), row.n), row.value);
+    }
+    // Only n bytes are read: the field need not be terminated.
+    const char field[3] = {'1', '2', '3'};
+    EXPECT_EQ(ParseDigits(field, 3), 123);
+    EXPECT_EQ(ParseDigits("2147483648", -1), INT32_MIN); // wraps like a 32-bit integer
+}
+
+TEST(TextUtil, SplitTokenRespectsQuotes) {
+    struct Row {
+        const char* name;
+        const char* text;
+        std::vector<std::string> tokens;
+    } rows[] = {
+        {"quoted delimiter", "a,\"b,c\",d", {"a", "b,c", "d"}},
+        {"two delimiters", "a,,b", {"a", "", "b"}},
+        {"trailing delimiter", "a,", {"a"}},
+        {"no delimiter", "abc", {"abc"}},
+        {"quote inside keeps quotes", "x\"y,z\",w", {"x\"y,z\"", "w"}},
+        {"unclosed quote", "\"ab,c", {"\"ab,c"}},
+        {"quote not at end", "\"ab\"c,d", {"\"ab\"c", "d"}},
+        {"lone quote", "\",a", {"\",a"}},
+        {"empty quoted", "\"\",a", {"", "a"}},
+        // 81 2C: the second byte has the code of the delimiter.
+        {"double-byte", "\x81\x2C" "b,c", {"\x81\x2C" "b", "c"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(SplitAll(row.text, ','), row.tokens);
+    }
+
+    char text[] = "a,";
+    char* rest = nullptr;
+    EXPECT_STREQ(SplitToken(text, ',', &rest), "a");
+    EXPECT_EQ(rest, text + 2);
+    EXPECT_EQ(*rest, '\0');
+}
+
+TEST(TextUtil, ClipToDelimiter) {
+    struct Row {
+        const char* name;
+        const char* src;
+        char delimiter;
+        int n;
+        const char* clipped;
+        const char* rest; // nullptr: no delimiter found
+    } rows[] = {
+        {"plain", "abc;def", ';', 32, "abc", "def"},
+        {"none", "abc", ';', 32, "abc", nullptr},
+        {"nested", "f(a)b)c", ')', 32, "f(a)b", "c"},
+        {"nested square", "[x[y]z]w]v", ']', 32, "[x[y]z]w", "v"},
+        {"cut", "abcdef;g", ';', 3, "abc", "g"},
+        {"cut no rest", "abcdef", ';', 2, "ab", nullptr},
+        {"corner brackets", "\xA2" "a\xA3" "b\xA3" "c", '\xA3', 32, "\xA2" "a\xA3" "b", "c"},
+        {"no nesting for other", "a(b;c);d", ';', 32, "a(b", "c);d"},
+        {"double-byte", "\x83\x3B" "x;y", ';', 32, "\x83\x3B" "x", "y"},
+        {"empty", "", ';', 32, "", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        char dst[64];
+        std::memset(dst, 'x', sizeof dst);
+        const char* rest = ClipToDelimiter(dst, row.src, row.delimiter, row.n);
+        EXPECT_STREQ(dst, row.clipped);
+        if (row.rest)
+            EXPECT_STREQ(rest, row.rest);
+        else
+            EXPECT_EQ(rest, nullptr);
+    }
+}
+
+TEST(TextUtil, FileNames) {
+    char folder[129];
+    FolderOf(folder, "/home/ja1abc/logs/2024.nvr");
+    EXPECT_STREQ(folder, "/home/ja1abc/logs/");
+    FolderOf(folder, "file.nvr");
+    EXPECT_STREQ(folder, "");
+    FolderOf(folder, "/x");
+    EXPECT_STREQ(folder, "/");
+    std::string longPath = "/" + std::string(200, 'a') + "/b.nvr";
+    FolderOf(folder, longPath.c_str());
+    EXPECT_EQ(std::strlen(folder), 128u);
+
+    EXPECT_STREQ(ExtensionOf(".TXT"), "");
+    EXPECT_STREQ(ExtensionOf("A.TXT"), "TXT");
+    EXPECT_STREQ(ExtensionOf("C:\\A.B\\C"), "B\\C");
+    EXPECT_STREQ(ExtensionOf("/a.b/c"), "b/c");
+    EXPECT_STREQ(ExtensionOf("NOEXT"), "");
+    EXPECT_STREQ(ExtensionOf(""), "");
+
+    struct Row {
+        const char* path;
+        const char* extension;
+        const char* result;
+    } rows[] = {
+        {"C:\\LOG\\TEMP", ".TXT", "C:\\LOG\\TEMP.TXT"},
+        {"A.B.C", "", "A.B"},
+        {"JA1ABC.txt", ".sum", "JA1ABC.sum"},
+        {".TXT", ".sum", ".sum"}, // a "." in the first byte counts here
+        {"", ".TXT", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        char buffer[64];
+        std::strcpy(buffer, row.path);
+        SetExtension(buffer, row.extension);
+        EXPECT_STREQ(buffer, row.result);
+        std::string s = row.path;
+        SetExtension(s, row.extension);
+        EXPECT_EQ(s, row.result);
+    }
+}
+
+TEST(TextUtil, FileExists) {
+    TempDir dir;
+    dir.Write("a.txt", "x");
+    EXPECT_TRUE(FileExists(dir.File("a.txt").c_str()));
+    EXPECT_FALSE(FileExists(dir.File("missing.txt").c_str()));
+}
+
+TEST(TextUtil, EscapeIniText) {
+    EXPECT_EQ(EscapeIniText(""), "\"\"");
+    EXPECT_EQ(UnescapeIniText("\"\""), "");
+    EXPECT_EQ(EscapeIniText("a\r\nb\tc\\d\"e"), "\"a\\r\\nb\\tc\\\\d\"e\"");
+    // 95 5C is a double-byte character whose second byte is the backslash code.
+    EXPECT_EQ(EscapeIniText("\x95\x5C" "x"), "\"\x95\x5C" "x\"");
+
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* result;
+    } unescapes[] = {
+        {"unquoted", "a\\nb", "a\nb"},
+        {"other escape", "\\q\\\"", "q\""},
+        {"trailing backslash", "\"ab\\", "ab"},
+        {"unquoted keeps last quote", "ab\"", "ab\""},
+        {"quote in middle", "\"a\"b\"", "a\"b"},
+        {"double-byte backslash", "\"\x95\x5Cn\"", "\x95\x5Cn"},
+    };
+    for (const Row& row : unescapes) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(UnescapeIniText(row.text), row.result);
+    }
+
+    const char* roundTrips[] = {
+        "", "line 1\r\nline 2", "back\\slash", "say \"hi\"", "\x95\x5C\t\\\r\n\x8A\xBF",
+        "\"quoted\"", "\\", "ends with backslash\\",
+    };
+    for (const char* text : roundTrips) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(UnescapeIniText(EscapeIniText(text).c_str()), text);
+    }
+}
+
+TEST(TextUtil, SubstituteArgument) {
+    struct Row {
+        const char* templ;
+        const char* result;
+    } rows[] = {
+        {"browser \"%1\"", "browser \"http://x/\""},
+        {"browser", "browser http://x/"},
+        {"a %% b %1", "a % b http://x/"},
+        {"a %2 %1", "a  http://x/"},
+        {"%1 %1", "http://x/ "},
+        {"end %", "end  http://x/"},
+        {"", " http://x/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.templ);
+        EXPECT_EQ(SubstituteArgument(row.templ, "http://x/"), row.result);
+    }
+}

@@ -1,0 +1,110 @@
+// Shared fixture of the report tests: a program folder in a temp folder, the
+// work log open in it, a recording contest view and a message recorder, and a
+// verb to add tagged contest QSOs to the work log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logdata/LogFormat.h"
+#include "settings/Settings.h"
+#include "support/FakePresenter.h"
+#include "support/TempDir.h"
+#include "totalizer/Contest.h"
+
+// Band codes of the contest bands.
+enum : uint8_t { B80 = 2, B40 = 4, B20 = 6, B15 = 8, B10 = 10 };
+
+// Everything a run shows, in order: "rows 9", "warnings", "select 3", "open 4".
+class RecordingView : public IContestView {
+public:
+    void SetGridRowCount(int32_t rows) override { Calls.push_back("rows " + std::to_string(rows)); }
+    void SetWarningsText(const std::string& text) override {
+        Calls.push_back("warnings");
+        Warnings = text;
+    }
+    void SelectQso(int32_t index) override { Calls.push_back("select " + std::to_string(index)); }
+    void OpenReport(int kind) override { Calls.push_back("open " + std::to_string(kind)); }
+
+    std::vector<std::string> Calls;
+    std::string Warnings;
+};
+
+// A tagged work-log QSO; time as hh:mm UTC.
+struct Qso {
+    uint8_t Band = B20;
+    uint16_t Date = 1125; // 25 November
+    int Hour = 12, Minute = 0;
+    std::string Call = "JA1ABC";
+    std::string Sent = "59945";
+    std::string Rcvd = "59930";
+    std::string Points = "2";
+    std::string Opt1 = "JA1";
+    uint8_t Year = 23;
+
+    QSOREC Record() const {
+        QSOREC r;
+        r.setYear(Year);
+        r.setDate(Date);
+        r.setTime(uint16_t((Hour * 60 + Minute) * 30));
+        r.setCall(Call);
+        r.setSent(Sent);
+        r.setRcvd(Rcvd);
+        r.setBand(Band);
+        r.setMode(ModeRtty);
+        r.setPoints(Points);
+        r.setOPT1(Opt1);
+        r.setOPT2("AS");
+        return r;
+    }
+};
+
+class ReportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        SetProgramFolder(Dir.path().c_str());
+        Language = 1;
+        SysSet.Call = "JA1ZZZ";
+        SysSet.CheckOver200 = 0;
+        ASSERT_TRUE(WorkLog.Open(Dir.File("BELKO.$$$").c_str(), true));
+        WorkLog.SetEmpty();
+        Contest.View = &View;
+    }
+    void TearDown() override {
+        WorkLog.Close();
+        ResetSettings();
+    }
+
+    void Add(const Qso& q) {
+        ASSERT_TRUE(WorkLog.WriteRecord(WorkLog.GetCount(), q.Record()));
+    }
+    QSOREC Read(int32_t i) {
+        QSOREC r;
+        WorkLog.ReadRecord(i, r);
+        return r;
+    }
+    // Runs the pass with the base name "JA1ZZZ".
+    bool Run() { return Contest.MakeReports("JA1ZZZ"); }
+    std::string Report(const char* extension) const { return Dir.Read(std::string("JA1ZZZ") + extension); }
+
+    TempDir Dir;
+    FakePresenter Boxes;
+    ScopedPresenter Presenter{&Boxes};
+    RecordingView View;
+    CContest Contest;
+};
+
+// The text with every "\n" written as CR LF, as the reports are on disk.
+inline std::string Crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}

@@ -1,0 +1,195 @@
+#include "settings/IniFile.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    std::string Path() const { return Dir.File("test.ini"); }
+    void Write(const std::string& bytes) const { Dir.Write("test.ini", bytes); }
+    std::string Read() const { return Dir.Read("test.ini"); }
+
+    TempDir Dir;
+};
+
+} // namespace
+
+TEST_F(IniFileTest, MissingFileSectionOrKeyGivesDefault) {
+    CIniFile missing(Path());
+    EXPECT_EQ(missing.ReadInteger("A", "b", 42), 42);
+    EXPECT_EQ(missing.ReadString("A", "b", "def"), "def");
+    EXPECT_FALSE(missing.KeyExists("A", "b"));
+
+    Write("[A]\r\nb=1\r\n");
+    CIniFile ini(Path());
+    EXPECT_EQ(ini.ReadInteger("B", "b", 42), 42);
+    EXPECT_EQ(ini.ReadInteger("A", "c", 42), 42);
+    EXPECT_EQ(ini.ReadInteger("A", "b", 42), 1);
+}
+
+TEST_F(IniFileTest, ReadInteger) {
+    struct Row {
+        const char* value;
+        int32_t result; // with the default 99
+    } rows[] = {
+        {"5", 5},         {"-12", -12},     {"0x1F", 31},          {"0XfF", 255},
+        {"$10", 16},      {"0xFFFFFFFF", -1}, {" 7 ", 7},          {"", 99},
+        {"abc", 99},      {"12abc", 99},    {"1.5", 99},           {"0x", 99},
+        {"0xG", 99},      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+        {"2147483648", 99}, {"99999999999999999999", 99}, {"0x100000000", 99},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        Write(std::string("[S]\nk=") + row.value + "\n");
+        EXPECT_EQ(CIniFile(Path()).ReadInteger("S", "k", 99), row.result);
+    }
+}
+
+TEST_F(IniFileTest, ReadStringRules) {
+    const std::string longValue(3000, 'x');
+    Write("; comment=1\r\n"
+          "[Define]\r\n"
+          "  Call = JA1ABC  \r\n"
+          "quoted=\"  padded  \"\r\n"
+          "half=\"open\r\n"
+          "empty=\r\n"
+          "long=" + longValue + "\r\n"
+          "sjis=\x93\xFA\x96\x7B\x95\x5C\r\n"
+          "dup=first\r\n"
+          "dup=second\r\n"
+          "[define]\r\n"
+          "other=later section of the same name\r\n");
+    CIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("DEFINE", "call", "-"), "JA1ABC");
+    EXPECT_EQ(ini.ReadString("Define", "quoted", "-"), "  padded  ");
+    EXPECT_EQ(ini.ReadRawString("Define", "quoted", "-"), "\"  padded  \"");
+    EXPECT_EQ(ini.ReadString("Define", "half", "-"), "\"open");
+    EXPECT_EQ(ini.ReadString("Define", "empty", "-"), "");
+    EXPECT_TRUE(ini.KeyExists("Define", "empty"));
+    EXPECT_EQ(ini.ReadString("Define", "long", "-"), std::string(2047, 'x'));
+    EXPECT_EQ(ini.ReadString("Define", "sjis", "-"), "\x93\xFA\x96\x7B\x95\x5C");
+    EXPECT_EQ(ini.ReadString("Define", "dup", "-"), "first");
+    EXPECT_EQ(ini.ReadString("Define", "other", "-"), "-");
+    EXPECT_EQ(ini.ReadString("", "comment", "-"), "-");
+}
+
+TEST_F(IniFileTest, NewFileTakesSectionsAndKeysInWriteOrder) {
+    CIniFile ini(Path());
+    EXPECT_TRUE(ini.WriteInteger("Language", "English", 1));
+    EXPECT_TRUE(ini.WriteString("Folder", "Log", "/home/u/"));
+    EXPECT_TRUE(ini.WriteString("Define", "Call", "JA1ABC"));
+    EXPECT_TRUE(ini.WriteString("Define", "Class", "Single-Op."));
+    EXPECT_TRUE(ini.WriteInteger("Options", "CheckOver200", 0));
+    EXPECT_EQ(Read(), "[Language]\r\nEnglish=1\r\n"
+                      "[Folder]\r\nLog=/home/u/\r\n"
+                      "[Define]\r\nCall=JA1ABC\r\nClass=Single-Op.\r\n"
+                      "[Options]\r\nCheckOver200=0\r\n");
+}
+
+TEST_F(IniFileTest, WriteReplacesInPlaceAndKeepsOtherLines) {
+    const std::string before = "; my settings\n"
+                               "[Language]\n"
+                               "English=0\n"
+                               "\n"
+                               "[define]\n"
+                               "; the station\n"
+                               "CALL = JA1XYZ\n"
+                               "Extra=kept \x93\xFA\n"
+                               "\n"
+                               "\n"
+                               "[Other]\n"
+                               "x=1";
+    Write(before);
+    CIniFile ini(Path());
+    EXPECT_TRUE(ini.WriteString("Define", "Call", "JA1ABC"));
+    EXPECT_TRUE(ini.WriteString("Define", "Name", "Taro"));
+    EXPECT_TRUE(ini.WriteString("Options", "CheckOver200", "1"));
+    EXPECT_EQ(Read(), "; my settings\n"
+                      "[Language]\n"
+                      "English=0\n"
+                      "\n"
+                      "[define]\n"
+                      "; the station\n"
+                      "CALL =JA1ABC\n"
+                      "Extra=kept \x93\xFA\n"
+                      "Name=Taro\n"
+                      "\n"
+                      "\n"
+                      "[Other]\n"
+                      "x=1\n"
+                      "[Options]\n"
+                      "CheckOver200=1\n");
+}
+
+TEST_F(IniFileTest, MixedLineEndsAreKeptLineByLine) {
+    Write("[A]\r\nk=1\nm=2\r\n");
+    CIniFile ini(Path());
+    EXPECT_TRUE(ini.WriteString("A", "m", "3"));
+    EXPECT_TRUE(ini.WriteString("A", "n", "4"));
+    EXPECT_EQ(Read(), "[A]\r\nk=1\nm=3\r\nn=4\r\n");
+}
+
+TEST_F(IniFileTest, ValueIsOneLine) {
+    CIniFile ini(Path());
+    EXPECT_TRUE(ini.WriteString("A", "k", "first\r\n[B]\r\nx=1"));
+    EXPECT_EQ(Read(), "[A]\r\nk=first\r\n");
+}
+
+TEST_F(IniFileTest, ReadOnlyFileFailsAndStaysUnchanged) {
+    const std::string before = "[A]\r\nk=1\r\n";
+    Write(before);
+    ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
+    CIniFile ini(Path());
+    EXPECT_FALSE(ini.WriteString("A", "k", "2"));
+    EXPECT_FALSE(ini.WriteString("A", "new", "2"));
+    EXPECT_EQ(Read(), before);
+}
+
+TEST_F(IniFileTest, ReadOnlyFolderFails) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
+    CIniFile ini(Path());
+    EXPECT_FALSE(ini.WriteString("A", "k", "1"));
+    EXPECT_FALSE(Dir.Exists("test.ini"));
+}
+
+TEST_F(IniFileTest, MissingFolderFails) {
+    CIniFile ini(Dir.File("no/such/folder/test.ini"));
+    EXPECT_FALSE(ini.WriteInteger("A", "k", 1));
+}
+
+TEST_F(IniFileTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
+    Write("[A]\nk=1\n");
+    ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
+    CIniFile ini(Path());
+    EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+    struct stat st;
+    ASSERT_EQ(stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    int files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(Dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(IniFileTest, WriteThroughSymbolicLinkKeepsTheLink) {
+    Dir.Write("real.ini", "[A]\nk=1\n");
+    ASSERT_EQ(symlink(Dir.File("real.ini").c_str(), Path().c_str()), 0);
+    CIniFile ini(Path());
+    EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+    struct stat st;
+    ASSERT_EQ(lstat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Dir.Read("real.ini"), "[A]\nk=2\n");
+}

@@ -1,0 +1,207 @@
+#include "support/LogBuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out)
+        ADD_FAILURE() << "cannot write " << path;
+}
+
+} // namespace
+
+QSOREC MakeQso(std::string_view call, uint8_t year, uint16_t date, uint16_t time, uint8_t mode,
+               uint8_t band) {
+    QSOREC r;
+    r.setYear(year);
+    r.setDate(date);
+    r.setTime(time);
+    r.setCall(call);
+    r.setMode(mode);
+    r.setBand(band);
+    return r;
+}
+
+LogBuilder::LogBuilder() { Head.InitNew(); }
+
+LogBuilder& LogBuilder::Add(const QSOREC& record) {
+    Records.push_back(record);
+    return *this;
+}
+
+LogBuilder& LogBuilder::Add(std::string_view call, uint8_t year, uint16_t date, uint16_t time) {
+    return Add(MakeQso(call, year, date, time));
+}
+
+LogBuilder& LogBuilder::IndexForm(uint8_t form) {
+    Form = form;
+    return *this;
+}
+
+LogBuilder& LogBuilder::Tail(std::string bytes) {
+    TailBytes = std::move(bytes);
+    return *this;
+}
+
+LogBuilder& LogBuilder::TailLength(uint16_t length) {
+    TailLengthOverride = length;
+    return *this;
+}
+
+LogBuilder& LogBuilder::ModeName(int k, std::string_view name) {
+    Head.setModeName(k, name);
+    return *this;
+}
+
+LogBuilder& LogBuilder::Count(int32_t count) {
+    CountOverride = count;
+    HasCountOverride = true;
+    return *this;
+}
+
+LogBuilder& LogBuilder::HeadByte(int offset, uint8_t value) {
+    if (offset < HeaderSize)
+        Head.raw[size_t(offset)] = value;
+    else
+        Reserved[offset - HeaderSize] = value;
+    return *this;
+}
+
+std::string LogBuilder::Bytes() const {
+    LOGHEAD head = Head;
+    head.setCount(HasCountOverride ? CountOverride : int32_t(Records.size()));
+    head.setIndexForm(Form);
+    head.setTailLength(uint16_t(TailLengthOverride >= 0 ? TailLengthOverride : int(TailBytes.size())));
+    std::string out(reinterpret_cast<const char*>(head.raw.data()), HeaderSize);
+    out.append(reinterpret_cast<const char*>(Reserved), sizeof Reserved);
+    for (const QSOREC& r : Records)
+        out.append(reinterpret_cast<const char*>(r.raw.data()), RecordSize);
+    if (Form == 2) {
+        for (const QSOREC& r : Records)
+            out.append(reinterpret_cast<const char*>(r.indexEntry()), IndexEntrySize);
+    } else if (Form != 0) {
+        out.append(2 * Records.size(), '\xee');
+    }
+    out += TailBytes;
+    return out;
+}
+
+std::string LogBuilder::WriteTo(const std::string& path) const {
+    WriteWhole(path, Bytes());
+    return path;
+}
+
+void SetFileByte(const std::string& path, int64_t offset, uint8_t value) {
+    std::string bytes = ReadWhole(path);
+    ASSERT_LT(offset, int64_t(bytes.size()));
+    bytes[size_t(offset)] = char(value);
+    WriteWhole(path, bytes);
+}
+
+void TruncateFile(const std::string& path, int64_t length) {
+    ASSERT_EQ(::truncate(path.c_str(), off_t(length)), 0) << path;
+}
+
+void SetReadOnly(const std::string& path, bool readOnly) {
+    std::error_code ec;
+    if (readOnly)
+        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove, ec);
+    else
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    EXPECT_FALSE(ec) << path;
+}
+
+int64_t FileLength(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+    return int64_t(st.st_size);
+}
+
+LogContents ReadLog(const std::string& path) {
+    LogContents c;
+    std::string bytes = ReadWhole(path);
+    c.Size = int64_t(bytes.size());
+    if (bytes.size() < size_t(HeaderSize)) {
+        c.Head.setCount(-1);
+        return c;
+    }
+    std::memcpy(c.Head.raw.data(), bytes.data(), HeaderSize);
+    int64_t count = std::max<int32_t>(c.Head.count(), 0);
+    size_t at = HeaderBlockSize;
+    for (int64_t i = 0; i < count && at + RecordSize <= bytes.size(); ++i, at += RecordSize) {
+        QSOREC r;
+        std::memcpy(r.raw.data(), bytes.data() + at, RecordSize);
+        c.Records.push_back(r);
+    }
+    if (c.Records.size() != size_t(count))
+        return c;
+    if (c.Head.indexForm() == 2) {
+        for (int64_t i = 0; i < count && at + IndexEntrySize <= bytes.size(); ++i, at += IndexEntrySize)
+            c.Index.emplace_back(logfield::GetText(
+                reinterpret_cast<const uint8_t*>(bytes.data() + at), IndexEntrySize));
+    } else if (c.Head.indexForm() != 0) {
+        at += size_t(2 * count);
+    }
+    if (at < bytes.size())
+        c.Tail = bytes.substr(at);
+    return c;
+}
+
+int64_t CFaultyFileOps::WriteAt(FileHandle handle, const void* buffer, size_t length,
+                                int64_t offset) {
+    ++Writes;
+    if (Writes == FailWrite || offset == FailWriteOffset)
+        return -1;
+    if (Writes == ShortWrite)
+        length /= 2;
+    return CPosixFileOps::WriteAt(handle, buffer, length, offset);
+}
+
+int64_t CFaultyFileOps::ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) {
+    ++Reads;
+    return CPosixFileOps::ReadAt(handle, buffer, length, offset);
+}
+
+bool CFaultyFileOps::Flush(FileHandle handle) {
+    return CPosixFileOps::Flush(handle) && !FailFlush;
+}
+
+bool CFaultyFileOps::CloseFile(FileHandle handle) {
+    return CPosixFileOps::CloseFile(handle) && !FailClose;
+}
+
+void CFaultyFileOps::Pause(int milliseconds) {
+    PausedMs += milliseconds;
+    if (RealPause)
+        CPosixFileOps::Pause(milliseconds);
+}
+
+void CFaultyFileOps::Reset() {
+    FailWrite = ShortWrite = 0;
+    FailWriteOffset = -1;
+    FailFlush = FailClose = false;
+    Writes = Reads = PausedMs = 0;
+}

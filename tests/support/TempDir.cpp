@@ -1,0 +1,58 @@
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    char templ[] = "/tmp/korvant-test-XXXXXX";
+    if (mkdtemp(templ) == nullptr) {
+        ADD_FAILURE() << "cannot create a temporary folder";
+        Path = "/tmp/";
+        return;
+    }
+    Path = std::string(templ) + "/";
+}
+
+TempDir::~TempDir() {
+    if (Path == "/tmp/")
+        return;
+    std::error_code ec;
+    // A test may have taken the write permission away; give it back so that
+    // everything can be removed.
+    fs::permissions(Path, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(Path, ec); !ec && it != fs::end(it);
+         it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(Path, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+    WriteFile(File(name), bytes);
+}
+
+std::string TempDir::Read(const std::string& name) const { return ReadFile(File(name)); }
+
+bool TempDir::Exists(const std::string& name) const {
+    std::error_code ec;
+    return fs::exists(File(name), ec);
+}
+
+void TempDir::WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out)
+        ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string TempDir::ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
