@@ -23,6 +23,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "logdata/LogFormat.h"
@@ -415,9 +416,7 @@ private:
     void Contest(std::vector<Qso>& log, long count) {
         if (count <= 0) return;
         const std::string sentAge = "599" + std::to_string(OwnAge);
-        struct Worked {
-            std::vector<std::string> calls;
-        } worked[5];
+        std::unordered_set<std::string> worked[5];
         std::vector<size_t> contestIndex;
         for (long i = 0; i < count; ++i) {
             Qso q;
@@ -431,20 +430,18 @@ private:
             // A new station on this band; a big log runs out of new ones and repeats.
             for (int attempt = 0; attempt < 20; ++attempt) {
                 q.call = PickCall(PickContestRegion());
-                if (std::find(worked[bandIndex].calls.begin(), worked[bandIndex].calls.end(), q.call) ==
-                    worked[bandIndex].calls.end())
-                    break;
+                if (!worked[bandIndex].count(q.call)) break;
             }
             // Stations met on one band are often met again on another.
             if (!log.empty() && !contestIndex.empty() && Rnd.PerMille(150)) {
                 const Qso& earlier = log[contestIndex[Rnd.Below(uint32_t(contestIndex.size()))]];
-                if (earlier.band != q.band) q.call = earlier.call;
+                if (!worked[bandIndex].count(earlier.call)) q.call = earlier.call;
             }
             q.sent = sentAge;
             q.rcvd = Exchange(q.call);
             Mistakes(q);
             q.entity = EntityOf(q.call);
-            if (worked[bandIndex].calls.size() < 4000) worked[bandIndex].calls.push_back(q.call);
+            worked[bandIndex].insert(q.call);
             contestIndex.push_back(log.size());
             log.push_back(q);
         }

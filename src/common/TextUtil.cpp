@@ -31,7 +31,9 @@ char OpeningBracket(char closing) {
 
 } // namespace
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 const char* CopyText(char* dst, const char* src, int n) {
     int i = 0;
@@ -41,7 +43,9 @@ const char* CopyText(char* dst, const char* src, int n) {
     return src + i;
 }
 
-std::string DupText(const char* text) { return text ? std::string(text) : std::string(); }
+std::string DupText(const char* text) {
+    return text ? std::string(text) : std::string();
+}
 
 void TrimRight(char* text) {
     size_t n = std::strlen(text);
@@ -55,7 +59,9 @@ char LastChar(const char* text) {
     return n ? text[n - 1] : '\0';
 }
 
-void CutAtLineEnd(char* text) { text[std::strcspn(text, "\r\n")] = '\0'; }
+void CutAtLineEnd(char* text) {
+    text[std::strcspn(text, "\r\n")] = '\0';
+}
 
 std::string DropCarriageReturns(const char* text) {
     std::string out;
@@ -93,7 +99,9 @@ bool IsAllDigits(std::string_view text) {
     return true;
 }
 
-bool IsAllDigits(const char* text) { return IsAllDigits(std::string_view(text)); }
+bool IsAllDigits(const char* text) {
+    return IsAllDigits(std::string_view(text));
+}
 
 int32_t ParseDigits(std::string_view text, int n) {
     // Unsigned arithmetic gives the wrap-around of a 32-bit integer without

@@ -15,7 +15,9 @@ CWaitCursor::CWaitCursor() : SavedCursor(Display ? Display->GetCursor() : int16_
         Display->SetCursor(crHourGlass);
 }
 
-CWaitCursor::~CWaitCursor() { Restore(); }
+CWaitCursor::~CWaitCursor() {
+    Restore();
+}
 
 void CWaitCursor::Restore() {
     if (Display)

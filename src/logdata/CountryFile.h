@@ -104,6 +104,9 @@ bool IsPlainPrefixText(std::string_view text);
 struct PREFIXTABLE {
     std::vector<std::string> Lines; // the entries, without line ends
     int PrefixCount = 0, ExactCount = 0;
+    // Prefixes and exact callsigns the table answers rightly without a
+    // pattern of their own (a shorter prefix gives the same answer).
+    int RedundantPrefixes = 0, RedundantCalls = 0;
     // Exact callsigns left out because the table had no room for them.
     std::vector<std::string> Dropped;
     // Set when not even the prefixes fit in the table (no lines then).

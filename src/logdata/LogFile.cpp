@@ -310,9 +310,15 @@ bool CLogFile::WriteRecord(int32_t i, const QSOREC& record) {
     int32_t count = head.count();
     // Records are written in place or appended; a position outside that
     // cannot be reached.
-    if (i < 0 || i > count || i == std::numeric_limits<int32_t>::max() ||
-        FileOps().WriteAt(handle, record.raw.data(), RecordSize, RecordOffset(i)) != RecordSize) {
+    if (i < 0 || i > count || i == std::numeric_limits<int32_t>::max()) {
         ReportUpdateFailure(path.c_str());
+        return false;
+    }
+    if (FileOps().WriteAt(handle, record.raw.data(), RecordSize, RecordOffset(i)) != RecordSize) {
+        ReportUpdateFailure(path.c_str());
+        // A failed append may have left part of a record over the index:
+        // Close cuts it off and writes the index and trailing block again.
+        modified = true;
         return false;
     }
     modified = true;

@@ -18,7 +18,7 @@
 #include <utility>
 
 class CIniFile {
-public:
+  public:
     explicit CIniFile(std::string path) : Path(std::move(path)) {}
 
     const std::string& FileName() const { return Path; }
@@ -47,7 +47,7 @@ public:
 
     static constexpr int MaxValueLength = 2047;
 
-private:
+  private:
     bool FindValue(const char* section, const char* key, std::string& value) const;
 
     std::string Path;

@@ -38,7 +38,9 @@ void SetProgramFolder(const char* folder) {
     }
 }
 
-std::string SettingsPath() { return std::string(ProgramFolder) + "KORVANT.ini"; }
+std::string SettingsPath() {
+    return std::string(ProgramFolder) + "KORVANT.ini";
+}
 
 void LoadSettings() {
     const CIniFile ini(SettingsPath());
@@ -69,6 +71,7 @@ bool SaveSettings() {
               ini.WriteString("Define", "Equipments", EscapeIniText(SysSet.Equipments.c_str())) &&
               ini.WriteInteger("Options", "CheckOver200", SysSet.CheckOver200);
     if (!ok)
-        ErrorBox("%s", Language != 0 ? "Cannot update KORVANT.INI" : "KORVANT.INIを更新できません.");
+        ErrorBox("%s",
+                 Language != 0 ? "Cannot update KORVANT.INI" : "KORVANT.INIを更新できません.");
     return ok;
 }

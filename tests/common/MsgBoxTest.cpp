@@ -12,7 +12,7 @@
 namespace {
 
 class MsgBoxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SavedLanguage = Language; }
     void TearDown() override { Language = SavedLanguage; }
 

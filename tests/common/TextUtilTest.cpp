@@ -96,9 +96,11 @@ TEST(TextUtil, UpperCaseLeavesDoubleByteCharactersAlone) {
     EXPECT_EQ(s, "\x88\x61X7\xE0\x7A");
 
     // A half-width katakana byte is a character of its own.
-    std::string kana = "\xB1" "a";
+    std::string kana = "\xB1"
+                       "a";
     UpperCaseSjis(kana);
-    EXPECT_EQ(kana, "\xB1" "A");
+    EXPECT_EQ(kana, "\xB1"
+                    "A");
 }
 
 TEST(TextUtil, DigitsAndNumbers) {
@@ -113,7 +115,7 @@ TEST(TextUtil, DigitsAndNumbers) {
         int n;
         int32_t value;
     } rows[] = {
-        {"595", -1, 595}, {"595", 2, 59}, {"595", 0, 0},   {"", -1, 0},
+        {"595", -1, 595}, {"595", 2, 59},   {"595", 0, 0},  {"", -1, 0},
         {"5A", -1, 51},   {"5 9", -1, 509}, {"12", 10, 12}, {"4294967296", -1, 0},
     };
     for (const Row& row : rows) {
@@ -143,7 +145,12 @@ TEST(TextUtil, SplitTokenRespectsQuotes) {
         {"lone quote", "\",a", {"\",a"}},
         {"empty quoted", "\"\",a", {"", "a"}},
         // 81 2C: the second byte has the code of the delimiter.
-        {"double-byte", "\x81\x2C" "b,c", {"\x81\x2C" "b", "c"}},
+        {"double-byte",
+         "\x81\x2C"
+         "b,c",
+         {"\x81\x2C"
+          "b",
+          "c"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -172,9 +179,24 @@ TEST(TextUtil, ClipToDelimiter) {
         {"nested square", "[x[y]z]w]v", ']', 32, "[x[y]z]w", "v"},
         {"cut", "abcdef;g", ';', 3, "abc", "g"},
         {"cut no rest", "abcdef", ';', 2, "ab", nullptr},
-        {"corner brackets", "\xA2" "a\xA3" "b\xA3" "c", '\xA3', 32, "\xA2" "a\xA3" "b", "c"},
+        {"corner brackets",
+         "\xA2"
+         "a\xA3"
+         "b\xA3"
+         "c",
+         '\xA3', 32,
+         "\xA2"
+         "a\xA3"
+         "b",
+         "c"},
         {"no nesting for other", "a(b;c);d", ';', 32, "a(b", "c);d"},
-        {"double-byte", "\x83\x3B" "x;y", ';', 32, "\x83\x3B" "x", "y"},
+        {"double-byte",
+         "\x83\x3B"
+         "x;y",
+         ';', 32,
+         "\x83\x3B"
+         "x",
+         "y"},
         {"empty", "", ';', 32, "", nullptr},
     };
     for (const Row& row : rows) {
@@ -244,7 +266,10 @@ TEST(TextUtil, EscapeIniText) {
     EXPECT_EQ(UnescapeIniText("\"\""), "");
     EXPECT_EQ(EscapeIniText("a\r\nb\tc\\d\"e"), "\"a\\r\\nb\\tc\\\\d\"e\"");
     // 95 5C is a double-byte character whose second byte is the backslash code.
-    EXPECT_EQ(EscapeIniText("\x95\x5C" "x"), "\"\x95\x5C" "x\"");
+    EXPECT_EQ(EscapeIniText("\x95\x5C"
+                            "x"),
+              "\"\x95\x5C"
+              "x\"");
 
     struct Row {
         const char* name;
@@ -264,8 +289,9 @@ TEST(TextUtil, EscapeIniText) {
     }
 
     const char* roundTrips[] = {
-        "", "line 1\r\nline 2", "back\\slash", "say \"hi\"", "\x95\x5C\t\\\r\n\x8A\xBF",
-        "\"quoted\"", "\\", "ends with backslash\\",
+        "",           "line 1\r\nline 2",         "back\\slash",
+        "say \"hi\"", "\x95\x5C\t\\\r\n\x8A\xBF", "\"quoted\"",
+        "\\",         "ends with backslash\\",
     };
     for (const char* text : roundTrips) {
         SCOPED_TRACE(text);

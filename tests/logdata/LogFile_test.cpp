@@ -432,7 +432,11 @@ TEST_F(LogFileTest, RebuildRenumbersUserModesWithoutGaps) {
     EXPECT_EQ(log.Head().modeName(0), "MYRT");
     EXPECT_EQ(log.Head().modeName(1), "");
     EXPECT_TRUE(log.Close());
-    EXPECT_EQ(ReadLog(path).Head.modeName(1), "");
+    LogContents c = ReadLog(path);
+    EXPECT_EQ(c.Records[0].mode(), 48);
+    EXPECT_EQ(c.Records[1].mode(), 48);
+    EXPECT_EQ(c.Head.modeName(0), "MYRT");
+    EXPECT_EQ(c.Head.modeName(1), "");
 }
 
 TEST_F(LogFileTest, RenumberedModesKeepTheirNamesInTheFile) {

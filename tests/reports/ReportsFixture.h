@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "logdata/FileOps.h"
 #include "logdata/LogFormat.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
@@ -62,6 +63,12 @@ struct Qso {
     }
 };
 
+// File access without the pause the log file makes before creating a missing file.
+class NoPauseFileOps : public CPosixFileOps {
+public:
+    void Pause(int) override {}
+};
+
 class ReportsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,6 +99,8 @@ protected:
     std::string Report(const char* extension) const { return Dir.Read(std::string("JA1ZZZ") + extension); }
 
     TempDir Dir;
+    NoPauseFileOps FileOps;
+    ScopedFileOps FileOpsGuard{&FileOps};
     FakePresenter Boxes;
     ScopedPresenter Presenter{&Boxes};
     RecordingView View;

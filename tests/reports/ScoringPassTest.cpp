@@ -319,9 +319,11 @@ TEST_F(ReportsTest, ReportThatCannotBeWrittenIsReportedAndTheNextIsWritten) {
         ASSERT_EQ(Boxes.Boxes.size(), 1u);
         EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + Dir.File(blocked) + "'");
         EXPECT_EQ(View.Calls, row.Viewers);
-        for (const char* ext : {".txt", ".sum", ".chk", ".ana"})
-            if (std::string(ext) != row.Blocked)
+        for (const char* ext : {".txt", ".sum", ".chk", ".ana"}) {
+            if (std::string(ext) != row.Blocked) {
                 EXPECT_FALSE(Dir.Read(std::string("JA1ZZZ") + ext).empty()) << ext;
+            }
+        }
         std::filesystem::remove(Dir.File(blocked));
     }
     // No temporary file is left behind.

@@ -12,7 +12,7 @@
 namespace {
 
 class IniFileTest : public ::testing::Test {
-protected:
+  protected:
     std::string Path() const { return Dir.File("test.ini"); }
     void Write(const std::string& bytes) const { Dir.Write("test.ini", bytes); }
     std::string Read() const { return Dir.Read("test.ini"); }
@@ -40,11 +40,24 @@ TEST_F(IniFileTest, ReadInteger) {
         const char* value;
         int32_t result; // with the default 99
     } rows[] = {
-        {"5", 5},         {"-12", -12},     {"0x1F", 31},          {"0XfF", 255},
-        {"$10", 16},      {"0xFFFFFFFF", -1}, {" 7 ", 7},          {"", 99},
-        {"abc", 99},      {"12abc", 99},    {"1.5", 99},           {"0x", 99},
-        {"0xG", 99},      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-        {"2147483648", 99}, {"99999999999999999999", 99}, {"0x100000000", 99},
+        {"5", 5},
+        {"-12", -12},
+        {"0x1F", 31},
+        {"0XfF", 255},
+        {"$10", 16},
+        {"0xFFFFFFFF", -1},
+        {" 7 ", 7},
+        {"", 99},
+        {"abc", 99},
+        {"12abc", 99},
+        {"1.5", 99},
+        {"0x", 99},
+        {"0xG", 99},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", 99},
+        {"99999999999999999999", 99},
+        {"0x100000000", 99},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
@@ -61,7 +74,9 @@ TEST_F(IniFileTest, ReadStringRules) {
           "quoted=\"  padded  \"\r\n"
           "half=\"open\r\n"
           "empty=\r\n"
-          "long=" + longValue + "\r\n"
+          "long=" +
+          longValue +
+          "\r\n"
           "sjis=\x93\xFA\x96\x7B\x95\x5C\r\n"
           "dup=first\r\n"
           "dup=second\r\n"

@@ -14,7 +14,7 @@ namespace {
 
 // Each test runs with its own program folder and fresh settings.
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::strcpy(SavedFolder, ProgramFolder);
         SavedLanguage = Language;
@@ -81,10 +81,11 @@ TEST_F(SettingsTest, MissingFileKeepsStartValues) {
 
 TEST_F(SettingsTest, FirstSaveCreatesAllEightKeysInOrder) {
     EXPECT_TRUE(SaveSettings());
-    EXPECT_EQ(Ini(), "[Language]\r\nEnglish=1\r\n"
-                     "[Folder]\r\nLog=\r\n"
-                     "[Define]\r\nCall=\r\nClass=Single-Op.\r\nName=\r\nMail=\r\nEquipments=\"\"\r\n"
-                     "[Options]\r\nCheckOver200=1\r\n");
+    EXPECT_EQ(Ini(),
+              "[Language]\r\nEnglish=1\r\n"
+              "[Folder]\r\nLog=\r\n"
+              "[Define]\r\nCall=\r\nClass=Single-Op.\r\nName=\r\nMail=\r\nEquipments=\"\"\r\n"
+              "[Options]\r\nCheckOver200=1\r\n");
     // The hourglass was shown while the file was written.
     EXPECT_EQ(Cursor.History, (std::vector<int16_t>{crHourGlass, crDefault}));
 
@@ -135,9 +136,11 @@ TEST_F(SettingsTest, DescriptionEnclosedInQuotesSurvives) {
 
 TEST_F(SettingsTest, LoadReadsWhatIsThereAndKeepsTheRest) {
     Dir.Write("KORVANT.ini", "[language]\nenglish=5\n"
-                             "[Folder]\nLog=" + std::string(300, 'f') + "\n"
-                             "[Define]\nCall=JA1ABC\nEquipments=no quotes\\tTAB\n"
-                             "[Options]\nCheckOver200=junk\n");
+                             "[Folder]\nLog=" +
+                                 std::string(300, 'f') +
+                                 "\n"
+                                 "[Define]\nCall=JA1ABC\nEquipments=no quotes\\tTAB\n"
+                                 "[Options]\nCheckOver200=junk\n");
     Language = 0;
     SysSet.Name = "kept";
     LoadSettings();

@@ -12,5 +12,6 @@ BoxResult FakePresenter::Show(BoxKind kind, const std::string& caption, const st
         Answers.pop_front();
         return result;
     }
-    return (kind == BoxKind::YesNo || kind == BoxKind::YesNoCancel) ? BoxResult::Yes : BoxResult::Ok;
+    return (kind == BoxKind::YesNo || kind == BoxKind::YesNoCancel) ? BoxResult::Yes
+                                                                    : BoxResult::Ok;
 }

@@ -19,7 +19,7 @@ struct ShownBox {
 // Records every box and answers from a queue of scripted results; when the
 // queue is empty a YesNo/YesNoCancel box is answered Yes and Error/Warning Ok.
 class FakePresenter : public IMessagePresenter {
-public:
+  public:
     BoxResult Show(BoxKind kind, const std::string& caption, const std::string& text) override;
 
     void Answer(BoxResult result) { Answers.push_back(result); }
@@ -33,20 +33,20 @@ public:
 
 // Installs a presenter for the lifetime of the guard, then puts the previous one back.
 class ScopedPresenter {
-public:
+  public:
     explicit ScopedPresenter(IMessagePresenter* presenter)
         : Previous(SetMessagePresenter(presenter)) {}
     ~ScopedPresenter() { SetMessagePresenter(Previous); }
     ScopedPresenter(const ScopedPresenter&) = delete;
     ScopedPresenter& operator=(const ScopedPresenter&) = delete;
 
-private:
+  private:
     IMessagePresenter* Previous;
 };
 
 // A screen cursor that records every cursor set on it.
 class FakeCursor : public ICursorDisplay {
-public:
+  public:
     int16_t GetCursor() override { return Current; }
     void SetCursor(int16_t cursor) override {
         Current = cursor;
@@ -58,12 +58,12 @@ public:
 };
 
 class ScopedCursorDisplay {
-public:
+  public:
     explicit ScopedCursorDisplay(ICursorDisplay* display) : Previous(SetCursorDisplay(display)) {}
     ~ScopedCursorDisplay() { SetCursorDisplay(Previous); }
     ScopedCursorDisplay(const ScopedCursorDisplay&) = delete;
     ScopedCursorDisplay& operator=(const ScopedCursorDisplay&) = delete;
 
-private:
+  private:
     ICursorDisplay* Previous;
 };

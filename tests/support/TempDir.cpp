@@ -37,7 +37,9 @@ void TempDir::Write(const std::string& name, const std::string& bytes) const {
     WriteFile(File(name), bytes);
 }
 
-std::string TempDir::Read(const std::string& name) const { return ReadFile(File(name)); }
+std::string TempDir::Read(const std::string& name) const {
+    return ReadFile(File(name));
+}
 
 bool TempDir::Exists(const std::string& name) const {
     std::error_code ec;

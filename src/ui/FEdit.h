@@ -1,0 +1,111 @@
+// The report viewer: a plain-text window for one report file, where the
+// entrant reads, corrects, searches and saves a report, or hands it to the
+// desktop's text editor. Reports are Shift-JIS text with CR LF line ends on
+// disk; the window shows them decoded and writes them back the same way.
+#pragma once
+
+#include <QDialog>
+#include <QMainWindow>
+#include <string>
+
+class IProgramStarter;
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QFileDialog;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+// The find dialog of the viewer: search text, match case, whole word; down
+// only. Not modal: each press of its Find button emits Find().
+class TFindDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFindDialog(QWidget* owner);
+
+    QString FindText() const;
+    void SetFindText(const QString& text);
+    bool MatchCase() const;
+    void SetMatchCase(bool on);
+    bool WholeWord() const;
+    void SetWholeWord(bool on);
+
+signals:
+    void Find();
+    void FindTextChanged();
+
+private:
+    QLineEdit* FindEdit;
+    QCheckBox* MatchCaseBox;
+    QCheckBox* WholeWordBox;
+    QPushButton* FindBtn;
+    QPushButton* CancelBtn;
+};
+
+class TFileEdit : public QMainWindow {
+    Q_OBJECT
+public:
+    // owner: the main window (the viewer is a window of its own, above it).
+    // starter: not owned; nullptr uses DefaultProgramStarter().
+    explicit TFileEdit(QWidget* owner, IProgramStarter* starter = nullptr);
+    ~TFileEdit() override;
+
+    // Shows the report file in the window. When it cannot be read an error
+    // box says so, the window stays hidden and the result is false.
+    bool OpenFile(const std::string& path);
+
+    // Menu handlers.
+    void KEClick();
+    void KEUClick();
+    void KECClick();
+    void KECPClick();
+    void KEPClick();
+    void KEAClick();
+    void KSClick();
+    void KSSClick();
+    void FindDialogFind();
+    void KFAClick();
+    void KFXClick();
+    void KFNClick();
+    void PopupMenuPopup();
+    // The close query: false keeps the window open.
+    bool FormCloseQuery();
+
+    // Parts a caller or a test looks at.
+    const std::string& GetFilePath() const { return FilePath; }
+    QPlainTextEdit* Editor() const { return REdit; }
+    TFindDialog* GetFindDialog() const { return FindDialog; }
+    QFileDialog* GetSaveDialog() const { return SaveDialog; }
+    QMenu* GetPopupMenu() const { return PopupMenu; }
+
+    QMenu* KF;
+    QAction* KFA;
+    QAction* KFN;
+    QAction* KFX;
+    QMenu* KE;
+    QAction* KEU;
+    QAction* KEC;
+    QAction* KECP;
+    QAction* KEP;
+    QAction* KEA;
+    QMenu* KS;
+    QAction* KSS;
+    QAction* KSN;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Writes the text as Shift-JIS with CR LF line ends; reports a failure
+    // and returns false.
+    bool SaveText(const std::string& path);
+
+    std::string FilePath;
+    QPlainTextEdit* REdit;
+    QMenu* PopupMenu;
+    QFileDialog* SaveDialog;
+    TFindDialog* FindDialog;
+    IProgramStarter* Starter;
+};

@@ -1,0 +1,419 @@
+#include "ui/Main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTextBlock>
+
+#include "common/MsgBox.h"
+#include "common/TextUtil.h"
+#include "logdata/Country.h"
+#include "logdata/FileOps.h"
+#include "settings/Settings.h"
+#include "ui/FEdit.h"
+#include "ui/QsoDlg.h"
+#include "ui/QsoGrid.h"
+#include "ui/QtFrontEnd.h"
+#include "ui/OptDlg.h"
+#include "ui/Sjis.h"
+#include "ui/TextEdit.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int ClientWidth = 632;
+constexpr int ClientHeight = 328;
+constexpr int MemoHeight = 98;
+constexpr int WindowFontHeight = 15;
+constexpr int GridRowHeight = 24;
+// QSO rows the grid shows at its size; SelectQso scrolls a row outside them to the top.
+constexpr int VisibleQsoRows = 8;
+constexpr int ColumnWidths[TQsoGridModel::ColumnCount] = {48, 76, 56, 54, 113, 74, 75, 54, 48};
+
+} // namespace
+
+TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainWindow(nullptr) {
+    setObjectName(u"MainWnd"_s);
+
+    // The window as designed: a grid above the warnings pane, fixed size.
+    auto* client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    Model = new TQsoGridModel(WorkLog, this);
+    Grid = new QTableView(client);
+    Grid->setObjectName(u"Grid"_s);
+    Grid->setGeometry(0, 0, ClientWidth, ClientHeight - MemoHeight);
+    Grid->setModel(Model);
+    Grid->setItemDelegate(new TQsoGridPainter(Grid));
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    Grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Grid->setWordWrap(false);
+    Grid->setShowGrid(true);
+    Grid->setCornerButtonEnabled(false);
+    Grid->verticalHeader()->hide();
+    Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid->verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    QHeaderView* titles = Grid->horizontalHeader();
+    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setDefaultSectionSize(48);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setFixedHeight(GridRowHeight);
+    titles->setSectionsClickable(false);
+    titles->setHighlightSections(false);
+    titles->setStretchLastSection(false);
+    for (int c = 0; c < TQsoGridModel::ColumnCount; ++c)
+        titles->resizeSection(c, ColumnWidths[c]);
+    connect(Grid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { GridDblClick(); });
+
+    Memo = new QPlainTextEdit(client);
+    Memo->setObjectName(u"Memo"_s);
+    Memo->setGeometry(0, ClientHeight - MemoHeight, ClientWidth, MemoHeight);
+    Memo->setReadOnly(true);
+    // Read-only, but the caret still shows which warning line was clicked.
+    Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo->viewport()->installEventFilter(this);
+
+    BuildMenus();
+
+    // Language of a first start: the system's, until the settings file says otherwise.
+    Language = locale.language() == QLocale::Japanese ? 0 : 1;
+    SetProgramFolder(ToPath(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                    : programFolder)
+                         .c_str());
+    ResetSettings();
+    setWindowTitle(u"KORVANT Ver "_s + QLatin1StringView(KORVANT_VERSION));
+    LoadSettings();
+    ApplyLanguage();
+    DxccTable.LoadTable((std::string(ProgramFolder) + "ARRL.DX").c_str());
+    Contest.RetotalizePending = false;
+    Contest.View = this;
+
+    adjustSize();
+    setFixedSize(sizeHint());
+    CenterOnScreen(this);
+}
+
+TMainWnd::~TMainWnd() {
+    Contest.View = nullptr;
+    for (auto& viewer : Viewers)
+        viewer.reset();
+}
+
+void TMainWnd::BuildMenus() {
+    auto item = [this](QMenu* menu, const char* name, void (TMainWnd::*handler)()) {
+        QAction* action = menu->addAction(QString());
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    QMenuBar* bar = menuBar();
+    KF = bar->addMenu(QString());
+    KF->setObjectName(u"KF"_s);
+    connect(KF, &QMenu::aboutToShow, this, &TMainWnd::KFClick);
+    KFS = item(KF, "KFS", &TMainWnd::KFSClick);
+    KFL = item(KF, "KFL", &TMainWnd::KFLClick);
+    KF->addSeparator()->setObjectName(u"N2"_s);
+    KFR = item(KF, "KFR", &TMainWnd::KFRClick);
+    KFR->setEnabled(false);
+
+    KV = bar->addMenu(QString());
+    KV->setObjectName(u"KV"_s);
+    connect(KV, &QMenu::aboutToShow, this, &TMainWnd::KVClick);
+    KVL = item(KV, "KVL", &TMainWnd::KVLClick);
+    KVS = item(KV, "KVS", &TMainWnd::KVSClick);
+    KVC = item(KV, "KVC", &TMainWnd::KVCClick);
+    KVA = item(KV, "KVA", &TMainWnd::KVAClick);
+    for (QAction* a : {KVL, KVS, KVC, KVA})
+        a->setEnabled(false);
+
+    KH = bar->addMenu(QString());
+    KH->setObjectName(u"KH"_s);
+    KHT = item(KH, "KHT", &TMainWnd::KHTClick);
+    KHT->setText(u"KORVANT.TXT"_s);
+    KH->addSeparator()->setObjectName(u"N1"_s);
+    KHM = item(KH, "KHM", &TMainWnd::KHMClick);
+    KHR = item(KH, "KHR", &TMainWnd::KHRClick);
+    KHW = item(KH, "KHW", &TMainWnd::KHWClick);
+}
+
+void TMainWnd::ApplyLanguage() {
+    const int32_t lang = Language != 0 ? 1 : 0;
+    setFont(ProportionalFont(lang, WindowFontHeight));
+    Memo->setFont(FixedPitchFont(lang, WindowFontHeight));
+    if (lang != 0) {
+        KF->setTitle(u"&File"_s);
+        KV->setTitle(u"&View"_s);
+        KH->setTitle(u"&Help"_s);
+        KFS->setText(u"&Setup..."_s);
+        KFL->setText(u"&Load log..."_s);
+        KFR->setText(u"&Re-totalize"_s);
+        KVL->setText(u"Log sheet..."_s);
+        KVS->setText(u"Summary sheet..."_s);
+        KVC->setText(u"Duplicate check file..."_s);
+        KVA->setText(u"Analysis file..."_s);
+        KHM->setText(u"Download latest version..."_s);
+        KHR->setText(u"Reflector..."_s);
+        KHW->setText(u"BELKO Home page..."_s);
+    } else {
+        KF->setTitle(u"ファイル(&F)"_s);
+        KV->setTitle(u"表示(&V)"_s);
+        KH->setTitle(u"ヘルプ(&H)"_s);
+        KFS->setText(u"セットアップ(&S)..."_s);
+        KFL->setText(u"ログファイルのロード(&L)..."_s);
+        KFR->setText(u"再集計(&R)"_s);
+        KVL->setText(u"ログシート..."_s);
+        KVS->setText(u"サマリシート..."_s);
+        KVC->setText(u"デュープチェックファイル..."_s);
+        KVA->setText(u"分析ファイル..."_s);
+        KHM->setText(u"最新版のダウンロード..."_s);
+        KHR->setText(u"メーリングリスト..."_s);
+        KHW->setText(u"BELKOのホームページ..."_s);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What a run shows
+
+void TMainWnd::SetGridRowCount(int32_t rows) {
+    Model->SetGridRowCount(rows);
+    Grid->viewport()->update();
+}
+
+void TMainWnd::SetWarningsText(const std::string& text) {
+    Memo->setPlainText(FromSjis(DropCarriageReturns(text.c_str())));
+}
+
+void TMainWnd::SelectQso(int32_t index) {
+    if (index < 0 || index >= Model->rowCount())
+        return;
+    const int top = Grid->verticalScrollBar()->value();
+    const int column = Grid->currentIndex().isValid() ? Grid->currentIndex().column() : 1;
+    const QModelIndex current = Model->index(index, column);
+    Grid->selectionModel()->setCurrentIndex(
+        current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (index < top || index >= top + VisibleQsoRows)
+        Grid->scrollTo(current, QAbstractItemView::PositionAtTop);
+}
+
+void TMainWnd::OpenReport(int kind) {
+    switch (kind) {
+    case ReportLogSheet:
+        KVLClick();
+        break;
+    case ReportSummary:
+        KVSClick();
+        break;
+    case ReportCheckList:
+        KVCClick();
+        break;
+    case ReportAnalysis:
+        KVAClick();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// File menu
+
+void TMainWnd::KFClick() { KFR->setEnabled(Contest.RetotalizePending && !Contest.LogPath.empty()); }
+
+void TMainWnd::KFSClick() {
+    const int32_t before = Language;
+    int result;
+    {
+        TOptDlgBox dialog(this);
+        result = dialog.Execute();
+    }
+    if (Language != before)
+        ApplyLanguage();
+    if (result != 1 || !WorkLog.IsOpen() || Contest.LogPath.empty())
+        return;
+    Contest.RetotalizePending = true;
+    const char* question = Language != 0 ? "Does totalize once again?" : "集計しなおしますか ?";
+    if (YesNoBox("%s", question) == BoxResult::Yes) {
+        const std::string path = Contest.LogPath;
+        Contest.Totalize(path.c_str());
+    }
+}
+
+QString TMainWnd::ChooseWithDialog(const QString& filter, const QString& folder) {
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(filter);
+    dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void TMainWnd::KFLClick() {
+    if (SysSet.Call.empty()) {
+        KFSClick();
+        if (SysSet.Call.empty())
+            return;
+    }
+    const QString filter = Language != 0 ? u"NAVRO data files(nvr) (*.nvr)"_s
+                                         : u"NAVROデータファイル(nvr) (*.nvr)"_s;
+    const QString folder = FromPath(LogFolder);
+    const QString chosen = ChooseLogFile ? ChooseLogFile(filter, folder) : ChooseWithDialog(filter, folder);
+    if (chosen.isEmpty())
+        return;
+    Contest.LogPath = ToPath(QFileInfo(chosen).absoluteFilePath());
+    const std::string path = Contest.LogPath;
+    Contest.Totalize(path.c_str());
+}
+
+void TMainWnd::KFRClick() {
+    if (!Contest.RetotalizePending)
+        return;
+    const std::string path = Contest.LogPath;
+    Contest.Totalize(path.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// View menu
+
+void TMainWnd::KVClick() {
+    QAction* items[5] = {nullptr, KVL, KVS, KVC, KVA};
+    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind) {
+        const std::string& path = Contest.ReportPath[kind];
+        items[kind]->setEnabled(!path.empty() && FileExists(path.c_str()));
+    }
+}
+
+void TMainWnd::OpenViewer(int kind) {
+    // A viewer already open for this kind goes at once, unsaved edits and all.
+    Viewers[kind].reset();
+    const std::string& path = Contest.ReportPath[kind];
+    if (path.empty())
+        return;
+    Viewers[kind] = std::make_unique<TFileEdit>(this);
+    Viewers[kind]->OpenFile(path.c_str());
+}
+
+void TMainWnd::KVLClick() { OpenViewer(ReportLogSheet); }
+void TMainWnd::KVSClick() { OpenViewer(ReportSummary); }
+void TMainWnd::KVCClick() { OpenViewer(ReportCheckList); }
+void TMainWnd::KVAClick() { OpenViewer(ReportAnalysis); }
+
+TFileEdit* TMainWnd::ReportViewer(int kind) const {
+    return kind >= ReportLogSheet && kind <= ReportAnalysis ? Viewers[kind].get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Help menu
+
+void TMainWnd::KHTClick() { ShowTextFile(this, Language != 0 ? "EKORVANT.TXT" : "KORVANT.TXT"); }
+void TMainWnd::KHMClick() { WebRef.OpenUrl(Language != 0 ? DownloadPageEnglish : DownloadPageJapanese); }
+void TMainWnd::KHRClick() { WebRef.OpenUrl(Language != 0 ? ReflectorPageEnglish : ReflectorPageJapanese); }
+void TMainWnd::KHWClick() { WebRef.OpenUrl(SponsorHomePage); }
+
+// ---------------------------------------------------------------------------
+// The grid and the warnings pane
+
+void TMainWnd::GridDblClick() {
+    if (Contest.LogPath.empty() || !WorkLog.IsOpen())
+        return;
+    const QModelIndex current = Grid->currentIndex();
+    const int32_t index = current.isValid() ? current.row() : -1;
+    if (index < 0 || index >= WorkLog.GetCount())
+        return;
+
+    TQSODlgBox dialog(this);
+    QSOREC record;
+    WorkLog.ReadRecord(index, record);
+    const QSOREC before = record;
+    if (dialog.Execute(record) == 1 &&
+        (record.OPT1() != before.OPT1() || record.OPT2() != before.OPT2())) {
+        // The correction goes into the user's own log too, into every QSO
+        // with this call sign, so that the next run keeps it.
+        CLogFile userLog;
+        if (!userLog.Open(Contest.LogPath.c_str(), true))
+            return;
+        Contest.RetotalizePending = true;
+        WorkLog.WriteRecord(index, record);
+        const std::string call(record.call());
+        for (int32_t i = 0; i < userLog.GetCount(); ++i) {
+            if (userLog.CallAt(i) != call)
+                continue;
+            QSOREC qso;
+            userLog.ReadRecord(i, qso);
+            qso.setOPT1(record.OPT1());
+            qso.setOPT2(record.OPT2());
+            userLog.WriteRecord(i, qso);
+        }
+        userLog.Close();
+    }
+    Model->Refresh();
+}
+
+void TMainWnd::MemoClick() {
+    WarningSelected = false;
+    QTextDocument* document = Memo->document();
+    if (document->isEmpty())
+        return;
+    int line = Memo->textCursor().blockNumber();
+    if (line > document->blockCount() - 1)
+        line = document->blockCount() - 1;
+    const QString text = document->findBlockByNumber(line).text().left(255);
+    if (text.isEmpty() || text[0] < u'0' || text[0] > u'9')
+        return;
+    // The warning lines begin with the QSO's 1-based place in the work log.
+    int64_t n = 0;
+    for (qsizetype k = 0; k < text.size() && text[k] >= u'0' && text[k] <= u'9' && n < INT32_MAX; ++k)
+        n = n * 10 + (text[k].unicode() - u'0');
+    const int64_t i = n - 1;
+    if (WorkLog.IsOpen() && i >= 0 && i < WorkLog.GetCount()) {
+        SelectQso(int32_t(i));
+        WarningSelected = true;
+    }
+}
+
+void TMainWnd::MemoDblClick() {
+    if (WarningSelected)
+        GridDblClick();
+}
+
+bool TMainWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            MemoClick();
+        else if (event->type() == QEvent::MouseButtonDblClick &&
+                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            MemoDblClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void TMainWnd::closeEvent(QCloseEvent* event) {
+    WorkLog.Close();
+    if (!WorkLog.GetPath().empty())
+        FileOps().DeleteFile(WorkLog.GetPath().c_str());
+    SaveSettings();
+    for (auto& viewer : Viewers)
+        viewer.reset();
+    event->accept();
+}

@@ -1,0 +1,111 @@
+#include "ui/WebRef.h"
+
+#include <cstring>
+#include <utility>
+
+#include "common/TextUtil.h"
+#include "ui/Launcher.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// Stands for the address while the command line is split, so that blanks and
+// quotes inside the address never split it or end a quoted part: the address
+// always lands whole inside the one argument that held "%1".
+constexpr char AddressMark = '\x01';
+
+// The command line holds at most this many bytes.
+constexpr size_t MaxCommandLine = 1023;
+
+} // namespace
+
+std::string SystemBrowserCommand() {
+#ifdef _WIN32
+    // The registered handler of http addresses: the first value of
+    // HKEY_CLASSES_ROOT\http\shell\open\command, normally its default value.
+    std::string command;
+    HKEY http = nullptr, shell = nullptr, open = nullptr, cmd = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "http", 0, KEY_READ, &http) == ERROR_SUCCESS &&
+        RegOpenKeyExA(http, "shell", 0, KEY_READ, &shell) == ERROR_SUCCESS &&
+        RegOpenKeyExA(shell, "open", 0, KEY_READ, &open) == ERROR_SUCCESS &&
+        RegOpenKeyExA(open, "command", 0, KEY_READ, &cmd) == ERROR_SUCCESS) {
+        char name[512];
+        DWORD nameSize = sizeof name;
+        BYTE data[512];
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(cmd, 0, name, &nameSize, nullptr, &type, data, &dataSize) == ERROR_SUCCESS)
+            command.assign(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), dataSize));
+    }
+    for (HKEY key : {cmd, open, shell, http})
+        if (key)
+            RegCloseKey(key);
+    return command;
+#else
+    return "xdg-open %1";
+#endif
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+    std::vector<std::string> parts;
+    std::string current;
+    bool inPart = false;
+    bool quoted = false;
+    for (char c : commandLine) {
+        if (c == '"') {
+            quoted = !quoted;
+            inPart = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inPart)
+                parts.push_back(current);
+            current.clear();
+            inPart = false;
+        } else {
+            current += c;
+            inPart = true;
+        }
+    }
+    if (inPart)
+        parts.push_back(current);
+    return parts;
+}
+
+CWebRef::CWebRef(IProgramStarter* starter)
+    : Command(SystemBrowserCommand()), Starter(starter ? starter : &DefaultProgramStarter()) {}
+
+CWebRef::CWebRef(std::string command, IProgramStarter* starter)
+    : Command(std::move(command)), Starter(starter ? starter : &DefaultProgramStarter()) {}
+
+std::vector<std::string> CWebRef::CommandFor(const char* url) const {
+    const std::string address = url ? url : "";
+    // Without a browser there is nothing to start; a template with a control
+    // byte of ours in it is not a browser's.
+    if (Command.empty() || Command.find(AddressMark) != std::string::npos)
+        return {};
+    const char mark[2] = {AddressMark, '\0'};
+    std::string line = SubstituteArgument(Command.c_str(), mark);
+    if (line.size() - 1 + address.size() > MaxCommandLine)
+        return {};
+    std::vector<std::string> parts = SplitCommandLine(line);
+    // The address is only ever an argument, never the program to start.
+    if (parts.empty() || parts[0].find(AddressMark) != std::string::npos)
+        return {};
+    for (std::string& part : parts) {
+        size_t at = part.find(AddressMark);
+        if (at != std::string::npos)
+            part.replace(at, 1, address);
+    }
+    return parts;
+}
+
+void CWebRef::OpenUrl(const char* url) {
+    std::vector<std::string> parts = CommandFor(url);
+    if (parts.empty())
+        return;
+    std::string program = parts.front();
+    parts.erase(parts.begin());
+    Starter->StartProgram(program, parts);
+}

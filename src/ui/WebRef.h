@@ -1,0 +1,47 @@
+// The Help menu's web pages and the browser that opens them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class IProgramStarter;
+
+// The five web addresses the Help menu opens.
+inline constexpr const char* DownloadPageEnglish = "https://www.example.org/korvant/download/";
+inline constexpr const char* DownloadPageJapanese = "https://www.example.org/korvant/ja/download/";
+inline constexpr const char* ReflectorPageEnglish = "https://www.example.org/korvant/reflector/";
+inline constexpr const char* ReflectorPageJapanese = "https://www.example.org/korvant/ja/reflector/";
+inline constexpr const char* SponsorHomePage = "https://www.example.org/belko/";
+
+// The command line with which the system opens a web address, "%1" standing
+// for the address: "xdg-open %1" on Linux, the registered browser on Windows;
+// empty when none is known.
+std::string SystemBrowserCommand();
+
+// Splits a command line into program and arguments at blanks and tabs outside
+// double quotes; the quotes themselves are dropped ("" gives an empty argument).
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+// Opens web addresses in the user's browser. One instance lives in the main
+// window; the browser's command template is read once, when it is made.
+class CWebRef {
+public:
+    // starter: not owned; nullptr uses DefaultProgramStarter().
+    explicit CWebRef(IProgramStarter* starter = nullptr);
+    // With a given command template (tests, or a caller that knows better).
+    CWebRef(std::string command, IProgramStarter* starter);
+
+    // Starts the browser on the address. Nothing is reported: without a
+    // browser, or when it cannot be started, nothing happens.
+    void OpenUrl(const char* url);
+
+    // The program and its arguments that OpenUrl starts for url; empty when
+    // there is nothing to start.
+    std::vector<std::string> CommandFor(const char* url) const;
+
+    const std::string& GetCommand() const { return Command; }
+
+private:
+    std::string Command;
+    IProgramStarter* Starter;
+};

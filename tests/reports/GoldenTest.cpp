@@ -1,0 +1,109 @@
+// The four reports of a small contest log, byte for byte against the expected
+// files in tests/data/reports/. Run with KORVANT_UPDATE_GOLDEN=1 to write the
+// actual reports there instead (then review them before checking them in).
+#include <cstdlib>
+#include <sstream>
+
+#include "ReportsFixture.h"
+#include "reports/Reports.h"
+
+namespace {
+
+const std::string GoldenDir = std::string(KORVANT_TEST_DATA) + "/reports/";
+
+Qso Q(uint8_t band, uint16_t date, int hour, int minute, const char* call, const char* sent,
+      const char* rcvd, const char* points, const char* opt1) {
+    Qso q;
+    q.Band = band;
+    q.Date = date;
+    q.Hour = hour;
+    q.Minute = minute;
+    q.Call = call;
+    q.Sent = sent;
+    q.Rcvd = rcvd;
+    q.Points = points;
+    q.Opt1 = opt1;
+    return q;
+}
+
+// The first differing line of two texts, for a readable failure.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream e(expected), a(actual);
+    std::string le, la;
+    for (int line = 1;; ++line) {
+        bool me = bool(std::getline(e, le)), ma = bool(std::getline(a, la));
+        if (!me && !ma)
+            return "texts differ only in their last line end";
+        if (le != la || me != ma) {
+            std::ostringstream out;
+            out << "line " << line << "\n  expected: [" << (me ? le : "<end>") << "]\n  actual:   ["
+                << (ma ? la : "<end>") << "]";
+            return out.str();
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {
+    SysSet.Call = "JA1ZZZ";
+    SysSet.Continent = "AS";
+    SysSet.Class = "Single-Op.";
+    SysSet.Equipments = "FT-991A 50W\r\nGP antenna";
+    SysSet.Mail = "ja1zzz@example.jp";
+    SysSet.Name = "Ichiro Suzuki";
+
+    // The contest weekend in UTC, as the totalization run leaves it.
+    Add(Q(B40, 1124, 23, 2, "JA2AAA", "59945", "59962", "2", "JA2"));
+    Add(Q(B40, 1124, 23, 5, "JA3BBB", "59945", "59928", "2", "JA3"));
+    Add(Q(B40, 1124, 23, 9, "7K1CCC", "59945", "59951", "2", "JA1"));
+    Add(Q(B40, 1124, 23, 12, "JA2AAA", "59945", "59962", "2", "JA2"));
+    Add(Q(B20, 1125, 0, 31, "W6XYZ", "59945", "59977", "3", "W6"));
+    Add(Q(B20, 1125, 0, 40, "VE3ABC", "59945", "59940", "3", "VE3"));
+    Add(Q(B20, 1125, 1, 15, "VK2DEF", "59945", "59966", "3", "VK2"));
+    Add(Q(B20, 1125, 1, 20, "DL1ABC", "59945", "59935", "3", "DL"));
+    Add(Q(B20, 1125, 1, 22, "UA9XYZ", "59945", "59", "0", "*INV*"));
+    Add(Q(B20, 1125, 1, 30, "UA9XYZ", "59945", "59944", "3", "UA9"));
+    Add(Q(B15, 1125, 3, 0, "BV2AA", "59945", "59950", "2", "BV"));
+    Add(Q(B15, 1125, 3, 4, "HL1ZZ", "59945", "59933", "2", "HL"));
+    Add(Q(B15, 1125, 3, 7, "W6XYZ", "59945", "59977", "3", "W6"));
+    Add(Q(B10, 1125, 4, 10, "VR2XX", "59945", "59920", "2", "VR"));
+    Add(Q(B10, 1125, 4, 12, "KH0/JA1ABC", "59945", "59930", "2", "KH0"));
+    Add(Q(B80, 1125, 10, 45, "JA1ABC", "59945", "59930", "2", "JA1"));
+    Add(Q(B80, 1125, 10, 50, "JA0QRP", "59945", "599100", "2", "JA0"));
+    Add(Q(B80, 1125, 11, 3, "JR6ABC", "59945", "59955", "2", "JA6"));
+    Add(Q(B40, 1125, 21, 30, "JA3BBB", "59945", "59928", "2", "JA3"));
+    Add(Q(B40, 1125, 21, 44, "JH4DDD", "59945", "59939", "2", "JA4"));
+    Contest.InvalidCount = 1;
+    EXPECT_TRUE(Run());
+
+    const bool update = std::getenv("KORVANT_UPDATE_GOLDEN") != nullptr;
+    struct Expected {
+        const char* Name;
+        std::string Actual;
+    };
+    const Expected files[] = {
+        {"JA1ZZZ.txt", Report(".txt")},
+        {"JA1ZZZ.sum", Report(".sum")},
+        {"JA1ZZZ.chk", Report(".chk")},
+        {"JA1ZZZ.ana", Report(".ana")},
+        {"JA1ZZZ.warnings", Contest.WarningsText},
+    };
+    for (const Expected& f : files) {
+        SCOPED_TRACE(f.Name);
+        std::string path = GoldenDir + f.Name;
+        if (update) {
+            TempDir::WriteFile(path, f.Actual);
+            continue;
+        }
+        std::string expected = TempDir::ReadFile(path);
+        ASSERT_FALSE(expected.empty()) << "missing " << path;
+        EXPECT_TRUE(expected == f.Actual) << FirstDifference(expected, f.Actual);
+    }
+    // Every line of every report ends with CR LF.
+    for (int i = 0; i < 4; ++i) {
+        const std::string& text = files[i].Actual;
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << files[i].Name << " at byte " << at;
+    }
+}
