@@ -45,6 +45,22 @@ std::string SafeBaseName(const char* name) {
     return safe;
 }
 
+// printf-style into a string of any length.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(text.data(), size_t(n) + 1, format, again);
+    va_end(again);
+    return text;
+}
+
 // The category a multiplier text is filed under, or -1 for an unclassified one.
 int CategoryOf(std::string_view m) {
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -111,10 +127,10 @@ bool CContest::MakeReports(const char* baseName) {
     WarningCount = 0;
 
     std::string base = SafeBaseName(baseName ? baseName : "OUTPUT");
-    ReportPath[ReportLogSheet] = std::string(ProgramFolder) + base + ".txt";
-    ReportPath[ReportSummary] = std::string(ProgramFolder) + base + ".sum";
-    ReportPath[ReportCheckList] = std::string(ProgramFolder) + base + ".chk";
-    ReportPath[ReportAnalysis] = std::string(ProgramFolder) + base + ".ana";
+    ReportPath[ReportLogSheet] = FormatText("%s%s.txt", ProgramFolder, base.c_str());
+    ReportPath[ReportSummary] = FormatText("%s%s.sum", ProgramFolder, base.c_str());
+    ReportPath[ReportCheckList] = FormatText("%s%s.chk", ProgramFolder, base.c_str());
+    ReportPath[ReportAnalysis] = FormatText("%s%s.ana", ProgramFolder, base.c_str());
 
     // Without a log sheet the pass does not run: the totals, the sets and the
     // warnings pane keep what the last pass left.
@@ -155,7 +171,8 @@ bool CContest::MakeReports(const char* baseName) {
                     int category = CategoryOf(m);
                     if (category < 0) {
                         ++UnknownCount;
-                        AddWarning(*this, warnings, i, "DXCC Unknown [" + m + "]", rec);
+                        AddWarning(*this, warnings, i, FormatText("DXCC Unknown [%s]", m.c_str()),
+                                   rec);
                         if (!unknownSelected) {
                             unknownSelected = true;
                             if (View)

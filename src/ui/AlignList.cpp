@@ -72,7 +72,7 @@ void CAlign::Align(QWidget* parent) {
 void CAlignList::Add(QWidget* control, const QRect& reference, const QFont* font) {
     if (Count == Capacity) {
         const int32_t grown = Capacity == 0 ? 16 : Capacity * 2;
-        std::unique_ptr<CAlign[]> items(new CAlign[size_t(grown)]);
+        auto items = std::make_unique<CAlign[]>(size_t(grown));
         std::copy(Items.get(), Items.get() + Count, items.get());
         Items = std::move(items);
         Capacity = grown;

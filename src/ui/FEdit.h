@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <string>
+#include <string_view>
 
 class IProgramStarter;
 class QAction;
@@ -17,6 +18,12 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+
+// A report or help text as a window shows it: Shift-JIS decoded, every line
+// end (CR LF, LF or a lone CR) as one "\n".
+QString TextFromFile(std::string_view bytes);
+// The text as a report file holds it: Shift-JIS, every line ended by CR LF.
+std::string TextToFile(const QString& text);
 
 // The find dialog of the viewer: search text, match case, whole word; down
 // only. Not modal: each press of its Find button emits Find().
@@ -79,6 +86,7 @@ public:
     TFindDialog* GetFindDialog() const { return FindDialog; }
     QFileDialog* GetSaveDialog() const { return SaveDialog; }
     QMenu* GetPopupMenu() const { return PopupMenu; }
+    int GetFilterIndex() const { return FilterIndex; }
 
     QMenu* KF;
     QAction* KFA;
@@ -103,6 +111,7 @@ private:
     bool SaveText(const std::string& path);
 
     std::string FilePath;
+    int FilterIndex = 1; // 1-based, into the save dialog's filters
     QPlainTextEdit* REdit;
     QMenu* PopupMenu;
     QFileDialog* SaveDialog;

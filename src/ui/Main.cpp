@@ -307,7 +307,7 @@ void TMainWnd::OpenViewer(int kind) {
     if (path.empty())
         return;
     Viewers[kind] = std::make_unique<TFileEdit>(this);
-    Viewers[kind]->OpenFile(path.c_str());
+    Viewers[kind]->OpenFile(path);
 }
 
 void TMainWnd::KVLClick() { OpenViewer(ReportLogSheet); }

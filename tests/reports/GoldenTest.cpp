@@ -64,6 +64,7 @@ TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {
     Add(Q(B20, 1125, 1, 20, "DL1ABC", "59945", "59935", "3", "DL"));
     Add(Q(B20, 1125, 1, 22, "UA9XYZ", "59945", "59", "0", "*INV*"));
     Add(Q(B20, 1125, 1, 30, "UA9XYZ", "59945", "59944", "3", "UA9"));
+    Add(Q(B20, 1125, 1, 41, "DL2XYZ", "59945", "59958", "3", "DL"));
     Add(Q(B15, 1125, 3, 0, "BV2AA", "59945", "59950", "2", "BV"));
     Add(Q(B15, 1125, 3, 4, "HL1ZZ", "59945", "59933", "2", "HL"));
     Add(Q(B15, 1125, 3, 7, "W6XYZ", "59945", "59977", "3", "W6"));
@@ -74,6 +75,7 @@ TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {
     Add(Q(B80, 1125, 11, 3, "JR6ABC", "59945", "59955", "2", "JA6"));
     Add(Q(B40, 1125, 21, 30, "JA3BBB", "59945", "59928", "2", "JA3"));
     Add(Q(B40, 1125, 21, 44, "JH4DDD", "59945", "59939", "2", "JA4"));
+    Add(Q(B40, 1125, 21, 50, "JA2BBB", "59945", "59947", "2", "JA2"));
     Contest.InvalidCount = 1;
     EXPECT_TRUE(Run());
 

@@ -2,6 +2,7 @@
 // text, the log sheet and the closing step through the view.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "ReportsFixture.h"
@@ -330,4 +331,17 @@ TEST_F(ReportsTest, ReportThatCannotBeWrittenIsReportedAndTheNextIsWritten) {
     for (const auto& entry : std::filesystem::directory_iterator(Dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos)
             << entry.path();
+}
+
+TEST(StrTextTest, AppendsStopAtTheCapacity) {
+    StrText text;
+    EXPECT_EQ(text.View(), "");
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 40; ++i)
+        text.Printf("%s\r\n", line.c_str());
+    EXPECT_EQ(text.Length(), StrText::Capacity - 1);
+    EXPECT_EQ(std::strlen(text.c_str()), StrText::Capacity - 1);
+    text.Printf("more");
+    EXPECT_EQ(text.Length(), StrText::Capacity - 1);
+    EXPECT_EQ(text.View().substr(0, 1002), line + "\r\n");
 }

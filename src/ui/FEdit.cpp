@@ -1,0 +1,366 @@
+#include "ui/FEdit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTextCursor>
+#include <cstdio>
+#include <strings.h>
+
+#include "common/MsgBox.h"
+#include "common/TextUtil.h"
+#include "common/WaitCursor.h"
+#include "settings/Settings.h"
+#include "ui/Launcher.h"
+#include "ui/QtFrontEnd.h"
+#include "ui/Sjis.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The window's design: 640 x 400, texts 17 pixels high.
+constexpr int ViewerWidth = 640;
+constexpr int ViewerHeight = 400;
+constexpr int ViewerFontHeight = 17;
+
+// The save dialog's filters, one per report kind, in the order of the kinds.
+const QStringList& SaveFilters() {
+    static const QStringList filters = {
+        u"Log sheet (*.TXT)"_s,
+        u"Summary sheet (*.SUM)"_s,
+        u"Duplicate check files (*.CHK)"_s,
+        u"Analysis files (*.ANA)"_s,
+    };
+    return filters;
+}
+
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// The first place at or after from where needle stands in text, as a whole
+// word when wholeWord is set; -1 when there is none.
+qsizetype FindInText(const QString& text, const QString& needle, qsizetype from, bool matchCase,
+                     bool wholeWord) {
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    qsizetype at = from;
+    while (at <= text.size()) {
+        at = text.indexOf(needle, at, cs);
+        if (at < 0)
+            return -1;
+        if (!wholeWord)
+            return at;
+        const qsizetype end = at + needle.size();
+        const bool startsWord = at == 0 || !IsWordChar(text.at(at - 1));
+        const bool endsWord = end >= text.size() || !IsWordChar(text.at(end));
+        if (startsWord && endsWord)
+            return at;
+        ++at;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString TextFromFile(std::string_view bytes) {
+    QString text = FromSjis(bytes);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+std::string TextToFile(const QString& text) {
+    QString lines = text;
+    lines.replace(u'\n', u"\r\n"_s);
+    return ToSjis(lines);
+}
+
+TFindDialog::TFindDialog(QWidget* owner) : QDialog(owner) {
+    const bool english = Language != 0;
+    setWindowTitle(english ? u"Find"_s : u"検索"_s);
+    setModal(false);
+
+    auto* label = new QLabel(english ? u"Fi&nd what:"_s : u"検索する文字列(&N):"_s, this);
+    FindEdit = new QLineEdit(this);
+    label->setBuddy(FindEdit);
+    WholeWordBox = new QCheckBox(english ? u"Match &whole word only"_s : u"単語単位で探す(&W)"_s, this);
+    MatchCaseBox = new QCheckBox(english ? u"Match &case"_s : u"大文字と小文字を区別する(&C)"_s, this);
+    FindBtn = new QPushButton(english ? u"&Find Next"_s : u"次を検索(&F)"_s, this);
+    CancelBtn = new QPushButton(english ? u"Cancel"_s : u"キャンセル"_s, this);
+    FindBtn->setDefault(true);
+    FindBtn->setEnabled(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(FindEdit, 0, 1);
+    grid->addWidget(FindBtn, 0, 2);
+    grid->addWidget(WholeWordBox, 1, 0, 1, 2);
+    grid->addWidget(CancelBtn, 1, 2);
+    grid->addWidget(MatchCaseBox, 2, 0, 1, 2);
+
+    connect(FindBtn, &QPushButton::clicked, this, &TFindDialog::Find);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::hide);
+    connect(FindEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        FindBtn->setEnabled(!text.isEmpty());
+        emit FindTextChanged();
+    });
+}
+
+QString TFindDialog::FindText() const { return FindEdit->text(); }
+void TFindDialog::SetFindText(const QString& text) { FindEdit->setText(text); }
+bool TFindDialog::MatchCase() const { return MatchCaseBox->isChecked(); }
+void TFindDialog::SetMatchCase(bool on) { MatchCaseBox->setChecked(on); }
+bool TFindDialog::WholeWord() const { return WholeWordBox->isChecked(); }
+void TFindDialog::SetWholeWord(bool on) { WholeWordBox->setChecked(on); }
+
+TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
+    : QMainWindow(owner, Qt::Window), Starter(starter ? starter : &DefaultProgramStarter()) {
+    const bool english = Language != 0;
+    resize(ViewerWidth, ViewerHeight);
+    setFont(ProportionalFont(0, ViewerFontHeight));
+
+    REdit = new QPlainTextEdit(this);
+    REdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    REdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    REdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    REdit->setFont(FixedPitchFont(Language, ViewerFontHeight));
+    REdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    setCentralWidget(REdit);
+
+    auto tr2 = [english](const char16_t* en, const char16_t* ja) {
+        return QString::fromUtf16(english ? en : ja);
+    };
+
+    KF = menuBar()->addMenu(tr2(u"&File", u"ファイル(&F)"));
+    KFA = KF->addAction(tr2(u"Save &As...", u"名前を付けて保存(&A)..."), this, &TFileEdit::KFAClick);
+    KF->addSeparator(); // N3
+    KFN = KF->addAction(tr2(u"Switch to &NOTEPAD", u"メモ帳に切り替え(&N)"), this, &TFileEdit::KFNClick);
+    KFX = KF->addAction(tr2(u"Exit(&X)", u"終了(&X)"), this, &TFileEdit::KFXClick);
+
+    KE = menuBar()->addMenu(tr2(u"&Edit", u"編集(&E)"));
+    KEU = KE->addAction(tr2(u"&Undo", u"元に戻す(&U)"), this, &TFileEdit::KEUClick);
+    KEU->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    KE->addSeparator(); // N1
+    KEC = KE->addAction(tr2(u"Cu&T", u"切り取り(&T)"), this, &TFileEdit::KECClick);
+    KEC->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    KECP = KE->addAction(tr2(u"&Copy", u"コピー(&C)"), this, &TFileEdit::KECPClick);
+    KECP->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    KEP = KE->addAction(tr2(u"&Paste", u"貼り付け(&P)"), this, &TFileEdit::KEPClick);
+    KEP->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    KE->addSeparator(); // N2
+    KEA = KE->addAction(tr2(u"Select AL&L", u"すべて選択(&L)"), this, &TFileEdit::KEAClick);
+    connect(KE, &QMenu::aboutToShow, this, &TFileEdit::KEClick);
+
+    KS = menuBar()->addMenu(tr2(u"&Search", u"検索(&S)"));
+    KSS = KS->addAction(tr2(u"&Find...", u"検索(&F)..."), this, &TFileEdit::KSSClick);
+    KSS->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    KSN = KS->addAction(tr2(u"Find &Next", u"次を検索(&N)"), this, &TFileEdit::FindDialogFind);
+    KSN->setShortcut(QKeySequence(Qt::Key_F3));
+    KSN->setEnabled(false);
+    connect(KS, &QMenu::aboutToShow, this, &TFileEdit::KSClick);
+
+    // The popup menu repeats the Edit menu, item for item, without shortcuts.
+    PopupMenu = new QMenu(this);
+    for (QAction* item : KE->actions()) {
+        if (item->isSeparator()) {
+            PopupMenu->addSeparator();
+            continue;
+        }
+        QAction* copy = PopupMenu->addAction(item->text());
+        connect(copy, &QAction::triggered, item, &QAction::trigger);
+    }
+    connect(REdit, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenuPopup();
+        PopupMenu->popup(REdit->viewport()->mapToGlobal(at));
+    });
+
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setNameFilters(SaveFilters());
+
+    FindDialog = new TFindDialog(this);
+    connect(FindDialog, &TFindDialog::Find, this, &TFileEdit::FindDialogFind);
+    connect(FindDialog, &TFindDialog::FindTextChanged, this, &TFileEdit::KSClick);
+}
+
+TFileEdit::~TFileEdit() = default;
+
+bool TFileEdit::OpenFile(const std::string& path) {
+    std::string bytes;
+    {
+        CWaitCursor wait;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        bool ok = f != nullptr;
+        if (f) {
+            char buffer[65536];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                bytes.append(buffer, n);
+            ok = !std::ferror(f);
+            std::fclose(f);
+        }
+        if (!ok) {
+            wait.Restore();
+            if (Language != 0)
+                ErrorBox("Could not read '%s'", path.c_str());
+            else
+                ErrorBox("'%s'を読み込めません.", path.c_str());
+            return false;
+        }
+        setWindowTitle(FromPath(path));
+        FilePath = path;
+        REdit->setPlainText(TextFromFile(bytes));
+    }
+    REdit->document()->setModified(false);
+    show();
+    return true;
+}
+
+void TFileEdit::KEClick() {
+    const bool selected = REdit->textCursor().hasSelection();
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    KEU->setEnabled(REdit->document()->isModified());
+    KEC->setEnabled(selected);
+    KECP->setEnabled(selected);
+    KEP->setEnabled(clip && clip->hasText());
+    KEA->setEnabled(true);
+}
+
+void TFileEdit::KEUClick() { REdit->undo(); }
+void TFileEdit::KECClick() { REdit->cut(); }
+void TFileEdit::KECPClick() { REdit->copy(); }
+void TFileEdit::KEPClick() { REdit->paste(); }
+void TFileEdit::KEAClick() { REdit->selectAll(); }
+
+void TFileEdit::PopupMenuPopup() {
+    KEClick();
+    const QList<QAction*> items = KE->actions();
+    const QList<QAction*> popup = PopupMenu->actions();
+    for (qsizetype i = 0; i < items.size() && i < popup.size(); ++i)
+        popup[i]->setEnabled(items[i]->isEnabled());
+}
+
+void TFileEdit::KSClick() { KSN->setEnabled(!FindDialog->FindText().isEmpty()); }
+
+void TFileEdit::KSSClick() {
+    FindDialog->show();
+    FindDialog->raise();
+    FindDialog->activateWindow();
+}
+
+void TFileEdit::FindDialogFind() {
+    const QString needle = FindDialog->FindText();
+    if (needle.isEmpty())
+        return;
+    // Searching goes on after the selection (the last find), or from the top
+    // when nothing is selected; never from a bare caret.
+    const QTextCursor cursor = REdit->textCursor();
+    const qsizetype from = cursor.hasSelection() ? cursor.selectionEnd() : 0;
+    const QString text = REdit->document()->toPlainText();
+    const qsizetype at = FindInText(text, needle, from, FindDialog->MatchCase(), FindDialog->WholeWord());
+    if (at < 0)
+        return;
+    REdit->setFocus();
+    QTextCursor found(REdit->document());
+    found.setPosition(int(at));
+    found.setPosition(int(at + needle.size()), QTextCursor::KeepAnchor);
+    REdit->setTextCursor(found);
+}
+
+void TFileEdit::KFAClick() {
+    std::string name = FilePath;
+    SetExtension(name, "");
+    const std::string extension = ExtensionOf(FilePath.c_str());
+    if (strcasecmp(extension.c_str(), "SUM") == 0)
+        FilterIndex = 2;
+    else if (strcasecmp(extension.c_str(), "CHK") == 0)
+        FilterIndex = 3;
+    else if (strcasecmp(extension.c_str(), "ANA") == 0)
+        FilterIndex = 4;
+
+    SaveDialog->setDefaultSuffix(FromPath(extension));
+    SaveDialog->selectNameFilter(SaveFilters().value(FilterIndex - 1));
+    if (!name.empty())
+        SaveDialog->selectFile(FromPath(name));
+    if (SaveDialog->exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = SaveDialog->selectedFiles();
+    const qsizetype filter = SaveFilters().indexOf(SaveDialog->selectedNameFilter());
+    if (filter >= 0)
+        FilterIndex = int(filter) + 1;
+    if (chosen.isEmpty())
+        return;
+
+    const std::string path = ToPath(chosen.first());
+    CWaitCursor wait;
+    if (!SaveText(path))
+        return;
+    FilePath = path;
+    REdit->document()->setModified(false);
+}
+
+void TFileEdit::KFXClick() { close(); }
+
+void TFileEdit::KFNClick() {
+    // The text editor gets the file as it is on disk: saved now when the
+    // entrant says so, as last saved when the close was cancelled.
+    close();
+    if (!FilePath.empty())
+        Starter->OpenDocument(FilePath);
+}
+
+bool TFileEdit::FormCloseQuery() {
+    if (!REdit->document()->isModified())
+        return true;
+    const BoxResult answer = YesNoCancelBox(Language != 0 ? "Overwrite to the file (%s) ?"
+                                                          : "ファイル (%s) に上書きしますか?",
+                                            FilePath.c_str());
+    if (answer == BoxResult::Cancel)
+        return false;
+    if (answer == BoxResult::Yes) {
+        CWaitCursor wait;
+        if (!SaveText(FilePath))
+            return false;
+        REdit->document()->setModified(false);
+    }
+    return true;
+}
+
+void TFileEdit::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TFileEdit::SaveText(const std::string& path) {
+    // Written to a temporary file beside the report and then put in its place,
+    // so a failed save leaves the report on disk as it was.
+    const std::string bytes = TextToFile(REdit->document()->toPlainText());
+    QSaveFile file(FromPath(path));
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok)
+        ReportUpdateFailure(path.c_str());
+    return ok;
+}

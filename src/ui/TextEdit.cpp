@@ -1,0 +1,176 @@
+#include "ui/TextEdit.h"
+
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "common/MsgBox.h"
+#include "common/TextUtil.h"
+#include "common/WaitCursor.h"
+#include "settings/Settings.h"
+#include "ui/FEdit.h"
+#include "ui/QtFrontEnd.h"
+#include "ui/Sjis.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Texts of the design are 18 pixels high (character height).
+constexpr int DesignFontHeight = 18;
+
+// A help file is read in pieces of at most this many bytes; a longer line
+// becomes several lines.
+constexpr int MaxLinePiece = 2047;
+
+} // namespace
+
+TTextEditDlg::TTextEditDlg(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(u"TextEdit"_s);
+    setSizeGripEnabled(true);
+    setFont(ProportionalFont(0, DesignFontHeight));
+
+    Memo = new QPlainTextEdit(this);
+    Memo->setGeometry(0, 0, 792, 530);
+    Memo->setFont(FixedPitchFont(0, DesignFontHeight));
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo->setTabChangesFocus(false);
+
+    FontBtn = new QPushButton(u"フォント"_s, this);
+    FontBtn->setGeometry(8, 537, 94, 31);
+    OKBtn = new QPushButton(u"OK"_s, this);
+    OKBtn->setGeometry(595, 537, 94, 31);
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(u"キャンセル"_s, this);
+    CancelBtn->setGeometry(695, 537, 94, 31);
+    connect(FontBtn, &QPushButton::clicked, this, &TTextEditDlg::FontBtnClick);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    resize(DesignWidth, DesignHeight);
+    SetupLayout(owner);
+
+    // The window's texts take the family of the owner's font; the design height stays.
+    if (owner) {
+        QStringList families = owner->font().families();
+        if (families.isEmpty())
+            families.append(owner->font().family());
+        QFont font = this->font();
+        font.setFamilies(families);
+        setFont(font);
+    }
+    if (Language != 0) {
+        CancelBtn->setText(u"Cancel"_s);
+        FontBtn->setText(u"Font"_s);
+        QFont memoFont = FixedPitchFont(Language, DesignFontHeight);
+        Memo->setFont(memoFont);
+    }
+}
+
+void TTextEditDlg::SetupLayout(QWidget* owner) {
+    const QRect reference(QPoint(0, 0), QPoint(DesignWidth - 1, DesignHeight - 1));
+    AlignList.Add(OKBtn, reference, &OKBtn->font());
+    AlignList.Add(CancelBtn, reference, &CancelBtn->font());
+    AlignList.Add(FontBtn, reference, &FontBtn->font());
+    AlignList.Add(Memo, reference, &Memo->font());
+
+    // A window larger than the screen shrinks to it; then it is centred.
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (width() > area.width() || height() > area.height()) {
+        move(0, 0);
+        resize(area.width(), area.height());
+    }
+    CenterControl(this, area.width(), area.height());
+    move(pos() + area.topLeft());
+
+    if (owner && owner->isMaximized())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TTextEditDlg::Execute(const char* text, const char* caption) {
+    CWaitCursor wait;
+    PendingText = text ? text : "";
+    OKBtn->hide();
+    CancelBtn->setText(Language != 0 ? u"Close"_s : u"閉じる"_s);
+    Memo->setReadOnly(true);
+    if (caption)
+        setWindowTitle(FromPath(caption));
+    wait.Restore();
+    exec();
+}
+
+void TTextEditDlg::FormPaint() {
+    // A long text goes into the memo only once the window is up, so that the
+    // window shows at once.
+    if (!PendingText)
+        return;
+    CWaitCursor wait;
+    const std::string_view text(PendingText);
+    PendingText = nullptr;
+    Memo->setPlainText(TextFromFile(text));
+    Memo->viewport()->update();
+}
+
+void TTextEditDlg::FormResize() {
+    CWaitCursor wait;
+    AlignList.Align(this);
+}
+
+void TTextEditDlg::FontBtnClick() {
+    QFontDialog dialog(Memo->font(), this);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    CWaitCursor wait;
+    Memo->setFont(dialog.selectedFont());
+    Memo->viewport()->update();
+}
+
+void TTextEditDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    FormPaint();
+}
+
+void TTextEditDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void ShowTextFile(QWidget* mainWindow, const char* fileName) {
+    const std::string path = std::string(ProgramFolder) + fileName;
+    std::string text;
+    {
+        // The hourglass covers the reading only: the window itself must not
+        // open under it.
+        CWaitCursor wait;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            wait.Restore();
+            if (Language != 0)
+                ErrorBox("'%s' was not found.\r\n\r\nProbably this file will be provided in the future.",
+                         path.c_str());
+            else
+                ErrorBox("'%s'が見つかりません.", path.c_str());
+            return;
+        }
+        char piece[MaxLinePiece + 1];
+        while (std::fgets(piece, sizeof piece, f)) {
+            CutAtLineEnd(piece);
+            text += piece;
+            text += "\r\n";
+        }
+        std::fclose(f);
+    }
+    TTextEditDlg dialog(mainWindow);
+    dialog.Execute(text.c_str(), fileName);
+}

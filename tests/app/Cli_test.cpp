@@ -1,0 +1,298 @@
+// korvant-cli run as a process on a small fixture log: its four reports
+// against the expected files in tests/data/cli, its output streams, exit
+// status, and what it leaves behind.
+//
+// KORVANT_UPDATE_GOLDEN=1 writes the actual reports over the expected files
+// (review the difference before committing it).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/LogBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string CliPath = KORVANT_BUILD_DIR "/korvant-cli";
+const std::string GoldenDir = KORVANT_TEST_DATA "/cli/";
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs korvant-cli with args and exactly the environment given.
+RunResult RunCli(const std::vector<std::string>& args, const TempDir& scratch,
+                 const std::vector<std::string>& env = {"LANG=C"}) {
+    std::string outPath = scratch.File("stdout"), errPath = scratch.File("stderr");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0) _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(CliPath.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(CliPath.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    RunResult result;
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    result.out = TempDir::ReadFile(outPath);
+    result.err = TempDir::ReadFile(errPath);
+    return result;
+}
+
+// A readable account of where two texts part: the first differing line of each.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream e(expected), a(actual);
+    std::string le, la;
+    for (int line = 1;; ++line) {
+        bool he = bool(std::getline(e, le)), ha = bool(std::getline(a, la));
+        if (!he && !ha) return "texts differ in their last line end";
+        if (!he || !ha || le != la) {
+            std::ostringstream msg;
+            msg << "first difference at line " << line << "\n  expected: "
+                << (he ? "\"" + le + "\"" : "(end of file)") << "\n  actual:   "
+                << (ha ? "\"" + la + "\"" : "(end of file)");
+            return msg.str();
+        }
+    }
+}
+
+void ExpectGolden(const std::string& actualPath, const std::string& goldenName) {
+    SCOPED_TRACE(goldenName);
+    std::string actual = TempDir::ReadFile(actualPath);
+    ASSERT_FALSE(actual.empty()) << actualPath << " is missing or empty";
+    const char* update = std::getenv("KORVANT_UPDATE_GOLDEN");
+    if (update && std::strcmp(update, "1") == 0) {
+        TempDir::WriteFile(GoldenDir + goldenName, actual);
+        return;
+    }
+    std::string expected = TempDir::ReadFile(GoldenDir + goldenName);
+    EXPECT_TRUE(actual == expected) << FirstDifference(expected, actual);
+}
+
+enum : uint8_t { B80 = 2, B40 = 4, B20 = 6, B15 = 8, B10 = 10 };
+
+QSOREC Qso(const char* call, uint16_t date, int hour, int minute, uint8_t band, const char* rcvd,
+           const char* opt1 = "", const char* opt2 = "", const char* sent = "59945",
+           uint8_t mode = ModeRtty) {
+    QSOREC rec = MakeQso(call, 24, date, TimeOf(hour, minute), mode, band);
+    rec.setSent(sent);
+    rec.setRcvd(rcvd);
+    rec.setOPT1(opt1);
+    rec.setOPT2(opt2);
+    return rec;
+}
+
+// The station JA1ZZZ on the contest weekend, times in Japan time, a little
+// out of order as typed in.
+LogBuilder FixtureLog() {
+    LogBuilder log;
+    log.Add(Qso("JA1AAA", 106, 9, 5, B20, "59960", "JA", "AS"));
+    log.Add(Qso("W1AW", 106, 9, 10, B20, "59970", "", "NA"));
+    log.Add(Qso("DL1ABC", 106, 9, 20, B20, "59935", "DL", "EU"));
+    log.Add(Qso("JA1AAA", 106, 9, 30, B20, "59961", "JA", "AS"));     // duplicate on 20 m
+    log.Add(Qso("JA2BBB", 106, 10, 0, B20, "599", "JA", "AS"));       // no age received
+    log.Add(Qso("JA2BBB", 106, 10, 5, B20, "59950", "JA", "AS"));     // the repeat is valid
+    log.Add(Qso("JA3CCC", 106, 10, 10, B20, "59955", "", "", "59945", 1)); // CW
+    log.Add(Qso("JA1AAA", 106, 20, 0, B40, "59960", "JA", "AS"));     // same station, 40 m
+    log.Add(Qso("VE3XYZ", 106, 20, 10, B40, "5998", "VE", "NA"));
+    log.Add(Qso("JA4DDD", 106, 20, 20, 3, "59944", "JA", "AS"));      // 3.8 MHz
+    log.Add(Qso("ja1zzz", 106, 20, 30, B40, "59945", "JA", "AS"));    // own call
+    log.Add(Qso("W1AW/4", 107, 8, 30, B80, "599045", "W", "NA"));
+    log.Add(Qso("KH0/JA1ABC", 107, 10, 0, B15, "59933", "KH0", "AS"));
+    log.Add(Qso("JA1ABC/3", 107, 12, 0, B15, "599100", "JA", "AS"));
+    log.Add(Qso("5B4AAA", 107, 12, 30, B10, "59966"));                 // unknown entity
+    log.Add(Qso("JD1ABC", 107, 13, 0, B10, "59977", "JD1", "AS"));
+    log.Add(Qso("JA5EEE", 107, 13, 10, B10, "59940", "JA", "AS", "599")); // exchange not sent
+    log.Add(Qso("VK2AB", 107, 2, 0, B40, "59941", "VK", "OC"));        // typed in late
+    return log;
+}
+
+const char* const FixtureIni =
+    "[Language]\r\nEnglish=1\r\n"
+    "[Define]\r\nCall=JA1ZZZ\r\nClass=Single-Op.\r\nName=Taro Yamada\r\n"
+    "Mail=ja1zzz@example.jp\r\nEquipments=\"IC-7300 100W\\r\\nDipole 10m high\"\r\n"
+    "[Options]\r\nCheckOver200=0\r\n";
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Program.Write("ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX"));
+        LogPath = FixtureLog().WriteTo(Logs.File("ja1zzz.nvr"));
+    }
+
+    std::vector<std::string> Args(std::vector<std::string> extra) {
+        std::vector<std::string> args{"--folder", Program.path()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    TempDir Program, Logs, Scratch;
+    std::string LogPath;
+};
+
+TEST_F(CliTest, WritesTheFourReportsOfTheFixture) {
+    Program.Write("KORVANT.ini", FixtureIni);
+    std::string logBefore = TempDir::ReadFile(LogPath);
+    RunResult r = RunCli(Args({LogPath}), Scratch);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    ExpectGolden(Program.File("JA1ZZZ.txt"), "JA1ZZZ.txt");
+    ExpectGolden(Program.File("JA1ZZZ.sum"), "JA1ZZZ.sum");
+    ExpectGolden(Program.File("JA1ZZZ.chk"), "JA1ZZZ.chk");
+    ExpectGolden(Program.File("JA1ZZZ.ana"), "JA1ZZZ.ana");
+    ExpectGolden(Scratch.File("stdout"), "stdout.txt");
+
+    EXPECT_EQ(r.err, "Warning: There are unknown DXCC entities.\nEdit OPT1 field in the log with RUVIK.\n");
+    EXPECT_EQ(TempDir::ReadFile(LogPath), logBefore);
+    EXPECT_FALSE(Program.Exists("BELKO.$$$"));
+    EXPECT_EQ(Program.Read("KORVANT.ini"), FixtureIni);
+}
+
+TEST_F(CliTest, OptionsOverrideTheSettingsFile) {
+    Program.Write("KORVANT.ini", FixtureIni);
+    RunResult r = RunCli(Args({"--call", "jr7xyz", "--continent", "eu", "--check-over-200", "on",
+                               "--language", "ja", LogPath}),
+                         Scratch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The unknown-entity warning in Japanese, caption and text in UTF-8.
+    EXPECT_EQ(r.err, "警告: 未確定のDXCCエンティティが存在します.\n"
+                     "RUVIKを使用しログのOPT1フィールドを修正して下さい.\n");
+    std::string summary = Program.Read("JR7XYZ.sum");
+    EXPECT_NE(summary.find("[Callsign]-------------------------------------------------\r\nJR7XYZ\r\n"),
+              std::string::npos);
+    EXPECT_NE(summary.find("[Continent]------------------------------------------------\r\nEU\r\n"),
+              std::string::npos);
+    // No band has 200 QSOs: no check list.
+    EXPECT_FALSE(Program.Exists("JR7XYZ.chk"));
+    // The own-call QSO of the fixture now counts.
+    EXPECT_NE(Program.Read("JR7XYZ.txt").find("ja1zzz"), std::string::npos);
+    EXPECT_EQ(Program.Read("KORVANT.ini"), FixtureIni);
+}
+
+TEST_F(CliTest, StandardOutputIsTheWarningsTextWithLfLineEnds) {
+    RunResult r = RunCli(Args({"--call", "JA1ZZZ", LogPath}), Scratch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_NE(r.out.find("Warning\tDUP(1)\tInvalid(1)\tDXCC Unknown(1)\n\nTotal\t"), std::string::npos)
+        << r.out;
+    // Without a settings file the check list is only for bands of 200 QSOs.
+    EXPECT_FALSE(Program.Exists("JA1ZZZ.chk"));
+    EXPECT_FALSE(Program.Exists("KORVANT.ini"));
+}
+
+TEST_F(CliTest, KeepWorkLogLeavesItClosedInTheFolder) {
+    RunResult r = RunCli(Args({"--call", "JA1ZZZ", "--keep-work-log", LogPath}), Scratch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(Program.Exists("BELKO.$$$"));
+    LogContents work = ReadLog(Program.File("BELKO.$$$"));
+    EXPECT_EQ(work.Head.count(), 15);
+    EXPECT_EQ(work.Records.size(), 15u);
+    EXPECT_EQ(work.Index.size(), 15u); // closed: the call index was written
+}
+
+TEST_F(CliTest, NoStationCallsignIsAUsageError) {
+    RunResult r = RunCli(Args({LogPath}), Scratch);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("--call"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("KORVANT.ini"), std::string::npos) << r.err;
+    EXPECT_FALSE(Program.Exists("BELKO.$$$"));
+}
+
+TEST_F(CliTest, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--call"},
+        {"--bogus", "x.nvr"},
+        {"--check-over-200", "maybe", "x.nvr"},
+        {"--language", "fr", "x.nvr"},
+        {"a.nvr", "b.nvr"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        RunResult r = RunCli(args, Scratch);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("korvant-cli: "), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CliTest, HelpPrintsTheUsage) {
+    RunResult r = RunCli({"--help"}, Scratch);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: korvant-cli ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--keep-work-log"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliTest, MissingLogFileIsReportedAsAnError) {
+    std::string missing = Logs.File("missing.nvr");
+    RunResult r = RunCli(Args({"--call", "JA1ZZZ", missing}), Scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: Cannot open '" + missing + "'.\n");
+    EXPECT_FALSE(Program.Exists("JA1ZZZ.txt"));
+}
+
+TEST_F(CliTest, NotALogDataFileIsReportedInTheLocaleLanguage) {
+    Logs.Write("notes.nvr", "these are not QSOs");
+    RunResult r = RunCli(Args({"--call", "JA1ZZZ", Logs.File("notes.nvr")}), Scratch,
+                         {"LANG=ja_JP.UTF-8"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ｴﾗｰ: '" + Logs.File("notes.nvr") + "' is not a correct format.\n");
+}
+
+TEST_F(CliTest, ProgramFolderThatCannotTakeTheWorkLog) {
+    std::string folder = Program.path() + "missing/";
+    RunResult r = RunCli({"--folder", folder, "--call", "JA1ZZZ", LogPath}, Scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Cannot open '" + folder + "BELKO.$$$'."), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, AReportThatCannotBeWrittenFailsTheRun) {
+    Program.Write("JA1ZZZ.ana", "an older analysis\r\n");
+    SetReadOnly(Program.File("JA1ZZZ.ana"), true);
+    RunResult r = RunCli(Args({"--call", "JA1ZZZ", LogPath}), Scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: '" + Program.File("JA1ZZZ.ana") + "' is read-only (fail to update).\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(Program.Exists("JA1ZZZ.sum"));
+    EXPECT_FALSE(r.out.empty());
+    SetReadOnly(Program.File("JA1ZZZ.ana"), false);
+}
+
+TEST_F(CliTest, MissingPrefixTableIsWarnedAndTheRunGoesOn) {
+    std::remove(Program.File("ARRL.DX").c_str());
+    RunResult r = RunCli(Args({"--call", "JA1ZZZ", LogPath}), Scratch);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind("Warning: 'ARRL.DX' was not found.\n\nYou cannot use a re-creating DX "
+                          "entity function.\nThis is not a problem if you do not need it\n",
+                          0),
+              0u)
+        << r.err;
+}
+
+} // namespace

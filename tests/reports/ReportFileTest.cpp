@@ -1,0 +1,145 @@
+// The report file writer: CR LF line ends, all-or-nothing replacement.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include <filesystem>
+
+#include "reports/ReportFile.h"
+#include "settings/Settings.h"
+#include "support/FakePresenter.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class ReportFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { Language = 1; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir Dir;
+    FakePresenter Boxes;
+    ScopedPresenter Presenter{&Boxes};
+};
+
+} // namespace
+
+TEST_F(ReportFileTest, LineFeedsBecomeCrLfAndOtherBytesPass) {
+    CReportFile f;
+    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+    f.Print("%s %u\n", "a", 1u);
+    f.Write("\n\nx\r\ny");
+    f.Print("%s", std::string(3000, 'z').c_str()); // longer than any line buffer
+    f.Write(std::string_view("\x83\x5c\0q\n", 5));
+    ASSERT_TRUE(f.Commit());
+    EXPECT_EQ(Dir.Read("r.txt"),
+              "a 1\r\n\r\n\r\nx\r\r\ny" + std::string(3000, 'z') + std::string("\x83\x5c\0q\r\n", 6));
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(ReportFileTest, TargetKeepsItsContentUntilCommit) {
+    Dir.Write("r.txt", "old");
+    {
+        CReportFile f;
+        ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+        f.Write("new\n");
+        EXPECT_EQ(Dir.Read("r.txt"), "old");
+        // Ends without Commit: the report is dropped.
+    }
+    EXPECT_EQ(Dir.Read("r.txt"), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
+
+    CReportFile f;
+    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+    f.Write("new\n");
+    f.Discard();
+    EXPECT_FALSE(f.Commit());
+    EXPECT_EQ(Dir.Read("r.txt"), "old");
+    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+    f.Write("new\n");
+    EXPECT_TRUE(f.Commit());
+    EXPECT_EQ(Dir.Read("r.txt"), "new\r\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(ReportFileTest, LeftoverTemporaryFileOfOthersIsNotUsed) {
+    Dir.Write("r.txt.~0", "someone else's");
+    CReportFile f;
+    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+    f.Write("mine\n");
+    ASSERT_TRUE(f.Commit());
+    EXPECT_EQ(Dir.Read("r.txt.~0"), "someone else's");
+    EXPECT_EQ(Dir.Read("r.txt"), "mine\r\n");
+}
+
+// ---- Failures ---------------------------------------------------------------
+
+TEST_F(ReportFileTest, MissingFolderIsReportedAtCreate) {
+    CReportFile f;
+    std::string path = Dir.File("missing/r.txt");
+    EXPECT_FALSE(f.Create(path));
+    EXPECT_FALSE(f.IsOpen());
+    f.Write("ignored\n");
+    EXPECT_FALSE(f.Commit());
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Error);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + path + "'");
+}
+
+TEST_F(ReportFileTest, ReadOnlyTargetIsNotReplaced) {
+    Dir.Write("r.txt", "kept");
+    ASSERT_EQ(chmod(Dir.File("r.txt").c_str(), 0444), 0);
+    CReportFile f;
+    EXPECT_FALSE(f.Create(Dir.File("r.txt")));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "'" + Dir.File("r.txt") + "' is read-only (fail to update).");
+    EXPECT_EQ(Dir.Read("r.txt"), "kept");
+    EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(ReportFileTest, FailedRenameIsReportedAndLeavesNoTemporaryFile) {
+    std::filesystem::create_directory(Dir.File("r.txt"));
+    CReportFile f;
+    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+    f.Write("text\n");
+    EXPECT_FALSE(f.Commit());
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + Dir.File("r.txt") + "'");
+    EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
+    EXPECT_TRUE(std::filesystem::is_directory(Dir.File("r.txt")));
+}
+
+TEST_F(ReportFileTest, FailedWriteKeepsThePreviousReport) {
+    Dir.Write("r.txt", "old");
+    CReportFile f;
+    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+    // The disk "fills up" after 1000 bytes of any file this process writes.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int i = 0; i < 100; ++i)
+        f.Print("%s\n", std::string(60, 'x').c_str());
+    bool committed = f.Commit();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(committed);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + Dir.File("r.txt") + "'");
+    EXPECT_EQ(Dir.Read("r.txt"), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
+}

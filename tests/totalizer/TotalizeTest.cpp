@@ -1,0 +1,338 @@
+// The totalization run: time shift, exchange check, band filter, and the run
+// from a user's log data file to the work log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logdata/Country.h"
+#include "logdata/LogFile.h"
+#include "settings/Settings.h"
+#include "support/FakePresenter.h"
+#include "support/LogBuilder.h"
+#include "support/TempDir.h"
+#include "totalizer/Contest.h"
+
+namespace {
+
+// ---- ShiftToUtc ----------------------------------------------------------
+
+struct ShiftCase {
+    const char* name;
+    uint8_t year;
+    uint16_t date, time;
+    uint8_t utcYear;
+    uint16_t utcDate, utcTime;
+};
+
+TEST(ShiftToUtc, MovesDateAndTimeNineHoursBack) {
+    const ShiftCase cases[] = {
+        {"same day", 24, 115, TimeOf(12, 0), 24, 115, TimeOf(3, 0)},
+        {"exactly nine", 24, 115, TimeOf(9, 0), 24, 115, TimeOf(0, 0)},
+        {"day before", 24, 115, TimeOf(8, 59, 58), 24, 114, TimeOf(23, 59, 58)},
+        {"into 30-day month", 24, 501, TimeOf(0, 0), 24, 430, TimeOf(15, 0)},
+        {"leap year 2000", 0, 301, TimeOf(5, 0), 0, 229, TimeOf(20, 0)},
+        {"common year 2001", 1, 301, TimeOf(5, 0), 1, 228, TimeOf(20, 0)},
+        {"leap year 2024", 24, 301, TimeOf(1, 0), 24, 229, TimeOf(16, 0)},
+        {"new year into 1999", 0, 101, TimeOf(3, 0), 99, 1231, TimeOf(18, 0)},
+        {"new year into 2023", 24, 101, TimeOf(0, 0), 23, 1231, TimeOf(15, 0)},
+        {"seconds kept", 24, 110, TimeOf(10, 20, 46), 24, 110, TimeOf(1, 20, 46)},
+        {"no date or time", 24, 0, 0, 24, 0, 0},
+        // A damaged month past December is taken as a month of 31 days.
+        {"damaged month", 24, 1401, TimeOf(5, 0), 24, 1331, TimeOf(20, 0)},
+    };
+    for (const ShiftCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSOREC rec = MakeQso("JA1ABC", c.year, c.date, c.time);
+        ShiftToUtc(rec);
+        EXPECT_EQ(rec.year(), c.utcYear);
+        EXPECT_EQ(rec.date(), c.utcDate);
+        EXPECT_EQ(rec.time(), c.utcTime);
+    }
+}
+
+TEST(ShiftToUtc, SecondTimeMovesAlone) {
+    const struct {
+        uint16_t before, after;
+    } cases[] = {
+        {0, 0},                                  // unset stays unset
+        {16200, 1},                              // 09:00:00 would be 0, which means unset
+        {1, uint16_t(TimeOf(15, 0) + 1)},        // 00:00:02 -> 15:00:02
+        {16201, 1},
+        {TimeOf(23, 59, 58), TimeOf(14, 59, 58)},
+        {TimeOf(8, 59, 58), TimeOf(23, 59, 58)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        QSOREC rec = MakeQso("JA1ABC", 24, 0, 0);
+        rec.setTime2(c.before);
+        ShiftToUtc(rec);
+        EXPECT_EQ(rec.time2(), c.after);
+        EXPECT_EQ(rec.date(), 0); // date and time 0 stay, the second time still moves
+        EXPECT_EQ(rec.time(), 0);
+    }
+    QSOREC rec = MakeQso("JA1ABC", 24, 301, TimeOf(1, 0));
+    rec.setTime2(TimeOf(1, 0));
+    ShiftToUtc(rec);
+    EXPECT_EQ(rec.date(), 229);
+    EXPECT_EQ(rec.time2(), TimeOf(16, 0));
+}
+
+// ---- CheckReport and BandIndex ---------------------------------------------
+
+TEST(CheckReport, AcceptsRstAndAgeAndNormalizesTheAge) {
+    const struct {
+        const char* report;
+        bool valid;
+        const char* after;
+    } cases[] = {
+        {"599", false, "599"},         {"", false, ""},               {"5991234", false, "5991234"},
+        {"59A25", false, "59A25"},     {"599 5", false, "599 5"},     {"599151", false, "599151"},
+        {"599200", false, "599200"},   {"-5995", false, "-5995"},
+        {"5995", true, "59905"},       {"5990", true, "59900"},       {"599045", true, "59945"},
+        {"599099", true, "59999"},     {"59925", true, "59925"},      {"599123", true, "599123"},
+        {"599150", true, "599150"},    {"599100", true, "599100"},    {"59905", true, "59905"},
+        {"1234", true, "12304"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        char buffer[22] = {};
+        std::strcpy(buffer, c.report);
+        EXPECT_EQ(CheckReport(buffer), c.valid);
+        EXPECT_STREQ(buffer, c.after);
+    }
+}
+
+TEST(BandIndex, OnlyTheFiveContestBands) {
+    EXPECT_EQ(BandIndex(2), 0);
+    EXPECT_EQ(BandIndex(4), 1);
+    EXPECT_EQ(BandIndex(6), 2);
+    EXPECT_EQ(BandIndex(8), 3);
+    EXPECT_EQ(BandIndex(10), 4);
+    for (int code : {0, 1, 3, 5, 7, 9, 11, 12, 26, 27, 255}) EXPECT_EQ(BandIndex(code), -1) << code;
+}
+
+// ---- Totalize --------------------------------------------------------------
+
+class RowCountView : public IContestView {
+public:
+    void SetGridRowCount(int32_t rows) override { Rows.push_back(rows); }
+    void SetWarningsText(const std::string& text) override { Warnings = text; }
+    void SelectQso(int32_t) override {}
+    void OpenReport(int) override {}
+    std::vector<int32_t> Rows;
+    std::string Warnings;
+};
+
+class NoPause : public CPosixFileOps {
+public:
+    void Pause(int) override {}
+};
+
+class TotalizeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSettings();
+        Language = 1;
+        SetProgramFolder(Program.path().c_str());
+        SysSet.Call = "JA1ZZZ";
+        SysSet.CheckOver200 = 0;
+        DxccTable.ClearTable();
+        Contest.View = &View;
+    }
+    void TearDown() override {
+        WorkLog.Close();
+        ResetSettings();
+    }
+
+    // A contest QSO as the log holds it, in Japan time.
+    static QSOREC Rtty(const char* call, uint16_t date, uint16_t time, uint8_t band = 6,
+                       const char* sent = "59945", const char* rcvd = "59960") {
+        QSOREC rec = MakeQso(call, 24, date, time, ModeRtty, band);
+        rec.setSent(sent);
+        rec.setRcvd(rcvd);
+        return rec;
+    }
+
+    std::string WriteLog(const LogBuilder& log) { return log.WriteTo(Logs.File("station.nvr")); }
+
+    std::vector<QSOREC> WorkRecords() {
+        std::vector<QSOREC> records;
+        for (int32_t i = 0; i < WorkLog.GetCount(); ++i) {
+            QSOREC rec;
+            EXPECT_TRUE(WorkLog.ReadRecord(i, rec));
+            records.push_back(rec);
+        }
+        return records;
+    }
+
+    TempDir Program, Logs;
+    NoPause Ops;
+    ScopedFileOps UseOps{&Ops};
+    FakePresenter Boxes;
+    ScopedPresenter UseBoxes{&Boxes};
+    RowCountView View;
+    CContest Contest;
+};
+
+TEST_F(TotalizeTest, KeepsOnlyContestQsosAndShiftsThemToUtc) {
+    LogBuilder log;
+    log.Add(Rtty("JA1AAA", 106, TimeOf(10, 0)));                                  // kept
+    log.Add(MakeQso("JA1BBB", 24, 106, TimeOf(10, 1), 1 /* CW */, 6));           // mode
+    for (uint8_t band : {0, 1, 3, 5, 7, 9, 11}) log.Add(Rtty("JA1CCC", 106, TimeOf(10, 2), band));
+    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "599"));                       // too short
+    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "5991234"));                   // too long
+    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "59A45"));                     // not digits
+    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "599151"));                    // above 150
+    log.Add(Rtty("ja1zzz", 106, TimeOf(10, 4)));                                 // own call
+    log.Add(Rtty("Ja1Zzz", 106, TimeOf(10, 4)));
+    log.Add(Rtty("JA1EEE", 106, TimeOf(10, 5), 2, "5995"));                      // kept, sent 59905
+    log.Add(Rtty("JA1ZZZ/3", 106, TimeOf(10, 6), 10));                           // not the own call
+    std::string path = WriteLog(log);
+
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    std::vector<QSOREC> work = WorkRecords();
+    ASSERT_EQ(work.size(), 3u);
+    EXPECT_EQ(work[0].call(), "JA1AAA");
+    EXPECT_EQ(work[0].date(), 106);
+    EXPECT_EQ(work[0].time(), TimeOf(1, 0));
+    EXPECT_EQ(work[0].OPT1(), "JA1");
+    EXPECT_EQ(work[0].points(), "2");
+    EXPECT_EQ(work[1].call(), "JA1EEE");
+    EXPECT_EQ(work[1].sent(), "59905");
+    EXPECT_EQ(work[2].call(), "JA1ZZZ/3");
+    EXPECT_EQ(work[2].OPT1(), "JA3");
+    EXPECT_EQ(View.Rows, std::vector<int32_t>{9});
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(TotalizeTest, WorkLogRecordIsTheSourceRecordWithOnlyTheRunsChanges) {
+    QSOREC rec = Rtty("W1AW", 301, TimeOf(5, 0), 8, "5997", "599045");
+    for (int i = 70; i < 121; ++i) rec.raw[size_t(i)] = uint8_t(i);
+    for (int i = 123; i < 238; ++i) rec.raw[size_t(i)] = uint8_t(i ^ 0x5a);
+    rec.setFreq(21085);
+    rec.setTime2(TimeOf(5, 1));
+    rec.setOPT1("W");
+    rec.setOPT2("NA");
+    std::string path = WriteLog(LogBuilder().Add(rec));
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+
+    std::vector<QSOREC> work = WorkRecords();
+    ASSERT_EQ(work.size(), 1u);
+    QSOREC expected = rec;
+    expected.setDate(229);
+    expected.setTime(TimeOf(20, 0));
+    expected.setTime2(TimeOf(20, 1));
+    expected.setSent("59907");
+    expected.setRcvd("59945");
+    expected.setPoints("3");
+    expected.setOPT1("W1");
+    for (int i = 0; i < RecordSize; ++i)
+        ASSERT_EQ(work[0].raw[size_t(i)], expected.raw[size_t(i)]) << "byte " << i;
+}
+
+TEST_F(TotalizeTest, WorkLogIsInTimeOrderAndTheSourceIsUnchanged) {
+    LogBuilder log;
+    log.Add(Rtty("JA3CCC", 107, TimeOf(8, 0)));  // 1/06 23:00 UTC
+    log.Add(Rtty("JA1AAA", 106, TimeOf(9, 0)));  // 1/06 00:00 UTC
+    log.Add(Rtty("JA2BBB", 106, TimeOf(20, 0))); // 1/06 11:00 UTC
+    std::string path = WriteLog(log);
+    std::string before = TempDir::ReadFile(path);
+
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    std::vector<QSOREC> work = WorkRecords();
+    ASSERT_EQ(work.size(), 3u);
+    EXPECT_EQ(work[0].call(), "JA1AAA");
+    EXPECT_EQ(work[1].call(), "JA2BBB");
+    EXPECT_EQ(work[2].call(), "JA3CCC");
+    EXPECT_EQ(TempDir::ReadFile(path), before);
+    EXPECT_EQ(WorkLog.GetPath(), Program.File("BELKO.$$$"));
+    // The loaded log's folder is remembered, not the work log's.
+    EXPECT_STREQ(LogFolder, Logs.path().c_str());
+}
+
+TEST_F(TotalizeTest, GridRowsAreNineUpToEightQsosThenOneMoreThanTheQsos) {
+    const struct {
+        int qsos;
+        int32_t rows;
+    } cases[] = {{0, 9}, {7, 9}, {8, 9}, {9, 10}, {12, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qsos);
+        LogBuilder log;
+        for (int i = 0; i < c.qsos; ++i)
+            log.Add(Rtty(("JA1A" + std::string(1, char('A' + i))).c_str(), 106, TimeOf(10, i)));
+        log.Add(MakeQso("JA1XX", 24, 106, TimeOf(11, 0), 2, 6)); // SSB: never counted
+        std::string path = WriteLog(log);
+        View.Rows.clear();
+        ASSERT_TRUE(Contest.Totalize(path.c_str()));
+        EXPECT_EQ(WorkLog.GetCount(), c.qsos);
+        EXPECT_EQ(View.Rows, std::vector<int32_t>{c.rows});
+    }
+}
+
+TEST_F(TotalizeTest, EveryRunStartsAfreshFromTheLog) {
+    LogBuilder first;
+    first.Add(Rtty("JA1AAA", 106, TimeOf(10, 0), 6, "59945", "599"));
+    first.Add(Rtty("JA1AAA", 106, TimeOf(10, 5)));
+    first.Add(Rtty("JA1AAA", 106, TimeOf(10, 6)));
+    std::string path = WriteLog(first);
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    EXPECT_EQ(Contest.InvalidCount, 1u);
+    EXPECT_EQ(Contest.DupCount, 1u);
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    EXPECT_EQ(Contest.InvalidCount, 1u);
+    EXPECT_EQ(Contest.DupCount, 1u);
+
+    Contest.RetotalizePending = true;
+    path = WriteLog(LogBuilder().Add(Rtty("JA2BBB", 106, TimeOf(10, 0))));
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    EXPECT_FALSE(Contest.RetotalizePending);
+    EXPECT_EQ(Contest.InvalidCount, 0u);
+    EXPECT_EQ(Contest.DupCount, 0u);
+    std::vector<QSOREC> work = WorkRecords();
+    ASSERT_EQ(work.size(), 1u);
+    EXPECT_EQ(work[0].call(), "JA2BBB");
+    EXPECT_EQ(work[0].OPT1(), "JA2"); // no "*DUP*" of the earlier run remains
+}
+
+TEST_F(TotalizeTest, ReportsAreNamedAfterTheHomeCall) {
+    std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
+    SysSet.Call = "KH0/JA1ABC/P";
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    EXPECT_TRUE(Program.Exists("JA1ABC.txt"));
+    EXPECT_EQ(Contest.ReportPath[ReportLogSheet], Program.File("JA1ABC.txt"));
+}
+
+TEST_F(TotalizeTest, FolderSeparatorsInTheHomeCallNeverReachTheFileName) {
+    std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
+    SysSet.Call = "W/K/JA1ABC/P"; // the home call keeps "JA1ABC/P"
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    EXPECT_TRUE(Program.Exists("JA1ABC_P.txt"));
+    EXPECT_TRUE(Program.Exists("JA1ABC_P.ana"));
+
+    SysSet.Call = "A/B/..\\..\\X1ABC";
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    EXPECT_TRUE(Program.Exists(".._.._X1ABC.txt"));
+}
+
+TEST_F(TotalizeTest, MissingLogIsReportedAndNothingElseHappens) {
+    ASSERT_FALSE(Contest.Totalize(Logs.File("missing.nvr").c_str()));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Caption, "Error");
+    EXPECT_EQ(Boxes.Boxes[0].Text, "Cannot open '" + Logs.File("missing.nvr") + "'.");
+    EXPECT_FALSE(WorkLog.IsOpen());
+    EXPECT_FALSE(Program.Exists("BELKO.$$$"));
+    EXPECT_TRUE(View.Rows.empty());
+    EXPECT_TRUE(View.Warnings.empty());
+}
+
+TEST_F(TotalizeTest, WorkLogThatCannotBeMadeIsReported) {
+    std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
+    SetProgramFolder((Program.path() + "no-such-folder/").c_str());
+    ASSERT_FALSE(Contest.Totalize(path.c_str()));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "Cannot open '" + Program.path() + "no-such-folder/BELKO.$$$'.");
+    EXPECT_TRUE(View.Rows.empty());
+}
+
+} // namespace
