@@ -23,6 +23,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,8 +37,9 @@ const char* const Usage =
     "                       [--scp MASTER.SCP] OUTPUT\n"
     "\n"
     "Writes a log data file (.nvr) of N records (default 400), of which the share F\n"
-    "(0 to 1, default 0.8) falls in the contest weekend; S (default 1) chooses the\n"
-    "callsigns, times and mistakes. MASTER.SCP defaults to\n"
+    "(0 to 1, default 0.8) falls in the contest weekend, and on top of them about\n"
+    "one in a hundred contest QSOs worked again (duplicates); S (default 1) chooses\n"
+    "the callsigns, times and mistakes. MASTER.SCP defaults to\n"
     "/usr/share/hamradio-files/MASTER.SCP (Debian package hamradio-files).\n";
 
 // splitmix64: small, fast and the same everywhere.
@@ -103,7 +105,7 @@ struct Entity {
     const char* continent;
 };
 
-Entity EntityOf(const std::string& call) {
+Entity LookUpEntity(const std::string& call) {
     if (IsJAStation(call)) return {"JA", "AS"};
     std::string base = BaseCall(call);
     static const struct { const char* prefix; Entity entity; } Prefixes[] = {
@@ -149,6 +151,16 @@ Entity EntityOf(const std::string& call) {
         }
     }
     return found;
+}
+
+// The same call always gives the same entity: remembered once looked up.
+Entity EntityOf(const std::string& call) {
+    static std::unordered_map<std::string, Entity> known;
+    auto it = known.find(call);
+    if (it != known.end()) return it->second;
+    Entity entity = LookUpEntity(call);
+    known.emplace(call, entity);
+    return entity;
 }
 
 // Callsign pools by where the station is.
@@ -445,7 +457,9 @@ private:
             contestIndex.push_back(log.size());
             log.push_back(q);
         }
-        // A few stations worked twice on the same band, a little later.
+        // A few stations worked twice on the same band, a little later. These
+        // repeats come on top of the count (the output of given options must
+        // stay the same: tests and benchmarks keep results made from it).
         long dups = std::max(count >= 50 ? 3L : 0L, count / 100);
         for (long k = 0; k < dups && !contestIndex.empty(); ++k) {
             Qso q = log[contestIndex[Rnd.Below(uint32_t(contestIndex.size()))]];

@@ -29,18 +29,16 @@ void RemoveTabs(char* text) {
     *out = '\0';
 }
 
-// Expands one range item START-END into its candidates; leaves the list empty
-// for a malformed range (no differing character, or an end below the start).
-void ExpandRange(const char* item, const char* dash, std::vector<std::string>& out,
-                 bool& guard, char& firstChar) {
+// Expands one range item START-END into its candidates, in the order they are
+// tried; none for a malformed range (no differing character, or an end below
+// the start).
+std::vector<std::string> ExpandRange(const char* item, const char* dash) {
+    std::vector<std::string> out;
     const std::string start(item, dash);
     const std::string end(dash + 1);
-    firstChar = start.empty() ? '\0' : start[0];
-    guard = (start.empty() ? '\0' : start[0]) == (end.empty() ? '\0' : end[0]);
-
     size_t p = 0;
     while (p < start.size() && p < end.size() && start[p] == end[p]) ++p;
-    if (p >= start.size() || p >= end.size()) return;
+    if (p >= start.size() || p >= end.size()) return out;
     const int from = static_cast<unsigned char>(start[p]);
     int n = static_cast<unsigned char>(end[p]) - from + 1;
     if (n > 26) n = 26;
@@ -49,6 +47,7 @@ void ExpandRange(const char* item, const char* dash, std::vector<std::string>& o
         candidate[p] = static_cast<char>(from + k);
         out.push_back(std::move(candidate));
     }
+    return out;
 }
 
 // Matches a pattern against the call, either the whole call or a leading part
@@ -133,30 +132,35 @@ void CCountry::AddEntry(char* line) {
     // Field 2 is cut into its items here, once; a lookup then walks the
     // candidates in the same order as splitting the field afresh would give.
     // An empty field 2 has no items (only "," makes the empty item).
+    auto addCandidate = [&entry](const std::string& candidate, bool guarded) {
+        const char head = candidate.empty() ? '\0' : candidate[0];
+        // A guarded range yields nothing for a call that begins with another
+        // character than its start, wildcard or not.
+        const bool wild = !guarded && (head == '?' || head == '*' || head == '\0');
+        entry.Offsets.push_back(static_cast<uint32_t>(entry.Pool.size()));
+        entry.Pool += candidate;
+        entry.Pool += '\0';
+        entry.Heads += head;
+        entry.Wild.push_back(wild);
+        const unsigned char byte = head;
+        if (wild) {
+            entry.AnyWild = true;
+        } else {
+            entry.FirstBytes[byte >> 6] |= uint64_t{1} << (byte & 63);
+        }
+    };
     if (entry.FieldCount >= 2) {
         std::vector<char> text(entry.Field[1].begin(), entry.Field[1].end());
         text.push_back('\0');
         char* cursor = text.data();
         while (*cursor) {
-            char* item = SplitToken(cursor, ',', &cursor);
-            PrefixItem prefixItem;
+            const char* item = SplitToken(cursor, ',', &cursor);
             const char* dash = std::strchr(item, '-');
             if (dash) {
-                ExpandRange(item, dash, prefixItem.Candidates, prefixItem.FirstCharGuard,
-                            prefixItem.FirstChar);
+                const bool guarded = item[0] == dash[1];
+                for (const std::string& candidate : ExpandRange(item, dash)) addCandidate(candidate, guarded);
             } else {
-                prefixItem.Candidates.emplace_back(item);
-            }
-            entry.Items.push_back(std::move(prefixItem));
-        }
-    }
-    for (const PrefixItem& item : entry.Items) {
-        for (const std::string& candidate : item.Candidates) {
-            const unsigned char first = candidate.empty() ? 0 : candidate[0];
-            if (first == 0 || first == '?' || first == '*') {
-                entry.AnyFirstByte = true;
-            } else {
-                entry.FirstBytes[first >> 6] |= uint64_t{1} << (first & 63);
+                addCandidate(item, false);
             }
         }
     }
@@ -166,18 +170,22 @@ void CCountry::AddEntry(char* line) {
 
 int CCountry::Lookup(const char* call) {
     if (entityCount == 0 || !call || call[0] == '\0') return 0;
-    const unsigned char first = call[0];
+    const char first = call[0];
+    const unsigned char byte = first;
     for (const bool wholeCall : {true, false}) {
         for (int e = 0; e < entityCount; ++e) {
             const DxEntry& entry = entities[e];
-            if (!entry.AnyFirstByte && !(entry.FirstBytes[first >> 6] >> (first & 63) & 1)) {
-                continue;
-            }
-            for (const PrefixItem& item : entry.Items) {
-                if (item.FirstCharGuard && item.FirstChar != call[0]) continue;
-                for (const std::string& candidate : item.Candidates) {
-                    if (MatchPattern(candidate.c_str(), call, wholeCall)) return e + 1;
-                }
+            if (!entry.AnyWild && !(entry.FirstBytes[byte >> 6] >> (byte & 63) & 1)) continue;
+            const char* pool = entry.Pool.data();
+            const uint32_t* offsets = entry.Offsets.data();
+            const char* heads = entry.Heads.data();
+            const uint8_t* wild = entry.Wild.data();
+            const size_t count = entry.Offsets.size();
+            for (size_t i = 0; i < count; ++i) {
+                // A pattern that begins with a plain byte other than the
+                // call's cannot match.
+                if (heads[i] != first && !wild[i]) continue;
+                if (MatchPattern(pool + offsets[i], call, wholeCall)) return e + 1;
             }
         }
     }

@@ -43,23 +43,20 @@ public:
     const char* ContinentOf(const char* call);
 
 private:
-    // One comma-separated item of field 2, split once when the table is read.
-    struct PrefixItem {
-        std::vector<std::string> Candidates;
-        // A range whose start and end share their first character yields
-        // nothing for a call that begins with another character.
-        bool FirstCharGuard = false;
-        char FirstChar = 0;
-    };
     struct DxEntry {
         std::array<std::string, 5> Field;
         int FieldCount = 0;
-        std::vector<PrefixItem> Items;
-        // First bytes of all candidates, and whether some candidate can match
-        // a call whatever its first byte ('?', '*' or the empty pattern); lets
-        // a lookup pass over an entry that cannot match.
+        // The candidate patterns of field 2 in the order a lookup tries them,
+        // split once when the table is read: zero-terminated texts in Pool at
+        // Offsets. Heads holds each one's first byte; Wild marks those that
+        // can match a call beginning with another byte ('?', '*', the empty
+        // pattern). FirstBytes and AnyWild sum them up for the whole entry.
+        std::string Pool;
+        std::vector<uint32_t> Offsets;
+        std::string Heads;
+        std::vector<uint8_t> Wild;
         std::array<uint64_t, 4> FirstBytes{};
-        bool AnyFirstByte = false;
+        bool AnyWild = false;
     };
 
     void AddEntry(char* line);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -92,7 +93,23 @@ bool CPosixFileOps::Truncate(FileHandle handle, int64_t length) {
     return r == 0;
 }
 
+// A failed flush is final: once the disk has refused the bytes, a second
+// flush that succeeds says nothing about them.
 bool CPosixFileOps::Flush(FileHandle handle) { return ::fsync(handle) == 0; }
+
+bool CPosixFileOps::FlushFolder(const char* path) {
+    std::string folder(path);
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int r = ::fsync(fd);
+    // Some file systems cannot flush a folder; their names are safe as they are.
+    bool flushed = r == 0 || errno == EINVAL || errno == ENOTSUP;
+    ::close(fd);
+    return flushed;
+}
 
 bool CPosixFileOps::CloseFile(FileHandle handle) {
     // A close interrupted by a signal has released the descriptor on Linux:

@@ -1,10 +1,11 @@
-// The file access under CLogFile: unbuffered, positioned transfers on a handle.
+// The file access under CLogFile and its rollback journal: positioned
+// transfers on a handle.
 //
 // Every read and write of a log data file goes through the installed IFileOps,
-// one call per transfer, at an explicit offset (there is no file position).
-// The program runs on the real POSIX implementation; a test installs another
-// one (a disk that fails the nth write, a clock that does not wait) for the
-// time of one test with ScopedFileOps.
+// at an explicit offset (there is no file position). The program runs on the
+// real POSIX implementation; a test installs another one (a disk that fails
+// the nth write, a process that stops at a chosen call, a clock that does not
+// wait) for the time of one test with ScopedFileOps.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,9 @@ public:
     virtual bool Truncate(FileHandle handle, int64_t length) = 0;
     // Puts the written bytes on the disk.
     virtual bool Flush(FileHandle handle) = 0;
+    // Puts the names of the folder holding path (a file made or removed in it)
+    // on the disk.
+    virtual bool FlushFolder(const char* path) = 0;
     virtual bool CloseFile(FileHandle handle) = 0;
     virtual bool DeleteFile(const char* path) = 0;
     virtual bool FileSize(FileHandle handle, int64_t& size) = 0;
@@ -55,6 +59,7 @@ public:
                     int64_t offset) override;
     bool Truncate(FileHandle handle, int64_t length) override;
     bool Flush(FileHandle handle) override;
+    bool FlushFolder(const char* path) override;
     bool CloseFile(FileHandle handle) override;
     bool DeleteFile(const char* path) override;
     bool FileSize(FileHandle handle, int64_t& size) override;

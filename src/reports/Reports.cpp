@@ -210,12 +210,14 @@ bool CContest::MakeReports(const char* baseName) {
         }
     }
 
-    if (UnknownCount || InvalidCount || DupCount) {
+    if (UnknownCount || InvalidCount || DupCount || OutOfPeriodCount) {
         warnings.Printf("Warning\t");
         if (DupCount)
             warnings.Printf("DUP(%u)\t", DupCount);
         if (InvalidCount)
             warnings.Printf("Invalid(%u)\t", InvalidCount);
+        if (OutOfPeriodCount)
+            warnings.Printf("Out of period(%u)\t", OutOfPeriodCount);
         if (UnknownCount)
             warnings.Printf("DXCC Unknown(%u)", UnknownCount);
         warnings.Printf("\r\n");

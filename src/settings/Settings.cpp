@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/MsgBox.h"
@@ -15,7 +16,68 @@ SYSSET SysSet;
 namespace {
 constexpr int MaxProgramFolder = 128;
 constexpr int MaxLogFolder = 255;
+
+// The years a log's two-digit year byte stands for.
+constexpr int FirstPeriodYear = 1950;
+constexpr int LastPeriodYear = 2049;
+
+// A period key that the file holds: set, or "not set" when its value cannot be
+// read. A missing key leaves the current value.
+void ReadPeriodTime(const CIniFile& ini, const char* key, int64_t& moment) {
+    if (ini.KeyExists("Options", key))
+        moment = ParsePeriodTime(ini.ReadString("Options", key, std::string()));
+}
+
+// A period key is written only when a side of the period is set or the file
+// already holds the key (then an empty value clears it), so a settings file
+// of a station that never set a period stays as it was.
+bool WritePeriodTime(CIniFile& ini, const char* key, int64_t moment) {
+    if (moment == NoPeriodTime && !ini.KeyExists("Options", key))
+        return true;
+    return ini.WriteString("Options", key, FormatPeriodTime(moment));
+}
 } // namespace
+
+int64_t ParsePeriodTime(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    // yyyy-mm-dd hh:mm
+    static constexpr char Pattern[] = "9999-99-99 99:99";
+    if (text.size() != sizeof Pattern - 1)
+        return NoPeriodTime;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool digit = text[i] >= '0' && text[i] <= '9';
+        if (Pattern[i] == '9' ? !digit : text[i] != Pattern[i])
+            return NoPeriodTime;
+    }
+    auto number = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t i = at; i < at + n; ++i)
+            v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    int hour = number(11, 2), minute = number(14, 2);
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < FirstPeriodYear || year > LastPeriodYear || month < 1 || month > 12)
+        return NoPeriodTime;
+    int days = month == 2 && year % 4 == 0 ? 29 : Days[month - 1];
+    if (day < 1 || day > days || hour > 23 || minute > 59)
+        return NoPeriodTime;
+    return PeriodTime(year, month, day, hour, minute);
+}
+
+std::string FormatPeriodTime(int64_t moment) {
+    if (moment == NoPeriodTime)
+        return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", int(moment / 100000000),
+                  int(moment / 1000000 % 100), int(moment / 10000 % 100), int(moment / 100 % 100),
+                  int(moment % 100));
+    return text;
+}
 
 void ResetSettings() {
     SysSet = SYSSET{};
@@ -57,6 +119,8 @@ void LoadSettings() {
         SysSet.Equipments =
             UnescapeIniText(ini.ReadRawString("Define", "Equipments", std::string()).c_str());
     SysSet.CheckOver200 = ini.ReadInteger("Options", "CheckOver200", SysSet.CheckOver200);
+    ReadPeriodTime(ini, "PeriodStart", SysSet.PeriodStart);
+    ReadPeriodTime(ini, "PeriodEnd", SysSet.PeriodEnd);
 }
 
 bool SaveSettings() {
@@ -69,7 +133,9 @@ bool SaveSettings() {
               ini.WriteString("Define", "Name", SysSet.Name) &&
               ini.WriteString("Define", "Mail", SysSet.Mail) &&
               ini.WriteString("Define", "Equipments", EscapeIniText(SysSet.Equipments.c_str())) &&
-              ini.WriteInteger("Options", "CheckOver200", SysSet.CheckOver200);
+              ini.WriteInteger("Options", "CheckOver200", SysSet.CheckOver200) &&
+              WritePeriodTime(ini, "PeriodStart", SysSet.PeriodStart) &&
+              WritePeriodTime(ini, "PeriodEnd", SysSet.PeriodEnd);
     if (!ok)
         ErrorBox("%s",
                  Language != 0 ? "Cannot update KORVANT.INI" : "KORVANT.INIを更新できません.");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 extern char ProgramFolder[256]; // the program's own folder, ends with '/'
 extern char LogFolder[256];     // folder of the last opened log data file
@@ -17,8 +18,25 @@ struct SYSSET {
     std::string Class = "Single-Op.";
     std::string Call, Name, Mail, Age;
     std::string Equipments; // several lines, CR LF between lines
+    // The contest period in UTC, both minutes included; NoPeriodTime on a side
+    // sets no limit there. Neither set: the run keeps QSOs of every date.
+    int64_t PeriodStart = 0;
+    int64_t PeriodEnd = 0;
 };
 extern SYSSET SysSet;
+
+// A moment of the contest period: a UTC date and time to the minute as the
+// number yyyymmddhhmm, so numbers compare in the order of time. 0 is "not set".
+constexpr int64_t NoPeriodTime = 0;
+constexpr int64_t PeriodTime(int year, int month, int day, int hour, int minute) {
+    return (((int64_t(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute;
+}
+// Reads "yyyy-mm-dd hh:mm" (blanks around it allowed): a real date of the
+// years 1950 to 2049, which a log's two-digit year can hold, and a time of day.
+// NoPeriodTime for anything else, the empty text included.
+int64_t ParsePeriodTime(std::string_view text);
+// "yyyy-mm-dd hh:mm"; the empty text for NoPeriodTime.
+std::string FormatPeriodTime(int64_t moment);
 
 // SysSet and LogFolder to their start values (ProgramFolder and Language are
 // set by the front end).

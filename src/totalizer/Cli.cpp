@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
@@ -209,6 +210,13 @@ std::string ResolveFolder(const std::string& folder) {
     return folder;
 }
 
+// True when both paths name one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 int UsageError(std::ostream& err, const std::string& reason) {
     err << "korvant-cli: " << reason << "\n"
         << "Try 'korvant-cli --help' for more information.\n";
@@ -259,6 +267,12 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         return UsageError(err, "no station callsign is set: give --call CALL or set Call in the "
                                "[Define] section of " +
                                    SettingsPath());
+
+    // The run empties the work log before it reads the log: a kept work log
+    // given back as the log would be lost.
+    if (SameFile(opt.LogFile, WorkLogPath()))
+        return UsageError(err, "LOGFILE is the work log of the program folder; copy it elsewhere "
+                               "to totalize it");
 
     StreamPresenter presenter(err);
     PresenterGuard presenterGuard(&presenter);

@@ -15,6 +15,8 @@
 // The work log, "BELKO.$$$" in the program folder; open from the first run to
 // the program's end.
 extern CLogFile WorkLog;
+// The work log's path: ProgramFolder + "BELKO.$$$".
+std::string WorkLogPath();
 
 // Multiplier categories of CContest::Multipliers.
 enum : int { MultJA = 0, MultW = 1, MultVE = 2, MultVK = 3, MultDXCC = 4, MultCalls = 5 };
@@ -57,6 +59,7 @@ public:
     uint32_t DupCount = 0;
     uint32_t InvalidCount = 0;
     uint32_t UnknownCount = 0;
+    uint32_t OutOfPeriodCount = 0;     // contest QSOs the run left out: outside the contest period
     uint32_t WarningCount = 0;
     bool CheckListWritten = false;     // the last pass wrote a check list
     std::string WarningsText;          // the last pass's warnings pane text

@@ -12,10 +12,9 @@
 
 CLogFile WorkLog;
 
-namespace {
+std::string WorkLogPath() { return std::string(ProgramFolder) + "BELKO.$$$"; }
 
-// The work log's file name in the program folder.
-constexpr const char* WorkLogName = "BELKO.$$$";
+namespace {
 
 // The station's own call, whatever the letter case it was logged in.
 bool SameCallIgnoringCase(std::string_view a, std::string_view b) {
@@ -102,8 +101,7 @@ bool CContest::Totalize(const char* path) {
 
     CLogFile source;
     if (!source.Open(path, false)) return false;
-    std::string workPath = std::string(ProgramFolder) + WorkLogName;
-    if (!WorkLog.Open(workPath.c_str(), true)) {
+    if (!WorkLog.Open(WorkLogPath().c_str(), true)) {
         source.Close();
         return false;
     }

@@ -17,6 +17,7 @@
 
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
+#include "totalizer/Cli.h"
 
 namespace {
 
@@ -205,9 +206,9 @@ TEST_F(CliTest, KeepWorkLogLeavesItClosedInTheFolder) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(Program.Exists("BELKO.$$$"));
     LogContents work = ReadLog(Program.File("BELKO.$$$"));
-    EXPECT_EQ(work.Head.count(), 15);
-    EXPECT_EQ(work.Records.size(), 15u);
-    EXPECT_EQ(work.Index.size(), 15u); // closed: the call index was written
+    EXPECT_EQ(work.Head.count(), 14);
+    EXPECT_EQ(work.Records.size(), 14u);
+    EXPECT_EQ(work.Index.size(), 14u); // closed: the call index was written
 }
 
 TEST_F(CliTest, NoStationCallsignIsAUsageError) {
@@ -293,6 +294,64 @@ TEST_F(CliTest, MissingPrefixTableIsWarnedAndTheRunGoesOn) {
                           0),
               0u)
         << r.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CliTest, AKeptWorkLogIsNotTakenAsTheLog) {
+    RunResult r = RunCli(Args({"--call", "JA1ZZZ", "--keep-work-log", LogPath}), Scratch);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string work = Program.Read("BELKO.$$$");
+    r = RunCli(Args({"--call", "JA1ZZZ", Program.File("BELKO.$$$")}), Scratch);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("work log"), std::string::npos) << r.err;
+    EXPECT_EQ(Program.Read("BELKO.$$$"), work);
+}
+
+// In-process: the same entry as the program's main.
+TEST(CliInProcess, HelpAndUsageErrorsGoToTheirStreams) {
+    std::ostringstream out, err;
+    EXPECT_EQ(::RunCli({"--help"}, "/nonexistent/", out, err), 0);
+    EXPECT_EQ(out.str(), CliUsage);
+    EXPECT_EQ(err.str(), "");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(::RunCli({"--folder"}, "/nonexistent/", out2, err2), 2);
+    EXPECT_EQ(out2.str(), "");
+    EXPECT_EQ(err2.str(), "korvant-cli: option '--folder' needs a value\n"
+                          "Try 'korvant-cli --help' for more information.\n");
+}
+
+TEST(CliInProcess, LanguageFromLocale) {
+    const struct {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        int language;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 1},          {nullptr, nullptr, "ja_JP.UTF-8", 0},
+        {nullptr, nullptr, "en_US.UTF-8", 1},    {nullptr, "ja_JP", "en_US", 0},
+        {"C", "ja_JP", "ja_JP", 1},              {"", "", "ja", 0},
+        {"ja_JP.eucJP", nullptr, "C", 0},        {nullptr, nullptr, "jaXX", 0},
+    };
+    auto put = [](const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        put("LC_ALL", c.all);
+        put("LC_MESSAGES", c.messages);
+        put("LANG", c.lang);
+        EXPECT_EQ(LanguageFromLocale(), c.language)
+            << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
 }
 
 } // namespace

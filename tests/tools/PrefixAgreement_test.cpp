@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,15 +55,14 @@ std::string HomeCall(std::string_view call) {
 }
 
 void ApplyAreaSuffix(std::string& text) {
-    const size_t n = text.size();
+    const int n = static_cast<int>(text.size());
     if (n < 2 || !IsDigit(text[n - 1]) || text[n - 2] != '/') return;
-    for (size_t i = n - 3; n >= 3 && i >= 1; --i) {
+    for (int i = n - 3; i >= 1; --i) {
         if (IsDigit(text[i])) {
             text[i] = text[n - 1];
             text.resize(n - 2);
             return;
         }
-        if (i == 1) break;
     }
 }
 
@@ -201,29 +201,36 @@ TEST_F(PrefixAgreement, ShippedTableGivesTheCountryFilesAnswers) {
         exactBase.Count(got == want, Describe(call, got, want));
     }
 
-    // The contest call list: KORVANT's answer (the table looked up with the
-    // call's prefix part) against the country file's answer for the call,
-    // and against its answer for the same prefix part.
-    Tally listed, listedSamePart;
+    // The contest call list. KORVANT looks the table up with the part of a
+    // compound call that carries the prefix (W1AW/KH6 is looked up as KH6);
+    // the country file's answer for a call is its exact listing, otherwise
+    // the longest prefix of that same part. The second figure leaves the
+    // exact listings of compound calls aside; the third shows, for
+    // information only, the longest prefix of the whole compound call.
+    Tally listed, listedSamePart, listedWhole;
     std::ifstream list(CallListPath);
     ASSERT_TRUE(list) << CallListPath << " is not installed";
     for (std::string line; std::getline(list, line);) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         if (line.empty() || line[0] == '#') continue;
+        const std::string part = BaseCall(line);
         const Answer got = Korvant(line);
-        const Answer want = reference.Find(line);
+        const Answer want = reference.Exact.count(line) ? reference.Find(line) : reference.Find(part);
         listed.Count(got == want, Describe(line, got, want));
-        const Answer wantPart = reference.Find(BaseCall(line));
-        listedSamePart.Count(got == wantPart, Describe(line + " (" + BaseCall(line) + ")", got, wantPart));
+        const Answer wantPart = reference.Find(part);
+        listedSamePart.Count(got == wantPart, Describe(line + " (" + part + ")", got, wantPart));
+        const Answer wantWhole = reference.Find(line);
+        listedWhole.Count(got == wantWhole, Describe(line, got, wantWhole));
     }
 
-    std::printf("Agreement of data/ARRL.DX (%d entries) with %s:\n%s\n%s\n%s\n%s\n%s\n",
+    std::printf("Agreement of data/ARRL.DX (%d entries) with %s:\n%s\n%s\n%s\n%s\n%s\n%s\n",
                 Table.GetEntityCount(), CountryFilePath,
                 prefixes.Report("prefixes, looked up as KORVANT does").c_str(),
                 exactDirect.Report("exact callsigns, looked up whole").c_str(),
                 exactBase.Report("exact callsigns, looked up as KORVANT does").c_str(),
                 listed.Report("MASTER.SCP callsigns").c_str(),
-                listedSamePart.Report("MASTER.SCP callsigns, same prefix part").c_str());
+                listedSamePart.Report("MASTER.SCP callsigns, by their prefix part").c_str(),
+                listedWhole.Report("MASTER.SCP callsigns, whole call (information)").c_str());
 
     EXPECT_EQ(prefixes.Agree, prefixes.Total);
     EXPECT_GT(listed.Total, 80000u);

@@ -1,0 +1,181 @@
+// The Cabrillo log of a small contest log, byte for byte against
+// tests/data/cabrillo/JA1ZZZ.log (its CREATED-BY line carries "@VERSION@" in
+// place of the program's version). KORVANT_UPDATE_GOLDEN=1 writes the actual
+// log there instead, for review.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "ReportsFixture.h"
+#include "reports/Cabrillo.h"
+#include "reports/Reports.h"
+
+namespace {
+
+const std::string GoldenPath = std::string(KORVANT_TEST_DATA) + "/cabrillo/JA1ZZZ.log";
+const std::string VersionMark = "@VERSION@";
+
+Qso Q(uint8_t band, uint16_t date, int hour, int minute, const char* call, const char* sent,
+      const char* rcvd, const char* points, const char* opt1) {
+    Qso q;
+    q.Band = band;
+    q.Date = date;
+    q.Hour = hour;
+    q.Minute = minute;
+    q.Call = call;
+    q.Sent = sent;
+    q.Rcvd = rcvd;
+    q.Points = points;
+    q.Opt1 = opt1;
+    return q;
+}
+
+std::string WithVersion(std::string text) {
+    size_t at = text.find(VersionMark);
+    if (at != std::string::npos)
+        text.replace(at, VersionMark.size(), KORVANT_VERSION);
+    return text;
+}
+
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream e(expected), a(actual);
+    std::string le, la;
+    for (int line = 1;; ++line) {
+        bool me = bool(std::getline(e, le)), ma = bool(std::getline(a, la));
+        if (!me && !ma)
+            return "texts differ only in their last line end";
+        if (le != la || me != ma) {
+            std::ostringstream out;
+            out << "line " << line << "\n  expected: [" << (me ? le : "<end>") << "]\n  actual:   ["
+                << (ma ? la : "<end>") << "]";
+            return out.str();
+        }
+    }
+}
+
+class CabrilloTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        SysSet.Class = "Single-Op.";
+        SysSet.Name = "Ichiro Suzuki";
+        SysSet.Mail = "ja1zzz@example.jp";
+        // The second line holds Shift-JIS text; 83 5C has the backslash code as its second byte.
+        SysSet.Equipments = "FT-991A 50W\r\n\x83\x5C\x83\x74\x83\x67 GP antenna\r\n";
+    }
+    std::string Cabrillo() const { return Dir.Read("JA1ZZZ.log"); }
+};
+
+} // namespace
+
+TEST_F(CabrilloTest, LogOfSampleMatchesExpectedFile) {
+    Add(Q(B40, 1124, 23, 2, "JA2AAA", "59945", "59962", "2", "JA2"));
+    Add(Q(B40, 1124, 23, 12, "JA2AAA", "59945", "59962", "2", "JA2")); // duplicate
+    Add(Q(B20, 1125, 0, 31, "w6xyz", "59945", "59977", "3", "W6"));    // logged in lower case
+    Add(Q(B20, 1125, 1, 22, "UA9XYZ", "59945", "59", "0", "*INV*"));   // invalid exchange
+    Add(Q(B20, 1125, 1, 30, "VK9/JA1ABCDEFG", "59945", "59931", "3", "VK9"));
+    Add(Q(B15, 1125, 3, 0, "BV2AA", "59945", "59950", "2", "BV"));
+    Add(Q(B10, 1125, 4, 12, "KH0/JA1ABC", "59945", "59930", "2", "KH0"));
+    Add(Q(B80, 1125, 10, 50, "JA0QRP", "59945", "599100", "2", "JA0"));
+    Contest.InvalidCount = 1;
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(CabrilloPath(Contest), Dir.File("JA1ZZZ.log"));
+    ASSERT_TRUE(WriteCabrillo(Contest, CabrilloPath(Contest)));
+    EXPECT_TRUE(Boxes.Boxes.empty());
+
+    const std::string actual = Cabrillo();
+    if (std::getenv("KORVANT_UPDATE_GOLDEN")) {
+        std::string stored = actual;
+        stored.replace(stored.find(KORVANT_VERSION), std::strlen(KORVANT_VERSION), VersionMark);
+        TempDir::WriteFile(GoldenPath, stored);
+        return;
+    }
+    const std::string expected = WithVersion(TempDir::ReadFile(GoldenPath));
+    ASSERT_FALSE(expected.empty()) << "missing " << GoldenPath;
+    EXPECT_TRUE(expected == actual) << FirstDifference(expected, actual);
+    EXPECT_NE(actual.find("CLAIMED-SCORE: " + std::to_string(Contest.Score()) + "\r\n"),
+              std::string::npos);
+}
+
+TEST_F(CabrilloTest, QsoLineFieldsSitInTheTemplatesColumns) {
+    Qso q = Q(B20, 1125, 9, 5, "DL1ABC", "59945", "59935", "3", "DL");
+    q.Year = 99;
+    const std::string line = CabrilloQsoLine(q.Record(), "ja1zzz");
+    // Columns counted from 1: freq 6-10, mode 12-13, date 15-24, time 26-29,
+    // sent call 31-43, RST 45-47, number 49-54, received call 56-68, RST 70-72,
+    // number from 74 on.
+    EXPECT_EQ(line, "QSO: 14000 RY 1999-11-25 0905 JA1ZZZ        599 45     DL1ABC        599 35");
+    EXPECT_EQ(line.substr(5, 5), "14000");
+    EXPECT_EQ(line.substr(30, 6), "JA1ZZZ");
+    EXPECT_EQ(line.substr(55, 6), "DL1ABC");
+    EXPECT_EQ(line.substr(73), "35");
+
+    const uint8_t bands[] = {B80, B40, B15, B10};
+    const char* const edges[] = {" 3500", " 7000", "21000", "28000"};
+    for (int i = 0; i < 4; ++i) {
+        q.Band = bands[i];
+        EXPECT_EQ(CabrilloQsoLine(q.Record(), "JA1ZZZ").substr(5, 5), edges[i]);
+    }
+}
+
+TEST_F(CabrilloTest, EntryClassGivesTheCategories) {
+    struct Row {
+        const char* Class;
+        const char* Operator;
+        bool Listener;
+    };
+    const Row rows[] = {
+        {"Single-Op.", "SINGLE-OP", false}, {"Multi-Op.", "MULTI-OP", false},
+        {"multi op", "MULTI-OP", false},    {"SWL", "SINGLE-OP", true},
+        {"", "SINGLE-OP", false},           {"\x83\x56\x83\x93\x83\x4F\x83\x8B", "SINGLE-OP", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Class);
+        EXPECT_STREQ(CabrilloOperatorCategory(row.Class), row.Operator);
+        EXPECT_EQ(IsListenerClass(row.Class), row.Listener);
+    }
+
+    SysSet.Class = "SWL";
+    ASSERT_TRUE(Run());
+    ASSERT_TRUE(WriteCabrillo(Contest, CabrilloPath(Contest)));
+    EXPECT_NE(Cabrillo().find("CATEGORY-OPERATOR: SINGLE-OP\r\nCATEGORY-TRANSMITTER: SWL\r\n"
+                              "CATEGORY-BAND: ALL\r\n"),
+              std::string::npos)
+        << Cabrillo();
+}
+
+TEST_F(CabrilloTest, EmptyWorkLogAndEmptyStationData) {
+    SysSet.Name.clear();
+    SysSet.Mail.clear();
+    SysSet.Equipments.clear();
+    ASSERT_TRUE(Run());
+    ASSERT_TRUE(WriteCabrillo(Contest, CabrilloPath(Contest)));
+    EXPECT_EQ(Cabrillo(), WithVersion("START-OF-LOG: 3.0\r\nCONTEST: BELKO-RTTY\r\nCALLSIGN: JA1ZZZ\r\n"
+                                      "CATEGORY-OPERATOR: SINGLE-OP\r\nCATEGORY-BAND: ALL\r\n"
+                                      "CATEGORY-MODE: RTTY\r\nCLAIMED-SCORE: 0\r\nNAME:\r\nEMAIL:\r\n"
+                                      "CREATED-BY: KORVANT @VERSION@\r\nEND-OF-LOG:\r\n"));
+}
+
+TEST_F(CabrilloTest, NoPathBeforeTheFirstPass) {
+    EXPECT_EQ(CabrilloPath(Contest), "");
+}
+
+// Error paths.
+
+TEST_F(CabrilloTest, ReadOnlyTargetIsReportedAndKeepsItsContent) {
+    ASSERT_TRUE(Run());
+    Dir.Write("JA1ZZZ.log", "old");
+    ASSERT_EQ(chmod(Dir.File("JA1ZZZ.log").c_str(), 0444), 0);
+    EXPECT_FALSE(WriteCabrillo(Contest, Dir.File("JA1ZZZ.log")));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_NE(Boxes.Boxes[0].Text.find(Dir.File("JA1ZZZ.log")), std::string::npos);
+    EXPECT_EQ(Cabrillo(), "old");
+}
+
+TEST_F(CabrilloTest, MissingFolderIsReported) {
+    ASSERT_TRUE(Run());
+    EXPECT_FALSE(WriteCabrillo(Contest, Dir.File("no/such/folder/JA1ZZZ.log")));
+    EXPECT_EQ(Boxes.Boxes.size(), 1u);
+}

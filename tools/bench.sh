@@ -1,0 +1,98 @@
+#!/bin/sh
+# Timings of korvant-cli on large generated logs, side by side with reading the
+# same file with cat, in the same run.
+#
+#   sh tools/bench.sh [BUILD]        (make bench)
+#
+# BUILD is the build folder (default: build); it must hold korvant-cli and
+# make-sample-log. The logs are made once and kept in BUILD/bench/. Each size is
+# timed BENCH_RUNS times (default 5) after one warm-up run, korvant-cli and cat
+# taking turns; the table gives the medians, their ratio and the peak memory
+# (maximum resident set) of korvant-cli.
+#
+# korvant-cli keeps its work log between the runs, as the desktop program keeps
+# it open from one run to the next: a run that must create the work log first
+# waits one second for a missing file by design, which the warm-up run pays.
+#
+# Goals: the 1,000,000-record log within 4 times cat and under 64 MiB plus its
+# sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
+set -eu
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-build}
+case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
+RUNS=${BENCH_RUNS:-5}
+BENCH=$BUILD/bench
+CLI=$BUILD/korvant-cli
+GEN=$BUILD/make-sample-log
+SCP=/usr/share/hamradio-files/MASTER.SCP
+
+for tool in "$CLI" "$GEN"; do
+    if [ ! -x "$tool" ]; then
+        echo "bench: $tool is missing (build first: make build)" >&2
+        exit 1
+    fi
+done
+if [ ! -r "$SCP" ]; then
+    echo "bench: $SCP is missing (Debian package hamradio-files)" >&2
+    exit 1
+fi
+mkdir -p "$BENCH/program"
+
+# The timing driver: built with the project when it is there, else here.
+RUNNER=$BUILD/bench-run
+if [ ! -x "$RUNNER" ]; then
+    RUNNER=$BENCH/bench-run
+    if [ ! -x "$RUNNER" ] || [ "$ROOT/tools/bench-run.cpp" -nt "$RUNNER" ]; then
+        ${CXX:-c++} -O2 -std=c++20 -o "$RUNNER" "$ROOT/tools/bench-run.cpp"
+    fi
+fi
+
+# The program folder: the shipped prefix table and a station callsign.
+cp "$ROOT/data/ARRL.DX" "$BENCH/program/ARRL.DX"
+printf '[Define]\r\nCall=JA1ZZZ\r\nName=Bench Station\r\n' > "$BENCH/program/KORVANT.ini"
+
+# make_log NAME RECORDS FRACTION: BENCH/NAME.nvr, made once.
+make_log() {
+    log=$BENCH/$1.nvr
+    args="--records $2 --contest-fraction $3 --seed 1"
+    if [ ! -s "$log" ] || [ "$(cat "$log.args" 2>/dev/null)" != "$args" ]; then
+        echo "bench: making $log ($2 records, contest fraction $3)" >&2
+        # shellcheck disable=SC2086
+        "$GEN" $args --scp "$SCP" "$log.part"
+        mv "$log.part" "$log"
+        echo "$args" > "$log.args"
+    fi
+}
+
+make_log log-10k 10000 0.1
+make_log log-100k 100000 0.1
+make_log log-1m 1000000 0.1
+make_log realistic-200k 200000 0.015
+
+printf '%-30s %10s %10s %8s %12s  %s\n' "log" "korvant s" "cat s" "ratio" "peak MiB" "goal"
+for name in log-10k log-100k log-1m realistic-200k; do
+    log=$BENCH/$name.nvr
+    records=$(od -An -t d4 -j 28 -N 4 "$log" | tr -d ' ')
+    result=$("$RUNNER" --runs "$RUNS" \
+        -- "$CLI" --folder "$BENCH/program" --keep-work-log "$log" \
+        -- cat "$log")
+    echo "$result" | awk -v name="$name" -v records="$records" '
+        NR == 1 { k = $1; rss = $4; status = $5 }
+        NR == 2 { c = $1 }
+        END {
+            ratio = c > 0 ? k / c : 0
+            mib = rss / 1024
+            goal = ""
+            if (name == "log-1m") {
+                # 64 MiB plus 16 bytes of sort key per contest QSO (10% of the log).
+                limit = 64 + records * 0.1 * 16 / 1048576
+                goal = sprintf("ratio <= 4: %s, memory <= %.1f MiB: %s",
+                               ratio <= 4 ? "met" : "MISSED", limit, mib <= limit ? "met" : "MISSED")
+            } else if (name == "realistic-200k") {
+                goal = sprintf("under 0.1 s: %s", k < 0.1 ? "met" : "MISSED")
+            }
+            if (status != 0) goal = goal " (korvant-cli exit status " status ")"
+            printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", name " (" records ")", k, c, ratio, mib, goal
+        }'
+done
