@@ -44,7 +44,7 @@ const char* const Usage =
 
 // splitmix64: small, fast and the same everywhere.
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed) : State(seed) {}
     uint64_t Next() {
         uint64_t z = (State += 0x9E3779B97F4A7C15ull);
@@ -59,39 +59,64 @@ public:
     // An index into weights, chosen in proportion to them.
     size_t Pick(const std::vector<uint32_t>& weights) {
         uint32_t sum = 0;
-        for (uint32_t w : weights) sum += w;
+        for (uint32_t w : weights)
+            sum += w;
         uint32_t r = Below(sum);
         for (size_t i = 0; i < weights.size(); ++i) {
-            if (r < weights[i]) return i;
+            if (r < weights[i])
+                return i;
             r -= weights[i];
         }
         return weights.size() - 1;
     }
 
-private:
+  private:
     uint64_t State;
 };
 
 // Band codes of the log data file.
 enum : uint8_t {
-    Band1_9 = 1, Band3_5 = 2, Band3_8 = 3, Band7 = 4, Band10 = 5, Band14 = 6, Band18 = 7,
-    Band21 = 8, Band24 = 9, Band28 = 10, Band50 = 11, Band144 = 12, Band430 = 13
+    Band1_9 = 1,
+    Band3_5 = 2,
+    Band3_8 = 3,
+    Band7 = 4,
+    Band10 = 5,
+    Band14 = 6,
+    Band18 = 7,
+    Band21 = 8,
+    Band24 = 9,
+    Band28 = 10,
+    Band50 = 11,
+    Band144 = 12,
+    Band430 = 13
 };
 // Mode codes; 48 is the first user mode, named in the header.
-enum : uint8_t { ModeCw = 1, ModeSsb = 2, ModeFm = 4, ModeRttyCode = 5, ModePsk = 43, ModeFt8 = 48 };
+enum : uint8_t {
+    ModeCw = 1,
+    ModeSsb = 2,
+    ModeFm = 4,
+    ModeRttyCode = 5,
+    ModePsk = 43,
+    ModeFt8 = 48
+};
 
 // A frequency in kHz for the logging program's own field, 0 where it does not fit.
 uint16_t FrequencyOf(uint8_t band, uint8_t mode, Random& rnd) {
-    static const struct { uint8_t band; uint16_t cw, digital, phone; } Table[] = {
-        {Band1_9, 1810, 1840, 1910}, {Band3_5, 3510, 3580, 3535},  {Band3_8, 3805, 3805, 3805},
-        {Band7, 7010, 7035, 7100},   {Band10, 10110, 10140, 10110}, {Band14, 14030, 14085, 14200},
+    static const struct {
+        uint8_t band;
+        uint16_t cw, digital, phone;
+    } Table[] = {
+        {Band1_9, 1810, 1840, 1910},   {Band3_5, 3510, 3580, 3535},   {Band3_8, 3805, 3805, 3805},
+        {Band7, 7010, 7035, 7100},     {Band10, 10110, 10140, 10110}, {Band14, 14030, 14085, 14200},
         {Band18, 18080, 18100, 18130}, {Band21, 21030, 21085, 21250}, {Band24, 24900, 24920, 24950},
         {Band28, 28030, 28085, 28500}, {Band50, 50090, 50300, 50200},
     };
     for (const auto& row : Table) {
-        if (row.band != band) continue;
-        uint16_t base = mode == ModeCw ? row.cw : (mode == ModeSsb || mode == ModeFm) ? row.phone
-                                                                                       : row.digital;
+        if (row.band != band)
+            continue;
+        uint16_t base = mode == ModeCw                        ? row.cw
+                        : (mode == ModeSsb || mode == ModeFm) ? row.phone
+                                                              : row.digital;
         return uint16_t(base + rnd.Below(20));
     }
     return 0;
@@ -106,40 +131,55 @@ struct Entity {
 };
 
 Entity LookUpEntity(const std::string& call) {
-    if (IsJAStation(call)) return {"JA", "AS"};
+    if (IsJAStation(call))
+        return {"JA", "AS"};
     std::string base = BaseCall(call);
-    static const struct { const char* prefix; Entity entity; } Prefixes[] = {
-        {"KH6", {"KH6", "OC"}}, {"KH7", {"KH6", "OC"}}, {"KH0", {"KH0", "OC"}}, {"KH2", {"KH2", "OC"}},
-        {"KL", {"KL", "NA"}},   {"AL", {"KL", "NA"}},   {"KP4", {"KP4", "NA"}}, {"NP4", {"KP4", "NA"}},
-        {"WP4", {"KP4", "NA"}}, {"KP2", {"KP2", "NA"}}, {"K", {"W", "NA"}},     {"W", {"W", "NA"}},
-        {"N", {"W", "NA"}},     {"AA", {"W", "NA"}},    {"AB", {"W", "NA"}},    {"AC", {"W", "NA"}},
-        {"AD", {"W", "NA"}},    {"AE", {"W", "NA"}},    {"AF", {"W", "NA"}},    {"AG", {"W", "NA"}},
-        {"AI", {"W", "NA"}},    {"AJ", {"W", "NA"}},    {"AK", {"W", "NA"}},    {"VE", {"VE", "NA"}},
-        {"VA", {"VE", "NA"}},   {"VY", {"VE", "NA"}},   {"VO", {"VE", "NA"}},   {"VK", {"VK", "OC"}},
-        {"ZL", {"ZL", "OC"}},   {"DU", {"DU", "OC"}},   {"YB", {"YB", "OC"}},   {"YC", {"YB", "OC"}},
-        {"DL", {"DL", "EU"}},   {"DJ", {"DL", "EU"}},   {"DK", {"DL", "EU"}},   {"DO", {"DL", "EU"}},
-        {"DF", {"DL", "EU"}},   {"DG", {"DL", "EU"}},   {"DH", {"DL", "EU"}},   {"DM", {"DL", "EU"}},
-        {"G", {"G", "EU"}},     {"M", {"G", "EU"}},     {"2E", {"G", "EU"}},    {"F", {"F", "EU"}},
-        {"I", {"I", "EU"}},     {"EA", {"EA", "EU"}},   {"EB", {"EA", "EU"}},   {"SP", {"SP", "EU"}},
-        {"SQ", {"SP", "EU"}},   {"OK", {"OK", "EU"}},   {"OL", {"OK", "EU"}},   {"HA", {"HA", "EU"}},
-        {"OH", {"OH", "EU"}},   {"SM", {"SM", "EU"}},   {"SA", {"SM", "EU"}},   {"LA", {"LA", "EU"}},
-        {"OZ", {"OZ", "EU"}},   {"PA", {"PA", "EU"}},   {"PD", {"PA", "EU"}},   {"ON", {"ON", "EU"}},
-        {"OE", {"OE", "EU"}},   {"HB9", {"HB", "EU"}},  {"S5", {"S5", "EU"}},   {"9A", {"9A", "EU"}},
-        {"YU", {"YU", "EU"}},   {"LZ", {"LZ", "EU"}},   {"YO", {"YO", "EU"}},   {"UR", {"UR", "EU"}},
-        {"UT", {"UR", "EU"}},   {"UX", {"UR", "EU"}},   {"LY", {"LY", "EU"}},   {"YL", {"YL", "EU"}},
-        {"ES", {"ES", "EU"}},   {"CT", {"CT", "EU"}},   {"EI", {"EI", "EU"}},   {"LU", {"LU", "SA"}},
-        {"PY", {"PY", "SA"}},   {"PU", {"PY", "SA"}},   {"CE", {"CE", "SA"}},   {"CX", {"CX", "SA"}},
-        {"HK", {"HK", "SA"}},   {"YV", {"YV", "SA"}},   {"BV", {"BV", "AS"}},   {"BX", {"BV", "AS"}},
-        {"BY", {"BY", "AS"}},   {"BG", {"BY", "AS"}},   {"BH", {"BY", "AS"}},   {"BD", {"BY", "AS"}},
-        {"HL", {"HL", "AS"}},   {"DS", {"HL", "AS"}},   {"6K", {"HL", "AS"}},   {"VR", {"VR", "AS"}},
-        {"9V", {"9V", "AS"}},   {"9M2", {"9M2", "AS"}}, {"HS", {"HS", "AS"}},   {"E2", {"HS", "AS"}},
-        {"VU", {"VU", "AS"}},   {"4X", {"4X", "AS"}},   {"4Z", {"4X", "AS"}},   {"A6", {"A6", "AS"}},
-        {"ZS", {"ZS", "AF"}},   {"CN", {"CN", "AF"}},   {"5B", {"5B", "AS"}},   {"EA8", {"EA8", "AF"}},
+    static const struct {
+        const char* prefix;
+        Entity entity;
+    } Prefixes[] = {
+        {"KH6", {"KH6", "OC"}}, {"KH7", {"KH6", "OC"}}, {"KH0", {"KH0", "OC"}},
+        {"KH2", {"KH2", "OC"}}, {"KL", {"KL", "NA"}},   {"AL", {"KL", "NA"}},
+        {"KP4", {"KP4", "NA"}}, {"NP4", {"KP4", "NA"}}, {"WP4", {"KP4", "NA"}},
+        {"KP2", {"KP2", "NA"}}, {"K", {"W", "NA"}},     {"W", {"W", "NA"}},
+        {"N", {"W", "NA"}},     {"AA", {"W", "NA"}},    {"AB", {"W", "NA"}},
+        {"AC", {"W", "NA"}},    {"AD", {"W", "NA"}},    {"AE", {"W", "NA"}},
+        {"AF", {"W", "NA"}},    {"AG", {"W", "NA"}},    {"AI", {"W", "NA"}},
+        {"AJ", {"W", "NA"}},    {"AK", {"W", "NA"}},    {"VE", {"VE", "NA"}},
+        {"VA", {"VE", "NA"}},   {"VY", {"VE", "NA"}},   {"VO", {"VE", "NA"}},
+        {"VK", {"VK", "OC"}},   {"ZL", {"ZL", "OC"}},   {"DU", {"DU", "OC"}},
+        {"YB", {"YB", "OC"}},   {"YC", {"YB", "OC"}},   {"DL", {"DL", "EU"}},
+        {"DJ", {"DL", "EU"}},   {"DK", {"DL", "EU"}},   {"DO", {"DL", "EU"}},
+        {"DF", {"DL", "EU"}},   {"DG", {"DL", "EU"}},   {"DH", {"DL", "EU"}},
+        {"DM", {"DL", "EU"}},   {"G", {"G", "EU"}},     {"M", {"G", "EU"}},
+        {"2E", {"G", "EU"}},    {"F", {"F", "EU"}},     {"I", {"I", "EU"}},
+        {"EA", {"EA", "EU"}},   {"EB", {"EA", "EU"}},   {"SP", {"SP", "EU"}},
+        {"SQ", {"SP", "EU"}},   {"OK", {"OK", "EU"}},   {"OL", {"OK", "EU"}},
+        {"HA", {"HA", "EU"}},   {"OH", {"OH", "EU"}},   {"SM", {"SM", "EU"}},
+        {"SA", {"SM", "EU"}},   {"LA", {"LA", "EU"}},   {"OZ", {"OZ", "EU"}},
+        {"PA", {"PA", "EU"}},   {"PD", {"PA", "EU"}},   {"ON", {"ON", "EU"}},
+        {"OE", {"OE", "EU"}},   {"HB9", {"HB", "EU"}},  {"S5", {"S5", "EU"}},
+        {"9A", {"9A", "EU"}},   {"YU", {"YU", "EU"}},   {"LZ", {"LZ", "EU"}},
+        {"YO", {"YO", "EU"}},   {"UR", {"UR", "EU"}},   {"UT", {"UR", "EU"}},
+        {"UX", {"UR", "EU"}},   {"LY", {"LY", "EU"}},   {"YL", {"YL", "EU"}},
+        {"ES", {"ES", "EU"}},   {"CT", {"CT", "EU"}},   {"EI", {"EI", "EU"}},
+        {"LU", {"LU", "SA"}},   {"PY", {"PY", "SA"}},   {"PU", {"PY", "SA"}},
+        {"CE", {"CE", "SA"}},   {"CX", {"CX", "SA"}},   {"HK", {"HK", "SA"}},
+        {"YV", {"YV", "SA"}},   {"BV", {"BV", "AS"}},   {"BX", {"BV", "AS"}},
+        {"BY", {"BY", "AS"}},   {"BG", {"BY", "AS"}},   {"BH", {"BY", "AS"}},
+        {"BD", {"BY", "AS"}},   {"HL", {"HL", "AS"}},   {"DS", {"HL", "AS"}},
+        {"6K", {"HL", "AS"}},   {"VR", {"VR", "AS"}},   {"9V", {"9V", "AS"}},
+        {"9M2", {"9M2", "AS"}}, {"HS", {"HS", "AS"}},   {"E2", {"HS", "AS"}},
+        {"VU", {"VU", "AS"}},   {"4X", {"4X", "AS"}},   {"4Z", {"4X", "AS"}},
+        {"A6", {"A6", "AS"}},   {"ZS", {"ZS", "AF"}},   {"CN", {"CN", "AF"}},
+        {"5B", {"5B", "AS"}},   {"EA8", {"EA8", "AF"}},
     };
     // European and Asiatic Russia by the area digit.
-    if (base.size() >= 3 && (base[0] == 'R' || (base[0] == 'U' && base[1] >= 'A' && base[1] <= 'I'))) {
+    if (base.size() >= 3 &&
+        (base[0] == 'R' || (base[0] == 'U' && base[1] >= 'A' && base[1] <= 'I'))) {
         char digit = AreaDigit(base);
-        return digit == '8' || digit == '9' || digit == '0' ? Entity{"UA9", "AS"} : Entity{"UA", "EU"};
+        return digit == '8' || digit == '9' || digit == '0' ? Entity{"UA9", "AS"}
+                                                            : Entity{"UA", "EU"};
     }
     const char* best = nullptr;
     Entity found{"", ""};
@@ -157,24 +197,42 @@ Entity LookUpEntity(const std::string& call) {
 Entity EntityOf(const std::string& call) {
     static std::unordered_map<std::string, Entity> known;
     auto it = known.find(call);
-    if (it != known.end()) return it->second;
+    if (it != known.end())
+        return it->second;
     Entity entity = LookUpEntity(call);
     known.emplace(call, entity);
     return entity;
 }
 
 // Callsign pools by where the station is.
-enum Region { RegionJA, RegionNA, RegionEU, RegionAS, RegionOC, RegionSA, RegionAF, RegionUnknown, Regions };
+enum Region {
+    RegionJA,
+    RegionNA,
+    RegionEU,
+    RegionAS,
+    RegionOC,
+    RegionSA,
+    RegionAF,
+    RegionUnknown,
+    Regions
+};
 
 Region RegionOf(const std::string& call) {
-    if (IsJAStation(call)) return RegionJA;
+    if (IsJAStation(call))
+        return RegionJA;
     std::string continent = EntityOf(call).continent;
-    if (continent == "NA") return RegionNA;
-    if (continent == "EU") return RegionEU;
-    if (continent == "AS") return RegionAS;
-    if (continent == "OC") return RegionOC;
-    if (continent == "SA") return RegionSA;
-    if (continent == "AF") return RegionAF;
+    if (continent == "NA")
+        return RegionNA;
+    if (continent == "EU")
+        return RegionEU;
+    if (continent == "AS")
+        return RegionAS;
+    if (continent == "OC")
+        return RegionOC;
+    if (continent == "SA")
+        return RegionSA;
+    if (continent == "AF")
+        return RegionAF;
     return RegionUnknown;
 }
 
@@ -184,7 +242,9 @@ struct Moment {
     int32_t units;
 };
 
-bool IsLeap(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeap(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 void StoreMoment(QSOREC& rec, Moment m) {
     int year = 2000, day = m.day;
@@ -203,7 +263,8 @@ void StoreMoment(QSOREC& rec, Moment m) {
     int month = 0;
     for (;;) {
         int len = Days[month] + (month == 1 && IsLeap(year) ? 1 : 0);
-        if (day < len) break;
+        if (day < len)
+            break;
         day -= len;
         ++month;
     }
@@ -215,9 +276,11 @@ void StoreMoment(QSOREC& rec, Moment m) {
 // Days since 1 January 2000 of a date.
 int32_t DayNumber(int year, int month, int day) {
     int32_t n = 0;
-    for (int y = 2000; y < year; ++y) n += IsLeap(y) ? 366 : 365;
+    for (int y = 2000; y < year; ++y)
+        n += IsLeap(y) ? 366 : 365;
     static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    for (int m = 1; m < month; ++m) n += Days[m - 1] + (m == 2 && IsLeap(year) ? 1 : 0);
+    for (int m = 1; m < month; ++m)
+        n += Days[m - 1] + (m == 2 && IsLeap(year) ? 1 : 0);
     return n + day - 1;
 }
 
@@ -227,11 +290,14 @@ constexpr int32_t UnitsPerDay = 24 * UnitsPerHour;
 // The operator's age, the same for a station every time it is worked.
 unsigned AgeOf(const std::string& call) {
     uint32_t h = 2166136261u;
-    for (unsigned char c : call) h = (h ^ c) * 16777619u;
+    for (unsigned char c : call)
+        h = (h ^ c) * 16777619u;
     // Mostly grown-ups in their forties to seventies, a few young and very old.
     unsigned r = h % 1000;
-    if (r < 30) return 10 + (h >> 10) % 10;
-    if (r < 995) return 25 + ((h >> 10) % 41 + (h >> 20) % 21);
+    if (r < 30)
+        return 10 + (h >> 10) % 10;
+    if (r < 995)
+        return 25 + ((h >> 10) % 41 + (h >> 20) % 21);
     return 100 + (h >> 10) % 4;
 }
 
@@ -267,7 +333,8 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             std::exit(0);
         } else if (arg == "--records") {
             const char* v = value("--records");
-            if (!v) return false;
+            if (!v)
+                return false;
             char* end = nullptr;
             opt.records = std::strtol(v, &end, 10);
             if (*end || opt.records < 0 || opt.records > 50000000) {
@@ -276,7 +343,8 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             }
         } else if (arg == "--contest-fraction") {
             const char* v = value("--contest-fraction");
-            if (!v) return false;
+            if (!v)
+                return false;
             char* end = nullptr;
             opt.contestFraction = std::strtod(v, &end);
             if (*end || !(opt.contestFraction >= 0 && opt.contestFraction <= 1)) {
@@ -285,7 +353,8 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             }
         } else if (arg == "--seed") {
             const char* v = value("--seed");
-            if (!v) return false;
+            if (!v)
+                return false;
             char* end = nullptr;
             opt.seed = std::strtoull(v, &end, 10);
             if (*end) {
@@ -294,7 +363,8 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             }
         } else if (arg == "--scp") {
             const char* v = value("--scp");
-            if (!v) return false;
+            if (!v)
+                return false;
             opt.scp = v;
         } else if (!arg.empty() && arg[0] == '-') {
             std::cerr << "make-sample-log: unknown option '" << arg << "'\n" << Usage;
@@ -323,14 +393,18 @@ bool LoadCalls(const std::string& path, std::vector<std::string> pools[Regions])
     }
     std::string line;
     while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (line.empty() || line[0] == '#' || line.size() > 16) continue;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.empty() || line[0] == '#' || line.size() > 16)
+            continue;
         // Plain calls only; the compound ones are made on purpose below.
-        if (line.find('/') != std::string::npos) continue;
+        if (line.find('/') != std::string::npos)
+            continue;
         pools[RegionOf(line)].push_back(line);
     }
     size_t total = 0;
-    for (int r = 0; r < Regions; ++r) total += pools[r].size();
+    for (int r = 0; r < Regions; ++r)
+        total += pools[r].size();
     if (pools[RegionJA].empty() || total < 100) {
         std::cerr << "make-sample-log: '" << path << "' holds too few callsigns\n";
         return false;
@@ -342,16 +416,19 @@ bool LoadCalls(const std::string& path, std::vector<std::string> pools[Regions])
 std::vector<uint32_t> ContestBandWeights(int jstHour) {
     bool night = jstHour >= 18 || jstHour < 6;
     bool dusk = jstHour == 16 || jstHour == 17 || jstHour == 6 || jstHour == 7;
-    if (night) return {30, 40, 20, 8, 2};
-    if (dusk) return {10, 25, 35, 20, 10};
+    if (night)
+        return {30, 40, 20, 8, 2};
+    if (dusk)
+        return {10, 25, 35, 20, 10};
     return {3, 12, 35, 30, 20};
 }
 
 const uint8_t ContestBandCodes[5] = {Band3_5, Band7, Band14, Band21, Band28};
 
 class Generator {
-public:
-    Generator(const Options& opt, std::vector<std::string>* pools) : Opt(opt), Pools(pools), Rnd(opt.seed) {}
+  public:
+    Generator(const Options& opt, std::vector<std::string>* pools)
+        : Opt(opt), Pools(pools), Rnd(opt.seed) {}
 
     std::vector<Qso> Build() {
         const long contestRecords = std::lround(double(Opt.records) * Opt.contestFraction);
@@ -371,9 +448,10 @@ public:
         return log;
     }
 
-private:
+  private:
     std::string PickCall(Region region) {
-        const std::vector<std::string>& pool = Pools[region].empty() ? Pools[RegionJA] : Pools[region];
+        const std::vector<std::string>& pool =
+            Pools[region].empty() ? Pools[RegionJA] : Pools[region];
         return pool[Rnd.Below(uint32_t(pool.size()))];
     }
 
@@ -390,14 +468,17 @@ private:
     // The QSOs of the months before the contest and the week after: all modes
     // and bands, reports without an exchange, the odd RTTY QSO among them.
     void Everyday(std::vector<Qso>& log, long count) {
-        if (count <= 0) return;
+        if (count <= 0)
+            return;
         // About a hundred QSOs a day at most, over at least two months.
         long days = std::clamp(count / 100, 60L, 9000L);
-        static const std::vector<uint32_t> ModeWeights = {300, 250, 30, 80, 20, 320}; // CW SSB FM RTTY PSK FT8
+        static const std::vector<uint32_t> ModeWeights = {300, 250, 30,
+                                                          80,  20,  320}; // CW SSB FM RTTY PSK FT8
         static const uint8_t Modes[] = {ModeCw, ModeSsb, ModeFm, ModeRttyCode, ModePsk, ModeFt8};
-        static const std::vector<uint32_t> BandWeights = {20, 40, 15, 160, 30, 200, 40, 150, 20, 110, 90, 80, 45};
-        static const uint8_t Bands[] = {Band1_9, Band3_5, Band3_8, Band7, Band10, Band14, Band18,
-                                        Band21, Band24, Band28, Band50, Band144, Band430};
+        static const std::vector<uint32_t> BandWeights = {20,  40, 15,  160, 30, 200, 40,
+                                                          150, 20, 110, 90,  80, 45};
+        static const uint8_t Bands[] = {Band1_9, Band3_5, Band3_8, Band7,  Band10,  Band14, Band18,
+                                        Band21,  Band24,  Band28,  Band50, Band144, Band430};
         for (long i = 0; i < count; ++i) {
             Qso q;
             // Mostly before the contest, a tenth in the week after it.
@@ -410,11 +491,13 @@ private:
             q.band = Bands[Rnd.Pick(BandWeights)];
             if ((q.band == Band144 || q.band == Band430) && q.mode != ModeFm && q.mode != ModeSsb)
                 q.mode = ModeFm;
-            Region region = q.band >= Band50 || Rnd.PerMille(600) ? RegionJA : Region(Rnd.Below(RegionUnknown));
+            Region region =
+                q.band >= Band50 || Rnd.PerMille(600) ? RegionJA : Region(Rnd.Below(RegionUnknown));
             q.call = PickCall(region);
             bool phone = q.mode == ModeSsb || q.mode == ModeFm;
             q.sent = phone ? "59" : "599";
-            q.rcvd = phone ? (Rnd.PerMille(800) ? "59" : "57") : (Rnd.PerMille(800) ? "599" : "579");
+            q.rcvd =
+                phone ? (Rnd.PerMille(800) ? "59" : "57") : (Rnd.PerMille(800) ? "599" : "579");
             if (q.mode == ModeFt8) {
                 q.sent = "-" + std::to_string(1 + Rnd.Below(20));
                 q.rcvd = "-" + std::to_string(1 + Rnd.Below(20));
@@ -426,7 +509,8 @@ private:
 
     // The contest weekend: Saturday 09:00 to Monday 09:00 Japan time.
     void Contest(std::vector<Qso>& log, long count) {
-        if (count <= 0) return;
+        if (count <= 0)
+            return;
         const std::string sentAge = "599" + std::to_string(OwnAge);
         std::unordered_set<std::string> worked[5];
         std::vector<size_t> contestIndex;
@@ -442,12 +526,14 @@ private:
             // A new station on this band; a big log runs out of new ones and repeats.
             for (int attempt = 0; attempt < 20; ++attempt) {
                 q.call = PickCall(PickContestRegion());
-                if (!worked[bandIndex].count(q.call)) break;
+                if (!worked[bandIndex].count(q.call))
+                    break;
             }
             // Stations met on one band are often met again on another.
             if (!log.empty() && !contestIndex.empty() && Rnd.PerMille(150)) {
                 const Qso& earlier = log[contestIndex[Rnd.Below(uint32_t(contestIndex.size()))]];
-                if (!worked[bandIndex].count(earlier.call)) q.call = earlier.call;
+                if (!worked[bandIndex].count(earlier.call))
+                    q.call = earlier.call;
             }
             q.sent = sentAge;
             q.rcvd = Exchange(q.call);
@@ -463,7 +549,8 @@ private:
         long dups = std::max(count >= 50 ? 3L : 0L, count / 100);
         for (long k = 0; k < dups && !contestIndex.empty(); ++k) {
             Qso q = log[contestIndex[Rnd.Below(uint32_t(contestIndex.size()))]];
-            if (q.mode != ModeRttyCode || !IsContestBand(q.band)) continue;
+            if (q.mode != ModeRttyCode || !IsContestBand(q.band))
+                continue;
             int32_t units = q.when.units + int32_t(UnitsPerHour / 2 + Rnd.Below(3 * UnitsPerHour));
             q.when.day += units / UnitsPerDay;
             q.when.units = units % UnitsPerDay;
@@ -529,7 +616,8 @@ private:
             q.call = PickCall(RegionEU) + (Rnd.PerMille(500) ? "/P" : "/M");
             break;
         }
-        if (q.call.size() > 16) q.call = call;
+        if (q.call.size() > 16)
+            q.call = call;
         q.rcvd = Exchange(q.call);
     }
 
@@ -552,7 +640,8 @@ bool WriteLog(const std::string& path, const std::vector<Qso>& log) {
     index.reserve(log.size() * IndexEntrySize);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        std::cerr << "make-sample-log: cannot create '" << path << "': " << std::strerror(errno) << "\n";
+        std::cerr << "make-sample-log: cannot create '" << path << "': " << std::strerror(errno)
+                  << "\n";
         return false;
     }
     uint8_t block[HeaderBlockSize] = {};
@@ -575,7 +664,8 @@ bool WriteLog(const std::string& path, const std::vector<Qso>& log) {
     }
     ok = ok && (index.empty() || std::fwrite(index.data(), 1, index.size(), f) == index.size());
     ok = (std::fclose(f) == 0) && ok;
-    if (!ok) std::cerr << "make-sample-log: cannot write '" << path << "'\n";
+    if (!ok)
+        std::cerr << "make-sample-log: cannot write '" << path << "'\n";
     return ok;
 }
 
@@ -583,9 +673,11 @@ bool WriteLog(const std::string& path, const std::vector<Qso>& log) {
 
 int main(int argc, char** argv) {
     Options opt;
-    if (!ParseOptions(argc, argv, opt)) return 2;
+    if (!ParseOptions(argc, argv, opt))
+        return 2;
     std::vector<std::string> pools[Regions];
-    if (!LoadCalls(opt.scp, pools)) return 1;
+    if (!LoadCalls(opt.scp, pools))
+        return 1;
     Generator generator(opt, pools);
     std::vector<Qso> log = generator.Build();
     return WriteLog(opt.output, log) ? 0 : 1;

@@ -8,7 +8,9 @@
 //   4 continent code                      5 (not used)
 // Lines starting with '!' are comments; a line starting with '$' ends the
 // file. Field 2 is a comma-separated list of patterns ('?' any character,
-// '\' end of the call, '*' a run of characters) and ranges (K1-K4).
+// '\' end of the call, '*' a run of characters up to what follows it; a '*'
+// at the end needs at least one more character and takes the rest of the
+// call) and ranges (K1-K4 stands for K1, K2, K3, K4).
 #pragma once
 
 #include <array>

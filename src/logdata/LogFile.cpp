@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
@@ -16,6 +17,10 @@ namespace {
 constexpr int MissingFileWait = 1000;
 
 constexpr int32_t EntriesPerPiece = CIndex::PieceSize / IndexEntrySize;
+
+// The read-ahead window starts this small after a jump (a row of the grid, a
+// record found through the call index) and doubles while reading goes on forward.
+constexpr int32_t FirstReadAhead = 16;
 
 int64_t RecordOffset(int64_t i) { return HeaderBlockSize + int64_t(RecordSize) * i; }
 
@@ -44,6 +49,12 @@ std::string CIndex::GetEntry(int32_t i) const {
     if (i < 0 || i >= used)
         return {};
     return std::string(logfield::GetText(&entries[size_t(i) * IndexEntrySize], IndexEntrySize));
+}
+
+bool CIndex::EntryIs(int32_t i, std::string_view call) const {
+    if (i < 0 || i >= used)
+        return false;
+    return logfield::GetText(&entries[size_t(i) * IndexEntrySize], IndexEntrySize) == call;
 }
 
 void CIndex::AppendEntries(const uint8_t* bytes, int32_t length) {
@@ -98,7 +109,7 @@ bool CIndex::LoadIndex(FileHandle handle, LOGHEAD& head) {
     return loaded;
 }
 
-bool CIndex::RebuildIndex(FileHandle handle, LOGHEAD& head, bool rewrite) {
+bool CIndex::RebuildIndex(LOGHEAD& head, const RecordReader& read, const RecordWriter* rewrite) {
     CWaitCursor wait;
     ResetEntries();
     LOGHEAD names; // only its mode table is used: the names in use, without gaps
@@ -106,8 +117,7 @@ bool CIndex::RebuildIndex(FileHandle handle, LOGHEAD& head, bool rewrite) {
     const int32_t count = head.count();
     QSOREC record;
     for (int32_t i = 0; i < count; ++i) {
-        int64_t at = RecordOffset(i);
-        if (FileOps().ReadAt(handle, record.raw.data(), RecordSize, at) != RecordSize)
+        if (!read(i, record))
             break;
         SetEntry(i, record.indexEntry());
         int code = record.mode();
@@ -128,8 +138,8 @@ bool CIndex::RebuildIndex(FileHandle handle, LOGHEAD& head, bool rewrite) {
             names.setModeName(j, name);
         if (j != k) {
             record.setMode(uint8_t(FirstUserMode + j));
-            if (FileOps().WriteAt(handle, record.raw.data(), RecordSize, at) == RecordSize)
-                rewrote = true;
+            (*rewrite)(i, record);
+            rewrote = true;
         }
     }
     if (rewrite)
@@ -181,15 +191,25 @@ CLogFile::CLogFile() = default;
 
 CLogFile::~CLogFile() { Close(); }
 
-bool CLogFile::Open(const char* openPath, bool forUpdate) {
+bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
     Close();
     readOnly = !forUpdate;
     modified = false;
+    failed = false;
+    reported = false;
+    kind = openKind;
+    ForgetBuffers();
     IFileOps& ops = FileOps();
 
     bool existed = FileExists(openPath);
     if (!existed)
         ops.Pause(MissingFileWait);
+    // A change cut short left a journal beside the log: the log is put back
+    // as it was before anything else reads it.
+    if (CJournal::Recover(openPath) == RecoveryResult::Failed) {
+        ReportUpdateFailure(openPath);
+        return false;
+    }
     // A file without write permission is not updated, even by a user who could.
     if (forUpdate && existed && IsReadOnlyFile(openPath)) {
         ErrorBox("'%s' is read-only.", openPath);
@@ -209,6 +229,7 @@ bool CLogFile::Open(const char* openPath, bool forUpdate) {
         ErrorBox(message, openPath);
         return false;
     };
+    path = openPath;
 
     if (ops.ReadAt(handle, head.raw.data(), HeaderSize, 0) == HeaderSize) {
         if (!head.HasMagic())
@@ -221,19 +242,25 @@ bool CLogFile::Open(const char* openPath, bool forUpdate) {
         // Never trust the count beyond the whole records the file holds.
         int64_t fit = size > HeaderBlockSize ? (size - HeaderBlockSize) / RecordSize : 0;
         int32_t stored = head.count();
-        bool rewrote;
-        if (stored < 0 || stored > fit) {
+        countTrusted = stored >= 0 && stored <= fit;
+        if (!countTrusted) {
             head.setCount(stored < 0 ? 0 : int32_t(fit));
             index.DropTail(head);
-            rewrote = index.RebuildIndex(handle, head, !readOnly);
-        } else if (index.LoadIndex(handle, head)) {
-            rewrote = false;
-        } else {
-            rewrote = index.RebuildIndex(handle, head, !readOnly);
         }
-        // Records renumbered in the file need the new mode table in the header.
-        if (rewrote)
-            modified = true;
+        index.ResetEntries();
+        indexLoaded = false;
+        if (!readOnly) {
+            if (kind == LogKind::UserLog)
+                journal.Begin(path, size);
+            // The index and trailing block are written back at Close: load
+            // them now. A file read only loads its index when it is asked for.
+            LoadOrRebuildIndex();
+            if (failed) {
+                journal.Abandon();
+                ForgetBuffers();
+                return false;
+            }
+        }
     } else {
         if (existed)
             return fail("'%s' is not a correct format.");
@@ -243,69 +270,309 @@ bool CLogFile::Open(const char* openPath, bool forUpdate) {
         if (ops.WriteAt(handle, head.raw.data(), HeaderSize, 0) != HeaderSize)
             return fail("Cannot open '%s'.");
         index.ResetEntries();
+        indexLoaded = true;
+        countTrusted = true;
     }
 
     isOpen = true;
-    path = openPath;
     firstAppended = head.count();
     FolderOf(LogFolder, openPath);
     return true;
+}
+
+void CLogFile::LoadOrRebuildIndex() {
+    indexLoaded = true;
+    if (countTrusted && index.LoadIndex(handle, head))
+        return;
+    CIndex::RecordReader read = [this](int32_t i, QSOREC& record) { return Fetch(i, record); };
+    CIndex::RecordWriter rewrite = [this](int32_t i, const QSOREC& record) { Put(i, record); };
+    // Records renumbered in the file need the new mode table in the header.
+    if (index.RebuildIndex(head, read, readOnly ? nullptr : &rewrite))
+        modified = true;
+}
+
+void CLogFile::EnsureIndex() const {
+    if (isOpen && !indexLoaded)
+        const_cast<CLogFile*>(this)->LoadOrRebuildIndex();
 }
 
 bool CLogFile::Close() {
     bool result = true;
     if (isOpen) {
         IFileOps& ops = FileOps();
-        if (modified && !readOnly) {
-            // A last record without date or time is an entry left unfinished:
-            // only one appended since the open can be that; an old one is a
-            // real QSO (a QSO at midnight has time 0).
-            int32_t count = head.count();
-            if (count > 0 && count - 1 >= firstAppended) {
-                QSOREC last;
-                ReadRecord(count - 1, last);
-                if (last.date() == 0 || last.time() == 0)
-                    head.setCount(--count);
-            }
-            ops.Truncate(handle, RecordOffset(count));
-            index.SaveIndex(handle, head);
-            if (ops.WriteAt(handle, head.raw.data(), HeaderSize, 0) != HeaderSize) {
-                ReportUpdateFailure(path.c_str());
-                result = false;
-            }
-            if (!ops.Flush(handle) && result) {
-                ReportUpdateFailure(path.c_str());
-                result = false;
-            }
+        if (modified && !readOnly && !failed)
+            SaveChanges();
+        if (handle != NoFile) {
+            bool closed = ops.CloseFile(handle);
+            handle = NoFile;
+            if (!closed)
+                Fail();
         }
-        if (!ops.CloseFile(handle) && result) {
-            ReportUpdateFailure(path.c_str());
+        // The change is on the disk: without its journal it is made.
+        if (journal.Active() && !failed && !journal.Finish())
+            Report();
+        journal.Abandon();
+        if (reported)
             result = false;
-        }
-        handle = NoFile;
-        if (head.count() == 0 && !readOnly)
+        // A log left without records is removed; not one just put back after
+        // a failed change.
+        if (head.count() == 0 && !readOnly && !failed)
             ops.DeleteFile(path.c_str());
         isOpen = false;
     }
     modified = false;
+    failed = false;
     index.ResetEntries();
+    ForgetBuffers();
     return result;
+}
+
+bool CLogFile::SaveChanges() {
+    IFileOps& ops = FileOps();
+    // A last record without date or time is an entry left unfinished: only
+    // one appended since the open can be that; an old one is a real QSO (a
+    // QSO at midnight has time 0).
+    int32_t count = head.count();
+    if (count > 0 && count - 1 >= firstAppended) {
+        QSOREC last;
+        Fetch(count - 1, last);
+        if (last.date() == 0 || last.time() == 0)
+            head.setCount(--count);
+    }
+    DropBufferedFrom(count);
+    const int64_t recordsEnd = RecordOffset(count);
+    if (journal.Active()) {
+        // Everything that changes from here on: the buffered records, all
+        // after the records (cut, then index and trailing block), the header.
+        CoverBuffered();
+        journal.Cover(recordsEnd, std::numeric_limits<int64_t>::max());
+        journal.Cover(0, HeaderSize);
+        if (!journal.Commit(handle))
+            return Fail();
+    }
+    if (!WriteBuffered())
+        return Fail();
+    if (!ops.Truncate(handle, recordsEnd))
+        return Fail();
+    // A log whose index or trailing block did not reach the file would lose
+    // the block, which only the logging program can make: that is a failure too.
+    if (!index.SaveIndex(handle, head))
+        return Fail();
+    if (ops.WriteAt(handle, head.raw.data(), HeaderSize, 0) != HeaderSize)
+        return Fail();
+    // Our own work log needs no flush: it is made anew by every run.
+    if (kind == LogKind::UserLog && !ops.Flush(handle))
+        return Fail();
+    return true;
+}
+
+void CLogFile::Report() {
+    if (!reported)
+        ReportUpdateFailure(path.c_str());
+    reported = true;
+}
+
+bool CLogFile::Fail() {
+    Report();
+    if (journal.Active()) {
+        // Put the log back as it was at the open. When even that fails, the
+        // journal stays beside it and the next open puts it back.
+        journal.Abandon();
+        if (handle != NoFile)
+            FileOps().CloseFile(handle);
+        handle = NoFile;
+        CJournal::Recover(path);
+        failed = true;
+        ForgetBuffers();
+    }
+    return false;
+}
+
+void CLogFile::ForgetBuffers() {
+    bufferNumbers.clear();
+    bufferSlots.clear();
+    bufferInOrder = true;
+    bufferFirst = 0;
+    windowFirst = windowCount = 0;
+    readAhead = 0;
 }
 
 bool CLogFile::IsOpen() const { return isOpen; }
 
 int32_t CLogFile::GetCount() const { return head.count(); }
 
+const uint8_t* CLogFile::Buffered(int32_t i) const {
+    if (bufferNumbers.empty())
+        return nullptr;
+    if (bufferInOrder) {
+        int64_t k = int64_t(i) - bufferFirst;
+        if (k < 0 || k >= int64_t(bufferNumbers.size()))
+            return nullptr;
+        return &buffer[size_t(k) * RecordSize];
+    }
+    auto found = bufferSlots.find(i);
+    return found == bufferSlots.end() ? nullptr : &buffer[size_t(found->second) * RecordSize];
+}
+
+bool CLogFile::Fetch(int32_t i, QSOREC& record) {
+    if (handle == NoFile || i < 0 || i >= head.count()) {
+        record.raw.fill(0);
+        return false;
+    }
+    if (const uint8_t* bytes = Buffered(i)) {
+        std::memcpy(record.raw.data(), bytes, RecordSize);
+        return true;
+    }
+    if (i < windowFirst || i - windowFirst >= windowCount) {
+        bool onward = windowCount > 0 && i - windowFirst == windowCount;
+        readAhead = onward ? std::min(readAhead * 2, WindowRecords) : FirstReadAhead;
+        int32_t n = std::min(readAhead, head.count() - i);
+        if (window.empty())
+            window.resize(size_t(WindowRecords) * RecordSize);
+        int64_t got = FileOps().ReadAt(handle, window.data(), size_t(n) * RecordSize, RecordOffset(i));
+        windowFirst = i;
+        windowCount = got > 0 ? int32_t(got / RecordSize) : 0;
+        if (windowCount == 0) {
+            record.raw.fill(0);
+            return false;
+        }
+    }
+    std::memcpy(record.raw.data(), &window[size_t(i - windowFirst) * RecordSize], RecordSize);
+    return true;
+}
+
 bool CLogFile::ReadRecord(int32_t i, QSOREC& record) {
-    if (isOpen && i >= 0 && i < head.count() &&
-        FileOps().ReadAt(handle, record.raw.data(), RecordSize, RecordOffset(i)) == RecordSize)
+    if (isOpen && Fetch(i, record))
         return true;
     record.raw.fill(0);
     return false;
 }
 
+void CLogFile::Put(int32_t i, const QSOREC& record) {
+    uint8_t* slot = const_cast<uint8_t*>(Buffered(i));
+    if (!slot) {
+        if (int32_t(bufferNumbers.size()) >= BufferRecords && !FlushBuffer() && failed)
+            return;
+        int32_t k = int32_t(bufferNumbers.size());
+        if (k == 0) {
+            bufferInOrder = true;
+            bufferFirst = i;
+        } else if (bufferInOrder && int64_t(i) != int64_t(bufferFirst) + k) {
+            // Written out of order: find the slots by record number from now on.
+            bufferSlots.clear();
+            bufferSlots.reserve(size_t(BufferRecords) * 2);
+            for (int32_t s = 0; s < k; ++s)
+                bufferSlots.emplace(bufferNumbers[size_t(s)], s);
+            bufferInOrder = false;
+        }
+        bufferNumbers.push_back(i);
+        if (!bufferInOrder)
+            bufferSlots.emplace(i, k);
+        if (buffer.empty())
+            buffer.resize(size_t(BufferRecords) * RecordSize);
+        slot = &buffer[size_t(k) * RecordSize];
+    }
+    std::memcpy(slot, record.raw.data(), RecordSize);
+    index.SetEntry(i, record.indexEntry());
+}
+
+void CLogFile::CoverBuffered() {
+    if (bufferNumbers.empty())
+        return;
+    if (bufferInOrder) {
+        journal.Cover(RecordOffset(bufferFirst), int64_t(bufferNumbers.size()) * RecordSize);
+        return;
+    }
+    for (int32_t i : bufferNumbers)
+        journal.Cover(RecordOffset(i), RecordSize);
+}
+
+void CLogFile::DropBufferedFrom(int32_t count) {
+    if (bufferNumbers.empty())
+        return;
+    if (bufferInOrder) {
+        int64_t keep = std::max<int64_t>(0, int64_t(count) - bufferFirst);
+        if (keep < int64_t(bufferNumbers.size()))
+            bufferNumbers.resize(size_t(keep));
+        return;
+    }
+    // Move the records kept to the front, in order of their slots.
+    size_t kept = 0;
+    for (size_t k = 0; k < bufferNumbers.size(); ++k) {
+        if (bufferNumbers[k] >= count)
+            continue;
+        if (kept != k)
+            std::memcpy(&buffer[kept * RecordSize], &buffer[k * RecordSize], RecordSize);
+        bufferNumbers[kept++] = bufferNumbers[k];
+    }
+    bufferNumbers.resize(kept);
+    bufferSlots.clear();
+    for (size_t k = 0; k < kept; ++k)
+        bufferSlots.emplace(bufferNumbers[k], int32_t(k));
+}
+
+bool CLogFile::FlushBuffer() {
+    if (bufferNumbers.empty())
+        return true;
+    if (journal.Active()) {
+        CoverBuffered();
+        if (!journal.Commit(handle))
+            return Fail();
+    }
+    if (!WriteBuffered())
+        return Fail();
+    return true;
+}
+
+bool CLogFile::WriteBuffered() {
+    IFileOps& ops = FileOps();
+    const size_t n = bufferNumbers.size();
+    bool written = true;
+    if (n == 0) {
+    } else if (bufferInOrder) {
+        size_t length = n * RecordSize;
+        written = ops.WriteAt(handle, buffer.data(), length, RecordOffset(bufferFirst)) ==
+                  int64_t(length);
+    } else {
+        // In record order, each run of neighbouring records in one transfer.
+        std::vector<int32_t> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+            return bufferNumbers[size_t(x)] < bufferNumbers[size_t(y)];
+        });
+        std::vector<uint8_t> run;
+        for (size_t k = 0; written && k < n;) {
+            size_t e = k + 1;
+            while (e < n && bufferNumbers[size_t(order[e])] == bufferNumbers[size_t(order[e - 1])] + 1)
+                ++e;
+            run.resize((e - k) * RecordSize);
+            for (size_t m = k; m < e; ++m)
+                std::memcpy(&run[(m - k) * RecordSize], &buffer[size_t(order[m]) * RecordSize],
+                            RecordSize);
+            written = ops.WriteAt(handle, run.data(), run.size(),
+                                  RecordOffset(bufferNumbers[size_t(order[k])])) ==
+                      int64_t(run.size());
+            k = e;
+        }
+    }
+    if (written) {
+        // The window shows the file: it now holds these records.
+        for (size_t k = 0; k < n; ++k) {
+            int64_t at = int64_t(bufferNumbers[k]) - windowFirst;
+            if (at >= 0 && at < windowCount)
+                std::memcpy(&window[size_t(at) * RecordSize], &buffer[k * RecordSize], RecordSize);
+        }
+    } else {
+        windowCount = 0;
+    }
+    bufferNumbers.clear();
+    bufferSlots.clear();
+    bufferInOrder = true;
+    return written;
+}
+
 bool CLogFile::WriteRecord(int32_t i, const QSOREC& record) {
-    if (!isOpen || readOnly)
+    if (!isOpen || readOnly || failed)
         return false;
     int32_t count = head.count();
     // Records are written in place or appended; a position outside that
@@ -314,17 +581,12 @@ bool CLogFile::WriteRecord(int32_t i, const QSOREC& record) {
         ReportUpdateFailure(path.c_str());
         return false;
     }
-    if (FileOps().WriteAt(handle, record.raw.data(), RecordSize, RecordOffset(i)) != RecordSize) {
-        ReportUpdateFailure(path.c_str());
-        // A failed append may have left part of a record over the index:
-        // Close cuts it off and writes the index and trailing block again.
-        modified = true;
+    Put(i, record);
+    if (failed)
         return false;
-    }
     modified = true;
     if (i >= count)
         head.setCount(i + 1);
-    index.SetEntry(i, record.indexEntry());
     return true;
 }
 
@@ -337,34 +599,72 @@ void CLogFile::SetEmpty() {
 
 void CLogFile::SortByTime(int32_t a, int32_t b) {
     CWaitCursor wait;
-    // A Shell sort in the file with two record buffers: halving gaps, and an
-    // exchange only when the earlier record is later in time, so records of
-    // the same time are never exchanged with each other directly.
     int32_t count = head.count();
     if (b >= count)
         b = count - 1;
     if (a < 0)
         a = 0;
-    if (a != b) {
-        int32_t n = b - a + 1;
-        QSOREC first, second;
+    if (a < b && isOpen && !readOnly && !failed) {
+        // A Shell sort with halving gaps over the records' times in memory,
+        // exchanging only when the earlier record is later in time: records
+        // of the same time end in the order these gaps give them.
+        const int32_t n = b - a + 1;
+        struct Item {
+            uint64_t key;
+            int32_t from;
+        };
+        std::vector<Item> items(static_cast<size_t>(n));
+        QSOREC record;
+        for (int32_t k = 0; k < n; ++k) {
+            Fetch(a + k, record);
+            items[size_t(k)] = {QsoTimeKey(record), k};
+        }
         for (int32_t g = n / 2; g > 0; g /= 2) {
-            for (int32_t i = g; i <= b - a; ++i) {
+            for (int32_t i = g; i < n; ++i) {
                 for (int32_t j = i - g; j >= 0; j -= g) {
-                    ReadRecord(a + j, first);
-                    ReadRecord(a + j + g, second);
-                    if (CompareQsoTime(first, second) <= 0)
+                    if (items[size_t(j)].key <= items[size_t(j + g)].key)
                         break;
-                    WriteRecord(a + j + g, first);
-                    WriteRecord(a + j, second);
+                    std::swap(items[size_t(j)], items[size_t(j + g)]);
                 }
+            }
+        }
+        std::vector<int32_t> from(static_cast<size_t>(n));
+        for (int32_t k = 0; k < n; ++k)
+            from[size_t(k)] = items[size_t(k)].from;
+        items = {};
+        // Each record that moves is read once and written once, to its place:
+        // along each cycle of the order, the record whose place is taken is
+        // read before it is overwritten.
+        QSOREC first, moved;
+        for (int32_t s = 0; s < n && !failed; ++s) {
+            if (from[size_t(s)] == s)
+                continue;
+            Fetch(a + s, first);
+            for (int32_t k = s;;) {
+                int32_t source = from[size_t(k)];
+                from[size_t(k)] = k;
+                if (source == s) {
+                    Put(a + k, first);
+                    break;
+                }
+                Fetch(a + source, moved);
+                Put(a + k, moved);
+                k = source;
             }
         }
     }
     modified = true;
 }
 
-std::string CLogFile::CallAt(int32_t i) const { return index.GetEntry(i); }
+std::string CLogFile::CallAt(int32_t i) const {
+    EnsureIndex();
+    return index.GetEntry(i);
+}
+
+bool CLogFile::CallIs(int32_t i, std::string_view call) const {
+    EnsureIndex();
+    return index.EntryIs(i, call);
+}
 
 const std::string& CLogFile::GetPath() const { return path; }
 

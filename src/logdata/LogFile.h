@@ -1,6 +1,21 @@
-// One open log data file: records read and written one at a time by number,
-// straight in the file, with the call index and the trailing block kept in
-// memory and written back when a changed file is closed.
+// One open log data file: records read and written by number, with the call
+// index and the trailing block kept in memory and written back when a changed
+// file is closed.
+//
+// Records move between file and memory in large pieces: reads go through a
+// read-ahead window (at most 1 MB, grown while the reading goes on forward),
+// writes collect in a write-behind buffer (at most 4096 records) that is
+// written out when it is full and at Close. A read sees every record written
+// before it, whether it is still in the buffer or not. The file's bytes after
+// Close are the same as with one positioned transfer per record.
+//
+// A user's log opened for update is changed only under a rollback journal
+// (logdata/Journal.h): before any of its bytes is overwritten or cut, the
+// bytes as they were are on the disk beside it. A write that fails, or a flush,
+// puts the log back as it was at the open and leaves this object refusing any
+// further change; Close then reports false. Every Open first puts back a log
+// that has a journal beside it. The work log is our own scratch file, made
+// anew by every run: it is changed without a journal and not flushed.
 //
 // How damaged files are taken:
 // - A header count that is negative or larger than the records the file holds
@@ -15,10 +30,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "logdata/FileOps.h"
+#include "logdata/Journal.h"
 #include "logdata/LogFormat.h"
 
 // The call index of an open file: entry i holds the first 16 bytes of record i's
@@ -30,24 +48,31 @@ public:
     // The index moves between file and memory in pieces of at most this many bytes.
     static constexpr int32_t PieceSize = 32768;
 
+    using RecordReader = std::function<bool(int32_t i, QSOREC& record)>;
+    using RecordWriter = std::function<void(int32_t i, const QSOREC& record)>;
+
     // No entry in use; the storage stays allocated.
     void ResetEntries() { used = 0; }
     void SetEntry(int32_t i, const uint8_t* bytes);
     // The 16 bytes of entry i as text (up to the first zero byte); "" outside
     // the entries in use.
     std::string GetEntry(int32_t i) const;
+    // Entry i equals call byte for byte (a call of more than 16 bytes never does).
+    bool EntryIs(int32_t i, std::string_view call) const;
     // Adds length / 16 whole entries after the last one.
     void AppendEntries(const uint8_t* bytes, int32_t length);
 
     // Reads the stored index and the trailing block; false when the index must
     // be rebuilt (none stored, older form, cut short).
     bool LoadIndex(FileHandle handle, LOGHEAD& head);
-    // Builds the index from the records and renumbers the user mode codes so
+    // Builds the index from the records (read with read, one after another up
+    // to the first that cannot be read) and renumbers the user mode codes so
     // that the names in use fill the header's mode table from its first entry.
-    // Records are rewritten only when rewrite is set (a file open for update);
-    // otherwise the header's mode table stays as it is, so that it still names
-    // the codes the records carry. Returns true when a record was rewritten.
-    bool RebuildIndex(FileHandle handle, LOGHEAD& head, bool rewrite);
+    // Renumbered records are handed to rewrite; without one (a file open
+    // read-only) nothing is renumbered and the header's mode table stays, so
+    // that it still names the codes the records carry. Returns true when a
+    // record was renumbered.
+    bool RebuildIndex(LOGHEAD& head, const RecordReader& read, const RecordWriter* rewrite);
     // Writes the index and the trailing block after the records and sets the
     // header's index form to 2. False when something was not written whole.
     bool SaveIndex(FileHandle handle, LOGHEAD& head);
@@ -66,8 +91,18 @@ private:
     std::vector<uint8_t> tail;    // 32768 bytes once allocated
 };
 
+// What a file opened for update is to us.
+enum class LogKind {
+    UserLog, // a station's log: changed only under a rollback journal, flushed at Close
+    Scratch, // our own work log: changed straight, never flushed
+};
+
 class CLogFile {
 public:
+    // The read-ahead window and the write-behind buffer, in records (1 MB each).
+    static constexpr int32_t WindowRecords = 4096;
+    static constexpr int32_t BufferRecords = 4096;
+
     CLogFile();
     ~CLogFile(); // closes
     CLogFile(const CLogFile&) = delete;
@@ -75,35 +110,85 @@ public:
 
     // Read-only, or for reading and writing (a missing file is then created).
     // Closes whatever was open first. Shows the reason when it fails.
-    bool Open(const char* path, bool forUpdate);
-    // Writes back the header, index and trailing block of a changed file.
-    // False when the header was not written whole or the file did not close
-    // cleanly (the user has seen why). Safe when nothing is open.
+    bool Open(const char* path, bool forUpdate, LogKind kind = LogKind::UserLog);
+    // Writes back the records still buffered and the header, index and
+    // trailing block of a changed file. False when something was not written
+    // whole or the file did not close cleanly (the user has seen why). Safe
+    // when nothing is open.
     bool Close();
     bool IsOpen() const;
     int32_t GetCount() const;
     // Record i into record; false and an all-zero record when it cannot be read.
     bool ReadRecord(int32_t i, QSOREC& record);
-    // Record i from record, 0 <= i <= GetCount() (GetCount() appends).
+    // Record i from record, 0 <= i <= GetCount() (GetCount() appends). The
+    // bytes may reach the file only later; a failure then is reported then.
     bool WriteRecord(int32_t i, const QSOREC& record);
     void SetEmpty();
-    // Records a to b into date and time order, in the file.
+    // Records a to b into date and time order: the order of a Shell sort with
+    // halving gaps over the records' times, records of equal time included.
     void SortByTime(int32_t a, int32_t b);
     // The call index entry i: 16 bytes as text.
     std::string CallAt(int32_t i) const;
+    // CallAt(i) == call, without making a text.
+    bool CallIs(int32_t i, std::string_view call) const;
     const std::string& GetPath() const;
     bool IsReadOnly() const;
     const LOGHEAD& Head() const;
 
 private:
+    void LoadOrRebuildIndex();
+    void EnsureIndex() const;
+    // Record i as the file will hold it (the write-behind buffer first).
+    bool Fetch(int32_t i, QSOREC& record);
+    // Record i into the write-behind buffer and the call index.
+    void Put(int32_t i, const QSOREC& record);
+    const uint8_t* Buffered(int32_t i) const;
+    void CoverBuffered();
+    void DropBufferedFrom(int32_t count);
+    bool FlushBuffer();
+    bool WriteBuffered();
+    bool SaveChanges();
+    // Shows the update failure once per open.
+    void Report();
+    // A write or flush failed: reports it and puts a journalled log back.
+    bool Fail();
+    void ForgetBuffers();
+
     bool isOpen = false;
     bool readOnly = true;
     bool modified = false;
     FileHandle handle = NoFile;
-    CIndex index;
+    mutable CIndex index;
     LOGHEAD head;
     std::string path;
     // Records from this number on were appended since the file was opened;
     // only such a record can be an unfinished entry that Close drops.
     int32_t firstAppended = 0;
+    LogKind kind = LogKind::UserLog;
+
+    // A file open read-only loads its index at the first CallAt.
+    mutable bool indexLoaded = false;
+    bool countTrusted = true;
+    // A write or flush failed: the user has been told, and (for a user's log)
+    // the file has been put back as it was. Nothing more is changed.
+    bool failed = false;
+    bool reported = false;
+
+    // Read-ahead window: records windowFirst to windowFirst + windowCount - 1
+    // as they are in the file.
+    std::vector<uint8_t> window;
+    int32_t windowFirst = 0;
+    int32_t windowCount = 0;
+    int32_t readAhead = 0;
+
+    // Write-behind buffer: slot k holds record bufferNumbers[k]. While the
+    // records were written one after another from bufferFirst, slot k is
+    // record bufferFirst + k and bufferSlots is not used.
+    std::vector<uint8_t> buffer;
+    std::vector<int32_t> bufferNumbers;
+    std::unordered_map<int32_t, int32_t> bufferSlots;
+    bool bufferInOrder = true;
+    int32_t bufferFirst = 0;
+
+    CJournal journal;
 };

@@ -55,3 +55,8 @@ int CompareQsoTime(const QSOREC& a, const QSOREC& b) {
         return int(a.date()) - int(b.date());
     return int(a.time()) - int(b.time());
 }
+
+uint64_t QsoTimeKey(const QSOREC& record) {
+    return (uint64_t(FullYear(record.year())) << 32) | (uint64_t(record.date()) << 16) |
+           uint64_t(record.time());
+}

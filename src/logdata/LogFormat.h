@@ -165,3 +165,6 @@ const char* BandName(int code);
 std::string_view ModeName(const LOGHEAD& head, int code);
 // Negative when a is earlier, 0 when equal, positive when later (year, date, time).
 int CompareQsoTime(const QSOREC& a, const QSOREC& b);
+// A number in the same order: QsoTimeKey(a) < QsoTimeKey(b) exactly when
+// CompareQsoTime(a, b) < 0, equal exactly when it is 0.
+uint64_t QsoTimeKey(const QSOREC& record);

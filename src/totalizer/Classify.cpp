@@ -15,7 +15,9 @@ constexpr size_t CallWalkLimit = 16;
 // Multiplier and continent texts are stored with at most this many bytes.
 constexpr size_t TagLimit = 8;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The parts of a call between its '/' characters, empty parts included.
 std::vector<std::string_view> SplitParts(std::string_view text) {
@@ -39,7 +41,8 @@ int JaPrefix(std::string_view text) {
     char second = text.size() > 1 ? text[1] : '\0';
     switch (first) {
     case 'J':
-        if (second == 'D') return 0;
+        if (second == 'D')
+            return 0;
         return second >= 'A' && second <= 'S' ? 1 : -1;
     case '7':
     case '8':
@@ -58,20 +61,25 @@ bool IsKnownTag(std::string_view text) {
 std::string WithAreaDigit(std::string_view prefix, std::string_view call) {
     std::string tag(prefix);
     char digit = AreaDigit(call);
-    if (digit != '\0') tag += digit;
+    if (digit != '\0')
+        tag += digit;
     return tag;
 }
 
 } // namespace
 
 bool IsJAStation(std::string_view call) {
-    if (call == "8J1RL" || call == "8J1RM") return false;
-    if (call.find("/JD1") != std::string_view::npos) return false;
+    if (call == "8J1RL" || call == "8J1RM")
+        return false;
+    if (call.find("/JD1") != std::string_view::npos)
+        return false;
     if (call.find('/') != std::string_view::npos) {
         for (std::string_view part : SplitParts(call.substr(0, CallWalkLimit))) {
-            if (part.size() < 2 || !IsDigit(part.back())) continue;
+            if (part.size() < 2 || !IsDigit(part.back()))
+                continue;
             int verdict = JaPrefix(part);
-            if (verdict >= 0) return verdict == 1;
+            if (verdict >= 0)
+                return verdict == 1;
         }
     }
     return JaPrefix(call) == 1;
@@ -79,7 +87,8 @@ bool IsJAStation(std::string_view call) {
 
 void ApplyAreaSuffix(std::string& text) {
     size_t n = text.size();
-    if (n < 2 || !IsDigit(text[n - 1]) || text[n - 2] != '/') return;
+    if (n < 2 || !IsDigit(text[n - 1]) || text[n - 2] != '/')
+        return;
     // The nearest digit before the "/", down to the second character.
     for (size_t i = n - 2; i-- > 1;) {
         if (IsDigit(text[i])) {
@@ -96,12 +105,15 @@ std::string BaseCall(std::string_view call) {
     std::vector<std::string_view> parts = SplitParts(copy);
     // A prefix-like part: KH6, 3D2ABC, 7K1XYZ.
     for (std::string_view part : parts) {
-        if (part.size() < 2) continue;
-        if (IsDigit(part.front()) || IsDigit(part.back())) return std::string(part);
+        if (part.size() < 2)
+            continue;
+        if (IsDigit(part.front()) || IsDigit(part.back()))
+            return std::string(part);
     }
     // Otherwise the first part that is no QRP-like or maritime-mobile marker.
     for (std::string_view part : parts) {
-        if (part.size() < 2 || part.front() == 'Q' || part == "MM") continue;
+        if (part.size() < 2 || part.front() == 'Q' || part == "MM")
+            continue;
         return std::string(part);
     }
     return HomeCall(call);
@@ -110,35 +122,43 @@ std::string BaseCall(std::string_view call) {
 char AreaDigit(std::string_view call) {
     std::string base = BaseCall(call);
     for (size_t i = base.size(); i-- > 0;)
-        if (IsDigit(base[i])) return base[i];
+        if (IsDigit(base[i]))
+            return base[i];
     return '\0';
 }
 
 bool LooksLikeCall(std::string_view text) {
     size_t n = text.size();
-    if (n > 16 || n < 3) return false;
-    if (IsDigit(text[0]) && (n <= 3 || IsDigit(text[1]))) return false;
-    if (IsDigit(text[n - 1]) && n <= 4) return false;
+    if (n > 16 || n < 3)
+        return false;
+    if (IsDigit(text[0]) && (n <= 3 || IsDigit(text[1])))
+        return false;
+    if (IsDigit(text[n - 1]) && n <= 4)
+        return false;
     for (size_t i = 0; i + 1 < n; ++i)
-        if (IsDigit(text[i])) return true;
+        if (IsDigit(text[i]))
+            return true;
     return false;
 }
 
 std::string HomeCall(std::string_view call) {
     size_t first = call.find('/');
-    if (first == std::string_view::npos) return std::string(call);
+    if (first == std::string_view::npos)
+        return std::string(call);
     std::string_view a = call.substr(0, first < CallWalkLimit ? first : CallWalkLimit);
     std::string_view rest = call.substr(first + 1);
     size_t second = rest.find('/');
     if (second == std::string_view::npos) {
-        if (rest.size() >= a.size() + 1 && LooksLikeCall(rest)) return std::string(rest);
+        if (rest.size() >= a.size() + 1 && LooksLikeCall(rest))
+            return std::string(rest);
         return std::string(a);
     }
     std::string_view b = rest.substr(0, second);
     std::string_view c = rest.substr(second + 1);
     if (c.size() >= b.size() + 2 && LooksLikeCall(c))
         return std::string(c.size() >= a.size() + 1 ? c : a);
-    if (b.size() + 1 >= a.size() && LooksLikeCall(rest)) return std::string(b);
+    if (b.size() + 1 >= a.size() && LooksLikeCall(rest))
+        return std::string(b);
     return std::string(a);
 }
 
@@ -156,7 +176,8 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
             int entity = DxccTable.Lookup(base.c_str());
             if (entity != 0) {
                 std::string name(DxccTable.EntityName(entity));
-                if (IsKnownTag(name)) record.setOPT1(std::string_view(name).substr(0, TagLimit));
+                if (IsKnownTag(name))
+                    record.setOPT1(std::string_view(name).substr(0, TagLimit));
                 std::string continent(DxccTable.EntityContinent(entity));
                 if (IsKnownTag(continent))
                     record.setOPT2(std::string_view(continent).substr(0, TagLimit));
@@ -171,7 +192,8 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
     std::string_view rcvd = record.rcvd();
     std::memcpy(report, rcvd.data(), rcvd.size());
     if (CheckReport(report)) {
-        if (rcvd != report) record.setRcvd(report);
+        if (rcvd != report)
+            record.setRcvd(report);
     } else {
         record.setPoints("0");
         record.setOPT1("*INV*");

@@ -48,7 +48,8 @@ std::string LfLineEnds(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
         out += text[i];
     }
     return out;
@@ -57,37 +58,40 @@ std::string LfLineEnds(std::string_view text) {
 // Every box goes to standard error as one "CAPTION: TEXT" line; nobody is
 // there to answer a question, so questions are declined.
 class StreamPresenter : public IMessagePresenter {
-public:
+  public:
     explicit StreamPresenter(std::ostream& err) : Err(err) {}
     BoxResult Show(BoxKind kind, const std::string& caption, const std::string& text) override {
         Err << caption << ": " << LfLineEnds(text) << '\n';
         Err.flush();
         switch (kind) {
-        case BoxKind::YesNo: return BoxResult::No;
-        case BoxKind::YesNoCancel: return BoxResult::Cancel;
-        default: return BoxResult::Ok;
+        case BoxKind::YesNo:
+            return BoxResult::No;
+        case BoxKind::YesNoCancel:
+            return BoxResult::Cancel;
+        default:
+            return BoxResult::Ok;
         }
     }
 
-private:
+  private:
     std::ostream& Err;
 };
 
 class PresenterGuard {
-public:
+  public:
     explicit PresenterGuard(IMessagePresenter* presenter)
         : Previous(SetMessagePresenter(presenter)) {}
     ~PresenterGuard() { SetMessagePresenter(Previous); }
     PresenterGuard(const PresenterGuard&) = delete;
     PresenterGuard& operator=(const PresenterGuard&) = delete;
 
-private:
+  private:
     IMessagePresenter* Previous;
 };
 
 // No grid and no viewers: the run's only visible result is the warnings text.
 class CliView : public IContestView {
-public:
+  public:
     void SetGridRowCount(int32_t) override {}
     void SetWarningsText(const std::string& text) override {
         Text = text;
@@ -206,7 +210,8 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
 // the full path, as the desktop program's do).
 std::string ResolveFolder(const std::string& folder) {
     char resolved[PATH_MAX];
-    if (realpath(folder.c_str(), resolved)) return resolved;
+    if (realpath(folder.c_str(), resolved))
+        return resolved;
     return folder;
 }
 
@@ -228,7 +233,8 @@ int UsageError(std::ostream& err, const std::string& reason) {
 int LanguageFromLocale() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value && *value) return std::strncmp(value, "ja", 2) == 0 ? 0 : 1;
+        if (value && *value)
+            return std::strncmp(value, "ja", 2) == 0 ? 0 : 1;
     }
     return 1;
 }
@@ -237,14 +243,16 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
            std::ostream& out, std::ostream& err) {
     CliOptions opt;
     std::string error;
-    if (!ParseArgs(args, opt, error)) return UsageError(err, error);
+    if (!ParseArgs(args, opt, error))
+        return UsageError(err, error);
     if (opt.Help) {
         out << CliUsage;
         return 0;
     }
 
     std::string folder = ResolveFolder(opt.HasFolder ? opt.Folder : defaultFolder);
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
     // A longer folder would be cut by the settings and the files would land elsewhere.
     if (folder.size() > MaxFolderLength)
         return UsageError(err, "the program folder path is longer than " +
@@ -256,13 +264,19 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     SetProgramFolder(folder.c_str());
     ResetSettings();
     LoadSettings();
-    if (opt.Language >= 0) Language = opt.Language;
-    if (opt.HasCall) SysSet.Call = opt.Call;
-    if (opt.HasContinent) SysSet.Continent = opt.Continent;
-    if (opt.CheckOver200 >= 0) SysSet.CheckOver200 = opt.CheckOver200;
-    // Typed callsigns and continents are taken in capitals, as the setup dialog takes them.
-    UpperCaseSjis(SysSet.Call);
-    UpperCaseSjis(SysSet.Continent);
+    if (opt.Language >= 0)
+        Language = opt.Language;
+    // A typed callsign or continent is taken in capitals, as the setup dialog takes it.
+    if (opt.HasCall) {
+        SysSet.Call = opt.Call;
+        UpperCaseSjis(SysSet.Call);
+    }
+    if (opt.HasContinent) {
+        SysSet.Continent = opt.Continent;
+        UpperCaseSjis(SysSet.Continent);
+    }
+    if (opt.CheckOver200 >= 0)
+        SysSet.CheckOver200 = opt.CheckOver200;
     if (SysSet.Call.empty())
         return UsageError(err, "no station callsign is set: give --call CALL or set Call in the "
                                "[Define] section of " +
@@ -293,7 +307,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (WorkLog.IsOpen()) {
         std::string workPath = WorkLog.GetPath();
         WorkLog.Close();
-        if (!opt.KeepWorkLog) std::remove(workPath.c_str());
+        if (!opt.KeepWorkLog)
+            std::remove(workPath.c_str());
     }
     return written ? 0 : 1;
 }

@@ -12,18 +12,24 @@
 
 CLogFile WorkLog;
 
-std::string WorkLogPath() { return std::string(ProgramFolder) + "BELKO.$$$"; }
+std::string WorkLogPath() {
+    return std::string(ProgramFolder) + "BELKO.$$$";
+}
 
 namespace {
 
 // The station's own call, whatever the letter case it was logged in.
 bool SameCallIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
+        if (x >= 'a' && x <= 'z')
+            x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = char(y - 'a' + 'A');
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -32,8 +38,10 @@ int DaysOfMonth(int month, int year) {
     static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     // A damaged date can name a month past December; it is taken as a long month
     // rather than read outside the table.
-    if (month < 1 || month > 12) return 31;
-    if (month == 2 && year % 4 == 0) return 29;
+    if (month < 1 || month > 12)
+        return 31;
+    if (month == 2 && year % 4 == 0)
+        return 29;
     return Days[month - 1];
 }
 
@@ -41,25 +49,36 @@ int DaysOfMonth(int month, int year) {
 
 int BandIndex(int bandCode) {
     switch (bandCode) {
-    case 2: return 0;  // 3.5 MHz
-    case 4: return 1;  // 7 MHz
-    case 6: return 2;  // 14 MHz
-    case 8: return 3;  // 21 MHz
-    case 10: return 4; // 28 MHz
-    default: return -1;
+    case 2:
+        return 0; // 3.5 MHz
+    case 4:
+        return 1; // 7 MHz
+    case 6:
+        return 2; // 14 MHz
+    case 8:
+        return 3; // 21 MHz
+    case 10:
+        return 4; // 28 MHz
+    default:
+        return -1;
     }
 }
 
 bool CheckReport(char* report) {
     size_t n = std::strlen(report);
-    if (n < 4 || n > 6) return false;
+    if (n < 4 || n > 6)
+        return false;
     for (size_t i = 0; i < n; ++i)
-        if (report[i] < '0' || report[i] > '9') return false;
+        if (report[i] < '0' || report[i] > '9')
+            return false;
     unsigned value = 0;
-    for (size_t i = 3; i < n; ++i) value = value * 10 + unsigned(report[i] - '0');
-    if (value > 150) return false;
+    for (size_t i = 3; i < n; ++i)
+        value = value * 10 + unsigned(report[i] - '0');
+    if (value > 150)
+        return false;
     // The exchanged age in its normal form: two digits below 100.
-    if (value < 100 && n != 5) std::snprintf(report + 3, 4, "%02u", value);
+    if (value < 100 && n != 5)
+        std::snprintf(report + 3, 4, "%02u", value);
     return true;
 }
 
@@ -100,7 +119,8 @@ bool CContest::Totalize(const char* path) {
     CWaitCursor wait;
 
     CLogFile source;
-    if (!source.Open(path, false)) return false;
+    if (!source.Open(path, false))
+        return false;
     if (!WorkLog.Open(WorkLogPath().c_str(), true)) {
         source.Close();
         return false;
@@ -116,23 +136,30 @@ bool CContest::Totalize(const char* path) {
         QSOREC record;
         source.ReadRecord(j, record);
         ShiftToUtc(record);
-        if (record.mode() != ModeRtty) continue;
+        if (record.mode() != ModeRtty)
+            continue;
         char sent[QSOREC::SentSize + 1] = {};
         std::string_view logged = record.sent();
         std::memcpy(sent, logged.data(), logged.size());
-        if (!CheckReport(sent)) continue;
-        if (logged != sent) record.setSent(sent);
-        if (BandIndex(record.band()) < 0) continue;
-        if (SameCallIgnoringCase(record.call(), SysSet.Call)) continue;
+        if (!CheckReport(sent))
+            continue;
+        if (logged != sent)
+            record.setSent(sent);
+        if (BandIndex(record.band()) < 0)
+            continue;
+        if (SameCallIgnoringCase(record.call(), SysSet.Call))
+            continue;
         ClassifyQso(record, InvalidCount);
         // A record that could not be written (the user has been told) leaves no
         // gap: the next kept QSO takes its place.
-        if (WorkLog.WriteRecord(kept, record)) ++kept;
+        if (WorkLog.WriteRecord(kept, record))
+            ++kept;
     }
     source.Close();
 
     WorkLog.SortByTime(0, kept);
-    if (View) View->SetGridRowCount(kept < 8 ? 9 : kept + 1);
+    if (View)
+        View->SetGridRowCount(kept < 8 ? 9 : kept + 1);
 
     // The reports are named after the station's home call. A call of three or
     // more parts can keep a '/' there, and the user types the call: no

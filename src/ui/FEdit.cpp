@@ -17,7 +17,7 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <cstdio>
-#include <strings.h>
+#include <utility>
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
@@ -140,47 +140,53 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     REdit->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(REdit);
 
-    auto tr2 = [english](const char16_t* en, const char16_t* ja) {
+    auto byLanguage = [english](const char16_t* en, const char16_t* ja) {
         return QString::fromUtf16(english ? en : ja);
     };
 
-    KF = menuBar()->addMenu(tr2(u"&File", u"ファイル(&F)"));
-    KFA = KF->addAction(tr2(u"Save &As...", u"名前を付けて保存(&A)..."), this, &TFileEdit::KFAClick);
+    KF = menuBar()->addMenu(byLanguage(u"&File", u"ファイル(&F)"));
+    KFA = KF->addAction(byLanguage(u"Save &As...", u"名前を付けて保存(&A)..."), this, &TFileEdit::KFAClick);
     KF->addSeparator(); // N3
-    KFN = KF->addAction(tr2(u"Switch to &NOTEPAD", u"メモ帳に切り替え(&N)"), this, &TFileEdit::KFNClick);
-    KFX = KF->addAction(tr2(u"Exit(&X)", u"終了(&X)"), this, &TFileEdit::KFXClick);
+    KFN = KF->addAction(byLanguage(u"Switch to &NOTEPAD", u"メモ帳に切り替え(&N)"), this, &TFileEdit::KFNClick);
+    KFX = KF->addAction(byLanguage(u"Exit(&X)", u"終了(&X)"), this, &TFileEdit::KFXClick);
 
-    KE = menuBar()->addMenu(tr2(u"&Edit", u"編集(&E)"));
-    KEU = KE->addAction(tr2(u"&Undo", u"元に戻す(&U)"), this, &TFileEdit::KEUClick);
+    KE = menuBar()->addMenu(byLanguage(u"&Edit", u"編集(&E)"));
+    KEU = KE->addAction(byLanguage(u"&Undo", u"元に戻す(&U)"), this, &TFileEdit::KEUClick);
     KEU->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     KE->addSeparator(); // N1
-    KEC = KE->addAction(tr2(u"Cu&T", u"切り取り(&T)"), this, &TFileEdit::KECClick);
+    KEC = KE->addAction(byLanguage(u"Cu&T", u"切り取り(&T)"), this, &TFileEdit::KECClick);
     KEC->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    KECP = KE->addAction(tr2(u"&Copy", u"コピー(&C)"), this, &TFileEdit::KECPClick);
+    KECP = KE->addAction(byLanguage(u"&Copy", u"コピー(&C)"), this, &TFileEdit::KECPClick);
     KECP->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    KEP = KE->addAction(tr2(u"&Paste", u"貼り付け(&P)"), this, &TFileEdit::KEPClick);
+    KEP = KE->addAction(byLanguage(u"&Paste", u"貼り付け(&P)"), this, &TFileEdit::KEPClick);
     KEP->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     KE->addSeparator(); // N2
-    KEA = KE->addAction(tr2(u"Select AL&L", u"すべて選択(&L)"), this, &TFileEdit::KEAClick);
+    KEA = KE->addAction(byLanguage(u"Select AL&L", u"すべて選択(&L)"), this, &TFileEdit::KEAClick);
     connect(KE, &QMenu::aboutToShow, this, &TFileEdit::KEClick);
 
-    KS = menuBar()->addMenu(tr2(u"&Search", u"検索(&S)"));
-    KSS = KS->addAction(tr2(u"&Find...", u"検索(&F)..."), this, &TFileEdit::KSSClick);
+    KS = menuBar()->addMenu(byLanguage(u"&Search", u"検索(&S)"));
+    KSS = KS->addAction(byLanguage(u"&Find...", u"検索(&F)..."), this, &TFileEdit::KSSClick);
     KSS->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    KSN = KS->addAction(tr2(u"Find &Next", u"次を検索(&N)"), this, &TFileEdit::FindDialogFind);
+    KSN = KS->addAction(byLanguage(u"Find &Next", u"次を検索(&N)"), this, &TFileEdit::FindDialogFind);
     KSN->setShortcut(QKeySequence(Qt::Key_F3));
     KSN->setEnabled(false);
     connect(KS, &QMenu::aboutToShow, this, &TFileEdit::KSClick);
 
     // The popup menu repeats the Edit menu, item for item, without shortcuts.
     PopupMenu = new QMenu(this);
+    const std::pair<QAction*, void (TFileEdit::*)()> handlers[] = {
+        {KEU, &TFileEdit::KEUClick}, {KEC, &TFileEdit::KECClick}, {KECP, &TFileEdit::KECPClick},
+        {KEP, &TFileEdit::KEPClick}, {KEA, &TFileEdit::KEAClick},
+    };
     for (QAction* item : KE->actions()) {
         if (item->isSeparator()) {
             PopupMenu->addSeparator();
             continue;
         }
         QAction* copy = PopupMenu->addAction(item->text());
-        connect(copy, &QAction::triggered, item, &QAction::trigger);
+        for (const auto& [action, handler] : handlers)
+            if (action == item)
+                connect(copy, &QAction::triggered, this, handler);
     }
     connect(REdit, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenuPopup();
@@ -285,15 +291,15 @@ void TFileEdit::FindDialogFind() {
 void TFileEdit::KFAClick() {
     std::string name = FilePath;
     SetExtension(name, "");
-    const std::string extension = ExtensionOf(FilePath.c_str());
-    if (strcasecmp(extension.c_str(), "SUM") == 0)
+    const QString extension = FromPath(ExtensionOf(FilePath.c_str()));
+    if (extension.compare(u"SUM"_s, Qt::CaseInsensitive) == 0)
         FilterIndex = 2;
-    else if (strcasecmp(extension.c_str(), "CHK") == 0)
+    else if (extension.compare(u"CHK"_s, Qt::CaseInsensitive) == 0)
         FilterIndex = 3;
-    else if (strcasecmp(extension.c_str(), "ANA") == 0)
+    else if (extension.compare(u"ANA"_s, Qt::CaseInsensitive) == 0)
         FilterIndex = 4;
 
-    SaveDialog->setDefaultSuffix(FromPath(extension));
+    SaveDialog->setDefaultSuffix(extension);
     SaveDialog->selectNameFilter(SaveFilters().value(FilterIndex - 1));
     if (!name.empty())
         SaveDialog->selectFile(FromPath(name));

@@ -19,10 +19,10 @@
 #include "logdata/FileOps.h"
 #include "settings/Settings.h"
 #include "ui/FEdit.h"
+#include "ui/OptDlg.h"
 #include "ui/QsoDlg.h"
 #include "ui/QsoGrid.h"
 #include "ui/QtFrontEnd.h"
-#include "ui/OptDlg.h"
 #include "ui/Sjis.h"
 #include "ui/TextEdit.h"
 
@@ -88,14 +88,17 @@ TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainW
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo->viewport()->installEventFilter(this);
+    // The first QSO row is the current row, as in a fresh grid.
+    Grid->selectionModel()->setCurrentIndex(
+        Model->index(0, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
     BuildMenus();
 
     // Language of a first start: the system's, until the settings file says otherwise.
     Language = locale.language() == QLocale::Japanese ? 0 : 1;
-    SetProgramFolder(ToPath(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                    : programFolder)
-                         .c_str());
+    SetProgramFolder(
+        ToPath(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+            .c_str());
     ResetSettings();
     setWindowTitle(u"KORVANT Ver "_s + QLatin1StringView(KORVANT_VERSION));
     LoadSettings();
@@ -154,8 +157,8 @@ void TMainWnd::BuildMenus() {
 
 void TMainWnd::ApplyLanguage() {
     const int32_t lang = Language != 0 ? 1 : 0;
-    setFont(ProportionalFont(lang, WindowFontHeight));
-    Memo->setFont(FixedPitchFont(lang, WindowFontHeight));
+    setFont(WithCellHeight(ProportionalFont(lang, WindowFontHeight), WindowFontHeight));
+    Memo->setFont(WithCellHeight(FixedPitchFont(lang, WindowFontHeight), WindowFontHeight));
     if (lang != 0) {
         KF->setTitle(u"&File"_s);
         KV->setTitle(u"&View"_s);
@@ -191,7 +194,15 @@ void TMainWnd::ApplyLanguage() {
 // What a run shows
 
 void TMainWnd::SetGridRowCount(int32_t rows) {
+    // The current row stays where it was, as far as the new rows reach.
+    const QModelIndex current = Grid->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    const int column = current.isValid() ? current.column() : 1;
     Model->SetGridRowCount(rows);
+    if (Model->rowCount() > 0)
+        Grid->selectionModel()->setCurrentIndex(
+            Model->index(qMin(row, Model->rowCount() - 1), column),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Grid->viewport()->update();
 }
 
@@ -205,8 +216,8 @@ void TMainWnd::SelectQso(int32_t index) {
     const int top = Grid->verticalScrollBar()->value();
     const int column = Grid->currentIndex().isValid() ? Grid->currentIndex().column() : 1;
     const QModelIndex current = Model->index(index, column);
-    Grid->selectionModel()->setCurrentIndex(
-        current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Grid->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
     if (index < top || index >= top + VisibleQsoRows)
         Grid->scrollTo(current, QAbstractItemView::PositionAtTop);
 }
@@ -233,7 +244,9 @@ void TMainWnd::OpenReport(int kind) {
 // ---------------------------------------------------------------------------
 // File menu
 
-void TMainWnd::KFClick() { KFR->setEnabled(Contest.RetotalizePending && !Contest.LogPath.empty()); }
+void TMainWnd::KFClick() {
+    KFR->setEnabled(Contest.RetotalizePending && !Contest.LogPath.empty());
+}
 
 void TMainWnd::KFSClick() {
     const int32_t before = Language;
@@ -271,10 +284,11 @@ void TMainWnd::KFLClick() {
         if (SysSet.Call.empty())
             return;
     }
-    const QString filter = Language != 0 ? u"NAVRO data files(nvr) (*.nvr)"_s
-                                         : u"NAVROデータファイル(nvr) (*.nvr)"_s;
+    const QString filter =
+        Language != 0 ? u"NAVRO data files(nvr) (*.nvr)"_s : u"NAVROデータファイル(nvr) (*.nvr)"_s;
     const QString folder = FromPath(LogFolder);
-    const QString chosen = ChooseLogFile ? ChooseLogFile(filter, folder) : ChooseWithDialog(filter, folder);
+    const QString chosen =
+        ChooseLogFile ? ChooseLogFile(filter, folder) : ChooseWithDialog(filter, folder);
     if (chosen.isEmpty())
         return;
     Contest.LogPath = ToPath(QFileInfo(chosen).absoluteFilePath());
@@ -310,10 +324,18 @@ void TMainWnd::OpenViewer(int kind) {
     Viewers[kind]->OpenFile(path);
 }
 
-void TMainWnd::KVLClick() { OpenViewer(ReportLogSheet); }
-void TMainWnd::KVSClick() { OpenViewer(ReportSummary); }
-void TMainWnd::KVCClick() { OpenViewer(ReportCheckList); }
-void TMainWnd::KVAClick() { OpenViewer(ReportAnalysis); }
+void TMainWnd::KVLClick() {
+    OpenViewer(ReportLogSheet);
+}
+void TMainWnd::KVSClick() {
+    OpenViewer(ReportSummary);
+}
+void TMainWnd::KVCClick() {
+    OpenViewer(ReportCheckList);
+}
+void TMainWnd::KVAClick() {
+    OpenViewer(ReportAnalysis);
+}
 
 TFileEdit* TMainWnd::ReportViewer(int kind) const {
     return kind >= ReportLogSheet && kind <= ReportAnalysis ? Viewers[kind].get() : nullptr;
@@ -322,10 +344,18 @@ TFileEdit* TMainWnd::ReportViewer(int kind) const {
 // ---------------------------------------------------------------------------
 // Help menu
 
-void TMainWnd::KHTClick() { ShowTextFile(this, Language != 0 ? "EKORVANT.TXT" : "KORVANT.TXT"); }
-void TMainWnd::KHMClick() { WebRef.OpenUrl(Language != 0 ? DownloadPageEnglish : DownloadPageJapanese); }
-void TMainWnd::KHRClick() { WebRef.OpenUrl(Language != 0 ? ReflectorPageEnglish : ReflectorPageJapanese); }
-void TMainWnd::KHWClick() { WebRef.OpenUrl(SponsorHomePage); }
+void TMainWnd::KHTClick() {
+    ShowTextFile(this, Language != 0 ? "EKORVANT.TXT" : "KORVANT.TXT");
+}
+void TMainWnd::KHMClick() {
+    WebRef.OpenUrl(Language != 0 ? DownloadPageEnglish : DownloadPageJapanese);
+}
+void TMainWnd::KHRClick() {
+    WebRef.OpenUrl(Language != 0 ? ReflectorPageEnglish : ReflectorPageJapanese);
+}
+void TMainWnd::KHWClick() {
+    WebRef.OpenUrl(SponsorHomePage);
+}
 
 // ---------------------------------------------------------------------------
 // The grid and the warnings pane
@@ -379,7 +409,8 @@ void TMainWnd::MemoClick() {
         return;
     // The warning lines begin with the QSO's 1-based place in the work log.
     int64_t n = 0;
-    for (qsizetype k = 0; k < text.size() && text[k] >= u'0' && text[k] <= u'9' && n < INT32_MAX; ++k)
+    for (qsizetype k = 0; k < text.size() && text[k] >= u'0' && text[k] <= u'9' && n < INT32_MAX;
+         ++k)
         n = n * 10 + (text[k].unicode() - u'0');
     const int64_t i = n - 1;
     if (WorkLog.IsOpen() && i >= 0 && i < WorkLog.GetCount()) {

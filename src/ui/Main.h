@@ -23,7 +23,7 @@ class TQsoGridModel;
 class TMainWnd : public QMainWindow, public IContestView {
     Q_OBJECT
 
-public:
+  public:
     // Asks for a log data file to load: the dialog's name filter and the
     // folder it starts in; the chosen file's path, or an empty text when the
     // user cancels.
@@ -89,13 +89,13 @@ public:
     QAction* KHR;
     QAction* KHW;
 
-protected:
+  protected:
     // Closing: the work log is closed and deleted, the settings written, the
     // report viewers released.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildMenus();
     void OpenViewer(int kind);
     QString ChooseWithDialog(const QString& filter, const QString& folder);

@@ -24,7 +24,9 @@ namespace {
 constexpr int DialogFontHeight = 17;
 
 // A station text from the settings (Shift-JIS, CR LF between lines) for an edit.
-QString ToControl(const std::string& text) { return FromSjis(DropCarriageReturns(text.c_str())); }
+QString ToControl(const std::string& text) {
+    return FromSjis(DropCarriageReturns(text.c_str()));
+}
 
 // An edit's text back into the settings' form.
 std::string FromControl(const QString& text) {
@@ -116,9 +118,13 @@ TOptDlgBox::TOptDlgBox(QWidget* owner) : QDialog(owner) {
     connect(EditCall, &QLineEdit::textChanged, this, [this](const QString&) { EditCallChange(); });
 }
 
-int TOptDlgBox::RGLIndex() const { return RGLGroup->checkedId() == 0 ? 0 : 1; }
+int TOptDlgBox::RGLIndex() const {
+    return RGLGroup->checkedId() == 0 ? 0 : 1;
+}
 
-void TOptDlgBox::SetRGLIndex(int index) { RGLItem[index == 0 ? 0 : 1]->setChecked(true); }
+void TOptDlgBox::SetRGLIndex(int index) {
+    RGLItem[index == 0 ? 0 : 1]->setChecked(true);
+}
 
 void TOptDlgBox::SetCaptions() {
     const bool english = RGLIndex() != 0;
@@ -150,9 +156,13 @@ void TOptDlgBox::SetCaptions() {
         CBChk->setText(u"200 QSO以上のときに作成"_s);
         CancelBtn->setText(u"ｷｬﾝｾﾙ"_s);
     }
+    for (QLabel* label : {L1, L2, L3, L4, L5, L6})
+        FitToCaption(label);
 }
 
-void TOptDlgBox::RGLClick() { SetCaptions(); }
+void TOptDlgBox::RGLClick() {
+    SetCaptions();
+}
 
 void TOptDlgBox::EditCallChange() {
     if (Updating == 1)

@@ -19,7 +19,7 @@ class QRadioButton;
 class TOptDlgBox : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TOptDlgBox(QWidget* owner);
 
     // Fills the controls from the settings and shows the dialog modally.
@@ -57,7 +57,7 @@ public:
     int RGLIndex() const;
     void SetRGLIndex(int index);
 
-private:
+  private:
     // 1 until Execute has filled the controls: the call sign set then must
     // not replace the stored continent.
     int Updating = 1;

@@ -62,6 +62,7 @@ TQSODlgBox::TQSODlgBox(QWidget* owner) : QDialog(owner) {
     L2 = new QLabel(english ? u"Continent"_s : u"大陸"_s, this);
     L2->setGeometry(240, 49, 34, 17);
     L2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FitToCaption(L2);
     EditCont = new QComboBox(this);
     EditCont->setGeometry(280, 45, 79, 25);
     EditCont->setEditable(true);

@@ -14,7 +14,7 @@ class QPushButton;
 class TQSODlgBox : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TQSODlgBox(QWidget* owner);
 
     // Shows the record and runs the dialog modally. 1: OK was pressed and the

@@ -23,9 +23,12 @@ QString Formatted(const char* format, unsigned a, unsigned b, unsigned c = 0) {
 
 } // namespace
 
-TQsoGridModel::TQsoGridModel(CLogFile& log, QObject* parent) : QAbstractTableModel(parent), Log(log) {}
+TQsoGridModel::TQsoGridModel(CLogFile& log, QObject* parent)
+    : QAbstractTableModel(parent), Log(log) {}
 
-int TQsoGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Rows; }
+int TQsoGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Rows;
+}
 
 int TQsoGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
@@ -46,7 +49,8 @@ QString TQsoGridModel::CellText(int column, int row) const {
     Log.ReadRecord(i, record);
     switch (column) {
     case 1:
-        return Formatted("%02u/%02u/%02u", record.year(), record.date() / 100u, record.date() % 100u);
+        return Formatted("%02u/%02u/%02u", record.year(), record.date() / 100u,
+                         record.date() % 100u);
     case 2:
         return Formatted("%02u%02u", (record.time() / 30u) / 60u, (record.time() / 30u) % 60u);
     case 3:

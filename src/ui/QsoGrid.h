@@ -16,7 +16,7 @@ class CLogFile;
 class TQsoGridModel : public QAbstractTableModel {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int ColumnCount = 9;
 
     // log: the work log, read on demand; it must outlive the model.
@@ -38,7 +38,7 @@ public:
     // The text of grid cell (column, row); row 0 is the title row.
     QString CellText(int column, int row) const;
 
-private:
+  private:
     CLogFile& Log;
     int Rows = 9; // QSO rows (grid rows below the title row)
 };
@@ -50,7 +50,7 @@ private:
 class TQsoGridPainter : public QStyledItemDelegate {
     Q_OBJECT
 
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

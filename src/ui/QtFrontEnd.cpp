@@ -1,6 +1,8 @@
 #include "ui/QtFrontEnd.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringDecoder>
@@ -103,6 +105,14 @@ QFont FixedPitchFont(int32_t language, int pixelSize) {
     return font;
 }
 
+QFont WithCellHeight(QFont font, int cellHeight) {
+    font.setPixelSize(cellHeight);
+    const int height = QFontMetrics(font).height();
+    if (height > cellHeight)
+        font.setPixelSize(qMax(1, (cellHeight * cellHeight + height / 2) / height));
+    return font;
+}
+
 void CenterOnScreen(QWidget* window) {
     QScreen* screen = window->screen();
     if (!screen)
@@ -110,4 +120,10 @@ void CenterOnScreen(QWidget* window) {
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
+}
+
+void FitToCaption(QLabel* label) {
+    const QRect place = label->geometry();
+    const int width = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    label->setGeometry(place.right() + 1 - width, place.top(), width, place.height());
 }

@@ -10,12 +10,12 @@
 #include "common/WaitCursor.h"
 
 class TQtMessagePresenter : public IMessagePresenter {
-public:
+  public:
     BoxResult Show(BoxKind kind, const std::string& caption, const std::string& text) override;
 };
 
 class TQtCursorDisplay : public ICursorDisplay {
-public:
+  public:
     int16_t GetCursor() override;
     void SetCursor(int16_t cursor) override;
 };
@@ -31,6 +31,14 @@ QFont ProportionalFont(int32_t language, int pixelSize);
 // every fallback keeps fixed pitch.
 QFont FixedPitchFont(int32_t language, int pixelSize);
 
+// The font at the size whose line height (ascent and descent, no extra
+// leading) is cellHeight pixels: how a window design that gives a positive
+// font height means it.
+QFont WithCellHeight(QFont font, int cellHeight);
+
+class QLabel;
 class QWidget;
+// A right-aligned label sizes itself to its caption and keeps its right edge.
+void FitToCaption(QLabel* label);
 // Places a window at the centre of the screen it is on.
 void CenterOnScreen(QWidget* window);

@@ -37,14 +37,17 @@ RunResult RunCli(const std::vector<std::string>& args, const TempDir& scratch,
     if (pid == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(127);
+        if (out < 0 || err < 0)
+            _exit(127);
         dup2(out, 1);
         dup2(err, 2);
         std::vector<char*> argv{const_cast<char*>(CliPath.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         std::vector<char*> envp;
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
         execve(CliPath.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -64,12 +67,13 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     std::string le, la;
     for (int line = 1;; ++line) {
         bool he = bool(std::getline(e, le)), ha = bool(std::getline(a, la));
-        if (!he && !ha) return "texts differ in their last line end";
+        if (!he && !ha)
+            return "texts differ in their last line end";
         if (!he || !ha || le != la) {
             std::ostringstream msg;
-            msg << "first difference at line " << line << "\n  expected: "
-                << (he ? "\"" + le + "\"" : "(end of file)") << "\n  actual:   "
-                << (ha ? "\"" + la + "\"" : "(end of file)");
+            msg << "first difference at line " << line
+                << "\n  expected: " << (he ? "\"" + le + "\"" : "(end of file)")
+                << "\n  actual:   " << (ha ? "\"" + la + "\"" : "(end of file)");
             return msg.str();
         }
     }
@@ -108,21 +112,21 @@ LogBuilder FixtureLog() {
     log.Add(Qso("JA1AAA", 106, 9, 5, B20, "59960", "JA", "AS"));
     log.Add(Qso("W1AW", 106, 9, 10, B20, "59970", "", "NA"));
     log.Add(Qso("DL1ABC", 106, 9, 20, B20, "59935", "DL", "EU"));
-    log.Add(Qso("JA1AAA", 106, 9, 30, B20, "59961", "JA", "AS"));     // duplicate on 20 m
-    log.Add(Qso("JA2BBB", 106, 10, 0, B20, "599", "JA", "AS"));       // no age received
-    log.Add(Qso("JA2BBB", 106, 10, 5, B20, "59950", "JA", "AS"));     // the repeat is valid
+    log.Add(Qso("JA1AAA", 106, 9, 30, B20, "59961", "JA", "AS"));          // duplicate on 20 m
+    log.Add(Qso("JA2BBB", 106, 10, 0, B20, "599", "JA", "AS"));            // no age received
+    log.Add(Qso("JA2BBB", 106, 10, 5, B20, "59950", "JA", "AS"));          // the repeat is valid
     log.Add(Qso("JA3CCC", 106, 10, 10, B20, "59955", "", "", "59945", 1)); // CW
-    log.Add(Qso("JA1AAA", 106, 20, 0, B40, "59960", "JA", "AS"));     // same station, 40 m
+    log.Add(Qso("JA1AAA", 106, 20, 0, B40, "59960", "JA", "AS"));          // same station, 40 m
     log.Add(Qso("VE3XYZ", 106, 20, 10, B40, "5998", "VE", "NA"));
-    log.Add(Qso("JA4DDD", 106, 20, 20, 3, "59944", "JA", "AS"));      // 3.8 MHz
-    log.Add(Qso("ja1zzz", 106, 20, 30, B40, "59945", "JA", "AS"));    // own call
+    log.Add(Qso("JA4DDD", 106, 20, 20, 3, "59944", "JA", "AS"));   // 3.8 MHz
+    log.Add(Qso("ja1zzz", 106, 20, 30, B40, "59945", "JA", "AS")); // own call
     log.Add(Qso("W1AW/4", 107, 8, 30, B80, "599045", "W", "NA"));
     log.Add(Qso("KH0/JA1ABC", 107, 10, 0, B15, "59933", "KH0", "AS"));
     log.Add(Qso("JA1ABC/3", 107, 12, 0, B15, "599100", "JA", "AS"));
-    log.Add(Qso("5B4AAA", 107, 12, 30, B10, "59966"));                 // unknown entity
+    log.Add(Qso("5B4AAA", 107, 12, 30, B10, "59966")); // unknown entity
     log.Add(Qso("JD1ABC", 107, 13, 0, B10, "59977", "JD1", "AS"));
     log.Add(Qso("JA5EEE", 107, 13, 10, B10, "59940", "JA", "AS", "599")); // exchange not sent
-    log.Add(Qso("VK2AB", 107, 2, 0, B40, "59941", "VK", "OC"));        // typed in late
+    log.Add(Qso("VK2AB", 107, 2, 0, B40, "59941", "VK", "OC"));           // typed in late
     return log;
 }
 
@@ -133,7 +137,7 @@ const char* const FixtureIni =
     "[Options]\r\nCheckOver200=0\r\n";
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Program.Write("ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX"));
         LogPath = FixtureLog().WriteTo(Logs.File("ja1zzz.nvr"));
@@ -161,7 +165,9 @@ TEST_F(CliTest, WritesTheFourReportsOfTheFixture) {
     ExpectGolden(Program.File("JA1ZZZ.ana"), "JA1ZZZ.ana");
     ExpectGolden(Scratch.File("stdout"), "stdout.txt");
 
-    EXPECT_EQ(r.err, "Warning: There are unknown DXCC entities.\nEdit OPT1 field in the log with RUVIK.\n");
+    EXPECT_EQ(
+        r.err,
+        "Warning: There are unknown DXCC entities.\nEdit OPT1 field in the log with RUVIK.\n");
     EXPECT_EQ(TempDir::ReadFile(LogPath), logBefore);
     EXPECT_FALSE(Program.Exists("BELKO.$$$"));
     EXPECT_EQ(Program.Read("KORVANT.ini"), FixtureIni);
@@ -177,8 +183,9 @@ TEST_F(CliTest, OptionsOverrideTheSettingsFile) {
     EXPECT_EQ(r.err, "警告: 未確定のDXCCエンティティが存在します.\n"
                      "RUVIKを使用しログのOPT1フィールドを修正して下さい.\n");
     std::string summary = Program.Read("JR7XYZ.sum");
-    EXPECT_NE(summary.find("[Callsign]-------------------------------------------------\r\nJR7XYZ\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        summary.find("[Callsign]-------------------------------------------------\r\nJR7XYZ\r\n"),
+        std::string::npos);
     EXPECT_NE(summary.find("[Continent]------------------------------------------------\r\nEU\r\n"),
               std::string::npos);
     // No band has 200 QSOs: no check list.
@@ -194,7 +201,8 @@ TEST_F(CliTest, StandardOutputIsTheWarningsTextWithLfLineEnds) {
     EXPECT_EQ(r.out.find('\r'), std::string::npos);
     ASSERT_FALSE(r.out.empty());
     EXPECT_EQ(r.out.back(), '\n');
-    EXPECT_NE(r.out.find("Warning\tDUP(1)\tInvalid(1)\tDXCC Unknown(1)\n\nTotal\t"), std::string::npos)
+    EXPECT_NE(r.out.find("Warning\tDUP(1)\tInvalid(1)\tDXCC Unknown(1)\n\nTotal\t"),
+              std::string::npos)
         << r.out;
     // Without a settings file the check list is only for bands of 200 QSOs.
     EXPECT_FALSE(Program.Exists("JA1ZZZ.chk"));
@@ -231,7 +239,8 @@ TEST_F(CliTest, UsageErrors) {
     };
     for (const auto& args : cases) {
         std::string joined;
-        for (const auto& a : args) joined += a + " ";
+        for (const auto& a : args)
+            joined += a + " ";
         SCOPED_TRACE(joined);
         RunResult r = RunCli(args, Scratch);
         EXPECT_EQ(r.status, 2);
@@ -259,8 +268,8 @@ TEST_F(CliTest, MissingLogFileIsReportedAsAnError) {
 
 TEST_F(CliTest, NotALogDataFileIsReportedInTheLocaleLanguage) {
     Logs.Write("notes.nvr", "these are not QSOs");
-    RunResult r = RunCli(Args({"--call", "JA1ZZZ", Logs.File("notes.nvr")}), Scratch,
-                         {"LANG=ja_JP.UTF-8"});
+    RunResult r =
+        RunCli(Args({"--call", "JA1ZZZ", Logs.File("notes.nvr")}), Scratch, {"LANG=ja_JP.UTF-8"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ｴﾗｰ: '" + Logs.File("notes.nvr") + "' is not a correct format.\n");
 }
@@ -277,8 +286,9 @@ TEST_F(CliTest, AReportThatCannotBeWrittenFailsTheRun) {
     SetReadOnly(Program.File("JA1ZZZ.ana"), true);
     RunResult r = RunCli(Args({"--call", "JA1ZZZ", LogPath}), Scratch);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Error: '" + Program.File("JA1ZZZ.ana") + "' is read-only (fail to update).\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Error: '" + Program.File("JA1ZZZ.ana") + "' is read-only (fail to update).\n"),
+        std::string::npos)
         << r.err;
     EXPECT_TRUE(Program.Exists("JA1ZZZ.sum"));
     EXPECT_FALSE(r.out.empty());
@@ -330,10 +340,10 @@ TEST(CliInProcess, LanguageFromLocale) {
         const char* lang;
         int language;
     } cases[] = {
-        {nullptr, nullptr, nullptr, 1},          {nullptr, nullptr, "ja_JP.UTF-8", 0},
-        {nullptr, nullptr, "en_US.UTF-8", 1},    {nullptr, "ja_JP", "en_US", 0},
-        {"C", "ja_JP", "ja_JP", 1},              {"", "", "ja", 0},
-        {"ja_JP.eucJP", nullptr, "C", 0},        {nullptr, nullptr, "jaXX", 0},
+        {nullptr, nullptr, nullptr, 1},       {nullptr, nullptr, "ja_JP.UTF-8", 0},
+        {nullptr, nullptr, "en_US.UTF-8", 1}, {nullptr, "ja_JP", "en_US", 0},
+        {"C", "ja_JP", "ja_JP", 1},           {"", "", "ja", 0},
+        {"ja_JP.eucJP", nullptr, "C", 0},     {nullptr, nullptr, "jaXX", 0},
     };
     auto put = [](const char* name, const char* value) {
         if (value)

@@ -308,7 +308,7 @@ TEST_F(LogFileTest, SortByTimeKeepsEqualRecordsInTheOrderTheGapsGive) {
         LogBuilder file;
         int32_t a, b;
         Strings calls;
-        int writes; // two per exchange
+        int moved; // records written to a new place
     } rows[] = {
         // Gap 2 moves A in front of B1, past B2: the two equal records end reversed.
         {"equal records reversed by a wide gap",
@@ -326,12 +326,20 @@ TEST_F(LogFileTest, SortByTimeKeepsEqualRecordsInTheOrderTheGapsGive) {
         SCOPED_TRACE(row.name);
         std::string path = Log(row.file);
         CLogFile log;
-        ASSERT_TRUE(log.Open(path.c_str(), true));
-        ops.Reset();
+        ASSERT_TRUE(log.Open(path.c_str(), true, LogKind::Scratch));
         log.SortByTime(row.a, row.b);
-        EXPECT_EQ(ops.Writes, row.writes);
         EXPECT_EQ(Calls(log), row.calls);
+        ops.Reset();
         EXPECT_TRUE(log.Close());
+        // Only the records that moved are written, each once, in one piece
+        // per run of neighbours; then the index and the header.
+        LogContents before = ReadLog(row.file.WriteTo(dir.File("before.nvr")));
+        LogContents after = ReadLog(path);
+        int moved = 0;
+        for (size_t i = 0; i < after.Records.size(); ++i)
+            moved += after.Records[i].raw != before.Records[i].raw;
+        EXPECT_EQ(moved, row.moved);
+        EXPECT_EQ(after.Index, row.calls);
     }
 }
 
@@ -574,12 +582,20 @@ TEST_F(LogFileTest, FailedRecordWriteIsReportedAndChangesNothing) {
     std::string path = Log(FiveQsos());
     CLogFile log;
     ASSERT_TRUE(log.Open(path.c_str(), true));
+    // The record reaches the file at Close; the write of it comes short there.
+    EXPECT_TRUE(log.WriteRecord(5, MakeQso("JA6FFF", 24, 902, 10)));
+    EXPECT_EQ(log.GetCount(), 6);
     ops.Reset();
-    ops.ShortWrite = 1;
-    EXPECT_FALSE(log.WriteRecord(5, MakeQso("JA6FFF", 24, 902, 10)));
+    // Every write there fails, the one putting the old bytes back too: the
+    // journal stays, and the next open puts the log back.
+    ops.FailWriteOffset = 256 + 5 * 256;
+    EXPECT_FALSE(log.Close());
     EXPECT_EQ(TakeBox(), Message("Could not update '%s'", path));
-    EXPECT_EQ(log.GetCount(), 5);
-    EXPECT_EQ(log.CallAt(5), "");
+    EXPECT_TRUE(dir.Exists("log.nvr-journal"));
+    ops.Reset();
+    ASSERT_TRUE(log.Open(path.c_str(), true));
+    EXPECT_FALSE(dir.Exists("log.nvr-journal"));
+    EXPECT_EQ(dir.Read("log.nvr"), FiveQsos().Bytes());
     // Outside the records and the one after them.
     EXPECT_FALSE(log.WriteRecord(7, MakeQso("JA7GGG", 24, 902, 10)));
     EXPECT_EQ(TakeBox(), Message("Could not update '%s'", path));

@@ -170,9 +170,38 @@ LogContents ReadLog(const std::string& path) {
     return c;
 }
 
+bool CFaultyFileOps::Faulted(const char* name) {
+    if (Stopped)
+        return true;
+    ++Steps;
+    StepNames.emplace_back(name);
+    if (Steps == StopStep) {
+        Fired = Stopped = true;
+        return true;
+    }
+    if (Steps == FailStep) {
+        Fired = true;
+        return true;
+    }
+    return false;
+}
+
+FileHandle CFaultyFileOps::OpenFile(const char* path, FileAccess access) {
+    if (Stopped || (access != FileAccess::ReadOnly && Faulted("OpenFile")))
+        return NoFile;
+    return CPosixFileOps::OpenFile(path, access);
+}
+
 int64_t CFaultyFileOps::WriteAt(FileHandle handle, const void* buffer, size_t length,
                                 int64_t offset) {
+    if (Stopped)
+        return -1;
     ++Writes;
+    if (Faulted("WriteAt")) {
+        if (Stopped && TornStop && length > 1)
+            CPosixFileOps::WriteAt(handle, buffer, length / 2, offset);
+        return -1;
+    }
     if (Writes == FailWrite || offset == FailWriteOffset)
         return -1;
     if (Writes == ShortWrite)
@@ -181,16 +210,44 @@ int64_t CFaultyFileOps::WriteAt(FileHandle handle, const void* buffer, size_t le
 }
 
 int64_t CFaultyFileOps::ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) {
+    if (Stopped)
+        return -1;
     ++Reads;
     return CPosixFileOps::ReadAt(handle, buffer, length, offset);
 }
 
+bool CFaultyFileOps::Truncate(FileHandle handle, int64_t length) {
+    return !Faulted("Truncate") && CPosixFileOps::Truncate(handle, length);
+}
+
 bool CFaultyFileOps::Flush(FileHandle handle) {
+    if (Faulted("Flush"))
+        return false;
     return CPosixFileOps::Flush(handle) && !FailFlush;
 }
 
+bool CFaultyFileOps::FlushFolder(const char* path) {
+    return !Faulted("FlushFolder") && CPosixFileOps::FlushFolder(path);
+}
+
 bool CFaultyFileOps::CloseFile(FileHandle handle) {
+    if (Faulted("CloseFile")) {
+        CPosixFileOps::CloseFile(handle);
+        return false;
+    }
     return CPosixFileOps::CloseFile(handle) && !FailClose;
+}
+
+bool CFaultyFileOps::DeleteFile(const char* path) {
+    return !Faulted("DeleteFile") && CPosixFileOps::DeleteFile(path);
+}
+
+bool CFaultyFileOps::FileSize(FileHandle handle, int64_t& size) {
+    return !Stopped && CPosixFileOps::FileSize(handle, size);
+}
+
+bool CFaultyFileOps::StatFile(const char* path, FileStatus& status) {
+    return !Stopped && CPosixFileOps::StatFile(path, status);
 }
 
 void CFaultyFileOps::Pause(int milliseconds) {
@@ -203,5 +260,9 @@ void CFaultyFileOps::Reset() {
     FailWrite = ShortWrite = 0;
     FailWriteOffset = -1;
     FailFlush = FailClose = false;
-    Writes = Reads = PausedMs = 0;
+    FailStep = StopStep = 0;
+    TornStop = false;
+    Writes = Reads = PausedMs = Steps = 0;
+    Stopped = Fired = false;
+    StepNames.clear();
 }

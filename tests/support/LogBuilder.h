@@ -75,13 +75,26 @@ LogContents ReadLog(const std::string& path);
 
 // The real file system with failures on cue. Calls are counted from 1 since
 // the object was made (or Reset); 0 means never fail.
+//
+// Steps are the calls that change something on the disk: opening a file for
+// writing, WriteAt, Truncate, Flush, FlushFolder, CloseFile and DeleteFile,
+// counted together. FailStep makes one of them fail (nothing done, an error
+// returned); StopStep stops "the process" there: that call and every call
+// after it do nothing and fail, as if the program had died at that point
+// (a descriptor is still released, as the system does for a dead process).
 class CFaultyFileOps : public CPosixFileOps {
 public:
+    FileHandle OpenFile(const char* path, FileAccess access) override;
     int64_t WriteAt(FileHandle handle, const void* buffer, size_t length,
                     int64_t offset) override;
     int64_t ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) override;
+    bool Truncate(FileHandle handle, int64_t length) override;
     bool Flush(FileHandle handle) override;
+    bool FlushFolder(const char* path) override;
     bool CloseFile(FileHandle handle) override;
+    bool DeleteFile(const char* path) override;
+    bool FileSize(FileHandle handle, int64_t& size) override;
+    bool StatFile(const char* path, FileStatus& status) override;
     // Records the wait instead of sleeping unless RealPause is set.
     void Pause(int milliseconds) override;
     void Reset();
@@ -93,7 +106,19 @@ public:
     bool FailClose = false;   // the descriptor is closed, but the call reports failure
     bool RealPause = false;
 
+    int FailStep = 0;
+    int StopStep = 0;
+    bool TornStop = false;    // a WriteAt at StopStep writes its first half before the stop
+
     int Writes = 0;
     int Reads = 0;
     int PausedMs = 0;
+    int Steps = 0;
+    bool Stopped = false;
+    bool Fired = false;       // FailStep or StopStep was reached
+    std::vector<std::string> StepNames; // "WriteAt", "Flush", ... in order
+
+private:
+    // Counts a step; true when it is to fail (or the process has stopped).
+    bool Faulted(const char* name);
 };

@@ -18,16 +18,33 @@ struct CallCase {
 
 TEST(Classify, IsJAStation) {
     const CallCase cases[] = {
-        {"JA1ABC", true},     {"JS3XYZ", true},      {"7K4QQQ", true},   {"8N1ABC", true},
-        {"JA1ABC/P", true},   {"W1AW/JA1", true},    {"JR0AAA/3", true}, {"JAABC", true},
-        {"JD1ABC", false},    {"JA1ABC/JD1", false}, {"KH0/JA1ABC", false}, {"JA1ABC/KH0", false},
-        {"8J1RL", false},     {"8J1RM", false},      {"8J1RN", true},    {"JT1ABC", false},
-        {"7O1ABC", false},    {"W1AW", false},       {"J", false},       {"", false},
+        {"JA1ABC", true},
+        {"JS3XYZ", true},
+        {"7K4QQQ", true},
+        {"8N1ABC", true},
+        {"JA1ABC/P", true},
+        {"W1AW/JA1", true},
+        {"JR0AAA/3", true},
+        {"JAABC", true},
+        {"JD1ABC", false},
+        {"JA1ABC/JD1", false},
+        {"KH0/JA1ABC", false},
+        {"JA1ABC/KH0", false},
+        {"8J1RL", false},
+        {"8J1RM", false},
+        {"8J1RN", true},
+        {"JT1ABC", false},
+        {"7O1ABC", false},
+        {"W1AW", false},
+        {"J", false},
+        {"", false},
         // A part without a final digit does not decide; the whole call does.
-        {"JA1ABC/QRP", true}, {"JA1ABC/MM", true},
+        {"JA1ABC/QRP", true},
+        {"JA1ABC/MM", true},
         // A J part outside the ranges passes the decision on to the next part,
         // and with no part deciding, the whole call's prefix decides.
-        {"JT1/JA1", true}, {"JT1/JA1ABC", false},
+        {"JT1/JA1", true},
+        {"JT1/JA1ABC", false},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.call);
@@ -49,11 +66,18 @@ struct TextCase {
 
 TEST(Classify, ApplyAreaSuffix) {
     const TextCase cases[] = {
-        {"JA1ABC/3", "JA3ABC"}, {"W1AW/4", "W4AW"},   {"7K1XYZ/0", "7K0XYZ"},
-        {"JA1ABC", "JA1ABC"},   {"JA1ABC/P", "JA1ABC/P"}, {"JA1ABC/33", "JA1ABC/33"},
+        {"JA1ABC/3", "JA3ABC"},
+        {"W1AW/4", "W4AW"},
+        {"7K1XYZ/0", "7K0XYZ"},
+        {"JA1ABC", "JA1ABC"},
+        {"JA1ABC/P", "JA1ABC/P"},
+        {"JA1ABC/33", "JA1ABC/33"},
         // Only from the second character on: a digit in front is no call area.
-        {"2ABC/3", "2ABC/3"},   {"/3", "/3"},         {"A/3", "A/3"},
-        {"A1/3", "A3"},         {"KH0/JA1ABC/5", "KH0/JA5ABC"},
+        {"2ABC/3", "2ABC/3"},
+        {"/3", "/3"},
+        {"A/3", "A/3"},
+        {"A1/3", "A3"},
+        {"KH0/JA1ABC/5", "KH0/JA5ABC"},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.input);
@@ -65,12 +89,21 @@ TEST(Classify, ApplyAreaSuffix) {
 
 TEST(Classify, BaseCall) {
     const TextCase cases[] = {
-        {"W1AW", "W1AW"},         {"W1AW/4", "W4AW"},       {"JA1ABC/KH0", "KH0"},
-        {"QRP/W1AW", "W1AW"},     {"5B4AAA", "5B4AAA"},     {"KH0/JA1ABC", "KH0"},
-        {"3D2ABC/P", "3D2ABC"},   {"JA1ABC/P", "JA1ABC"},   {"MM/W1AW", "W1AW"},
-        {"W1AW/MM", "W1AW"},      {"JA1ABC/3", "JA3ABC"},   {"KAAA", "KAAA"},
+        {"W1AW", "W1AW"},
+        {"W1AW/4", "W4AW"},
+        {"JA1ABC/KH0", "KH0"},
+        {"QRP/W1AW", "W1AW"},
+        {"5B4AAA", "5B4AAA"},
+        {"KH0/JA1ABC", "KH0"},
+        {"3D2ABC/P", "3D2ABC"},
+        {"JA1ABC/P", "JA1ABC"},
+        {"MM/W1AW", "W1AW"},
+        {"W1AW/MM", "W1AW"},
+        {"JA1ABC/3", "JA3ABC"},
+        {"KAAA", "KAAA"},
         // Nothing but markers: the home call of the full call.
-        {"QRP/MM", "QRP"},        {"", ""},
+        {"QRP/MM", "QRP"},
+        {"", ""},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.input);
@@ -89,11 +122,19 @@ TEST(Classify, AreaDigit) {
 
 TEST(Classify, HomeCall) {
     const TextCase cases[] = {
-        {"JA1ABC", "JA1ABC"},           {"KH0/JA1ABC", "JA1ABC"},   {"JA1ABC/KH0", "JA1ABC"},
-        {"JA1ABC/P", "JA1ABC"},         {"KH0/JA1ABC/P", "JA1ABC"}, {"W1AW/KH6", "W1AW"},
-        {"W1AW/4", "W1AW"},             {"KH6/W1AW", "W1AW"},        {"JA1ABC/QRP", "JA1ABC"},
+        {"JA1ABC", "JA1ABC"},
+        {"KH0/JA1ABC", "JA1ABC"},
+        {"JA1ABC/KH0", "JA1ABC"},
+        {"JA1ABC/P", "JA1ABC"},
+        {"KH0/JA1ABC/P", "JA1ABC"},
+        {"W1AW/KH6", "W1AW"},
+        {"W1AW/4", "W1AW"},
+        {"KH6/W1AW", "W1AW"},
+        {"JA1ABC/QRP", "JA1ABC"},
         // Three or more parts: the longer last part may keep a '/'.
-        {"W/K/JA1ABC/P", "JA1ABC/P"},   {"KH0/KH2/JA1ABC", "JA1ABC"}, {"VERYLONG/A/JA1ABC", "VERYLONG"},
+        {"W/K/JA1ABC/P", "JA1ABC/P"},
+        {"KH0/KH2/JA1ABC", "JA1ABC"},
+        {"VERYLONG/A/JA1ABC", "VERYLONG"},
         // The first part is taken from the first 16 characters only.
         {"ABCDEFGHIJKLMNOPQ/R", "ABCDEFGHIJKLMNOP"},
     };
@@ -105,10 +146,20 @@ TEST(Classify, HomeCall) {
 
 TEST(Classify, LooksLikeCall) {
     const CallCase cases[] = {
-        {"JA1ABC", true}, {"7K1XYZ", true}, {"W1AW", true},  {"JA1ABC/P", true},
-        {"3D2A", true},   {"JA", false},    {"QRP", false},  {"1A1", false},
-        {"12ABC", false}, {"ABC1", false},  {"MM", false},   {"ABCDEFGHIJKLMNOPQ1R", false},
-        {"ABCDEFGHIJKLMN1P", true},         {"ABCDEFGHIJKLMNO1P", false},
+        {"JA1ABC", true},
+        {"7K1XYZ", true},
+        {"W1AW", true},
+        {"JA1ABC/P", true},
+        {"3D2A", true},
+        {"JA", false},
+        {"QRP", false},
+        {"1A1", false},
+        {"12ABC", false},
+        {"ABC1", false},
+        {"MM", false},
+        {"ABCDEFGHIJKLMNOPQ1R", false},
+        {"ABCDEFGHIJKLMN1P", true},
+        {"ABCDEFGHIJKLMNO1P", false},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.call);
@@ -118,7 +169,7 @@ TEST(Classify, LooksLikeCall) {
 
 // ClassifyQso against the test prefix table and the station continent "AS".
 class ClassifyQsoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SysSet = SYSSET{};
         SysSet.Continent = "AS";
@@ -130,7 +181,8 @@ protected:
         SysSet = SYSSET{};
     }
 
-    static QSOREC Qso(const char* call, const char* opt1, const char* opt2, const char* rcvd = "59945") {
+    static QSOREC Qso(const char* call, const char* opt1, const char* opt2,
+                      const char* rcvd = "59945") {
         QSOREC rec = MakeQso(call, 24, 106, TimeOf(1, 0));
         rec.setRcvd(rcvd);
         rec.setOPT1(opt1);
@@ -141,7 +193,7 @@ protected:
 
 struct TagCase {
     const char* call;
-    const char* opt1;  // as the log holds it
+    const char* opt1; // as the log holds it
     const char* opt2;
     const char* points;
     const char* multiplier;
@@ -194,12 +246,9 @@ TEST_F(ClassifyQsoTest, TagsPointsMultiplierAndContinent) {
 TEST_F(ClassifyQsoTest, WithoutAPrefixTableTheLogsTextsStayAndAreasStillApply) {
     DxccTable.ClearTable();
     const TagCase cases[] = {
-        {"DL1ABC", "DL", "EU", "3", "DL", "EU"},
-        {"W1AW/4", "W", "NA", "3", "W4", "NA"},
-        {"VE3ABC", "VE", "NA", "3", "VE3", "NA"},
-        {"VK2XX", "VK", "", "2", "VK2", ""},
-        {"KAAA", "W", "NA", "3", "W", "NA"},
-        {"JA1ABC", "", "", "2", "JA1", ""},
+        {"DL1ABC", "DL", "EU", "3", "DL", "EU"},  {"W1AW/4", "W", "NA", "3", "W4", "NA"},
+        {"VE3ABC", "VE", "NA", "3", "VE3", "NA"}, {"VK2XX", "VK", "", "2", "VK2", ""},
+        {"KAAA", "W", "NA", "3", "W", "NA"},      {"JA1ABC", "", "", "2", "JA1", ""},
     };
     for (const TagCase& c : cases) {
         SCOPED_TRACE(c.call);
@@ -218,10 +267,10 @@ TEST_F(ClassifyQsoTest, ReceivedReportIsCheckedAndNormalized) {
         bool valid;
         const char* stored;
     } cases[] = {
-        {"599", false, "599"},       {"599200", false, "599200"}, {"599151", false, "599151"},
-        {"59A45", false, "59A45"},   {"5991234", false, "5991234"}, {"", false, ""},
-        {"5995", true, "59905"},     {"599045", true, "59945"},   {"599150", true, "599150"},
-        {"59925", true, "59925"},    {"599100", true, "599100"},  {"5990", true, "59900"},
+        {"599", false, "599"},     {"599200", false, "599200"},   {"599151", false, "599151"},
+        {"59A45", false, "59A45"}, {"5991234", false, "5991234"}, {"", false, ""},
+        {"5995", true, "59905"},   {"599045", true, "59945"},     {"599150", true, "599150"},
+        {"59925", true, "59925"},  {"599100", true, "599100"},    {"5990", true, "59900"},
     };
     uint32_t invalid = 0;
     uint32_t expectedInvalid = 0;
@@ -229,7 +278,8 @@ TEST_F(ClassifyQsoTest, ReceivedReportIsCheckedAndNormalized) {
         SCOPED_TRACE(c.rcvd);
         QSOREC rec = Qso("W1AW", "", "NA", c.rcvd);
         ClassifyQso(rec, invalid);
-        if (!c.valid) ++expectedInvalid;
+        if (!c.valid)
+            ++expectedInvalid;
         EXPECT_EQ(invalid, expectedInvalid);
         EXPECT_EQ(rec.rcvd(), c.stored);
         EXPECT_EQ(rec.points(), c.valid ? "3" : "0");
@@ -260,8 +310,10 @@ TEST_F(ClassifyQsoTest, OtherStationContinentSettingDecidesPoints) {
 
 TEST_F(ClassifyQsoTest, BytesOutsideTheTaggedFieldsAreCarried) {
     QSOREC rec = Qso("W1AW", "", "NA");
-    for (int i = 70; i < 121; ++i) rec.raw[size_t(i)] = uint8_t(i);
-    for (int i = 123; i < 238; ++i) rec.raw[size_t(i)] = uint8_t(i);
+    for (int i = 70; i < 121; ++i)
+        rec.raw[size_t(i)] = uint8_t(i);
+    for (int i = 123; i < 238; ++i)
+        rec.raw[size_t(i)] = uint8_t(i);
     QSOREC before = rec;
     uint32_t invalid = 0;
     ClassifyQso(rec, invalid);

@@ -10,7 +10,8 @@ namespace {
 
 std::vector<std::string> Texts(const CMULT& set) {
     std::vector<std::string> texts;
-    for (int32_t i = 0; i < set.count; ++i) texts.push_back(set.At(i).text);
+    for (int32_t i = 0; i < set.count; ++i)
+        texts.push_back(set.At(i).text);
     return texts;
 }
 
@@ -36,7 +37,8 @@ TEST(Mult, TextsDifferingInLetterCaseAreTwoEntries) {
 TEST(Mult, GrowsFrom256To512KeepingEveryEntryInOrder) {
     CMULT set;
     EXPECT_EQ(set.GetCapacity(), 0);
-    for (int i = 0; i < 256; ++i) set.Set(("C" + std::to_string(i)).c_str(), i * 3);
+    for (int i = 0; i < 256; ++i)
+        set.Set(("C" + std::to_string(i)).c_str(), i * 3);
     EXPECT_EQ(set.GetCapacity(), 256);
     EXPECT_TRUE(set.Add("C256"));
     EXPECT_EQ(set.GetCapacity(), 512);
@@ -60,7 +62,8 @@ TEST(Mult, SetReplacesAnExistingValueOrAppends) {
 
 TEST(Mult, SortByTextIsUnsignedByteOrderWithPrefixesFirst) {
     CMULT set;
-    for (const char* t : {"JA2", "\x81\x40", "JA10", "3D2", "JA1", "Z"}) set.Add(t);
+    for (const char* t : {"JA2", "\x81\x40", "JA10", "3D2", "JA1", "Z"})
+        set.Add(t);
     set.SortByText();
     // A Shift-JIS lead byte (81 hex) is above every ASCII byte.
     EXPECT_EQ(Texts(set), (std::vector<std::string>{"3D2", "JA1", "JA10", "JA2", "Z", "\x81\x40"}));

@@ -55,9 +55,9 @@ TEST(ShiftToUtc, SecondTimeMovesAlone) {
     const struct {
         uint16_t before, after;
     } cases[] = {
-        {0, 0},                                  // unset stays unset
-        {16200, 1},                              // 09:00:00 would be 0, which means unset
-        {1, uint16_t(TimeOf(15, 0) + 1)},        // 00:00:02 -> 15:00:02
+        {0, 0},                           // unset stays unset
+        {16200, 1},                       // 09:00:00 would be 0, which means unset
+        {1, uint16_t(TimeOf(15, 0) + 1)}, // 00:00:02 -> 15:00:02
         {16201, 1},
         {TimeOf(23, 59, 58), TimeOf(14, 59, 58)},
         {TimeOf(8, 59, 58), TimeOf(23, 59, 58)},
@@ -86,13 +86,15 @@ TEST(CheckReport, AcceptsRstAndAgeAndNormalizesTheAge) {
         bool valid;
         const char* after;
     } cases[] = {
-        {"599", false, "599"},         {"", false, ""},               {"5991234", false, "5991234"},
-        {"59A25", false, "59A25"},     {"599 5", false, "599 5"},     {"599151", false, "599151"},
+        {"599", false, "599"},         {"", false, ""},
+        {"5991234", false, "5991234"}, {"59A25", false, "59A25"},
+        {"599 5", false, "599 5"},     {"599151", false, "599151"},
         {"599200", false, "599200"},   {"-5995", false, "-5995"},
-        {"5995", true, "59905"},       {"5990", true, "59900"},       {"599045", true, "59945"},
-        {"599099", true, "59999"},     {"59925", true, "59925"},      {"599123", true, "599123"},
-        {"599150", true, "599150"},    {"599100", true, "599100"},    {"59905", true, "59905"},
-        {"1234", true, "12304"},
+        {"5995", true, "59905"},       {"5990", true, "59900"},
+        {"599045", true, "59945"},     {"599099", true, "59999"},
+        {"59925", true, "59925"},      {"599123", true, "599123"},
+        {"599150", true, "599150"},    {"599100", true, "599100"},
+        {"59905", true, "59905"},      {"1234", true, "12304"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.report);
@@ -109,13 +111,14 @@ TEST(BandIndex, OnlyTheFiveContestBands) {
     EXPECT_EQ(BandIndex(6), 2);
     EXPECT_EQ(BandIndex(8), 3);
     EXPECT_EQ(BandIndex(10), 4);
-    for (int code : {0, 1, 3, 5, 7, 9, 11, 12, 26, 27, 255}) EXPECT_EQ(BandIndex(code), -1) << code;
+    for (int code : {0, 1, 3, 5, 7, 9, 11, 12, 26, 27, 255})
+        EXPECT_EQ(BandIndex(code), -1) << code;
 }
 
 // ---- Totalize --------------------------------------------------------------
 
 class RowCountView : public IContestView {
-public:
+  public:
     void SetGridRowCount(int32_t rows) override { Rows.push_back(rows); }
     void SetWarningsText(const std::string& text) override { Warnings = text; }
     void SelectQso(int32_t) override {}
@@ -125,12 +128,12 @@ public:
 };
 
 class NoPause : public CPosixFileOps {
-public:
+  public:
     void Pause(int) override {}
 };
 
 class TotalizeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetSettings();
         Language = 1;
@@ -177,17 +180,18 @@ protected:
 
 TEST_F(TotalizeTest, KeepsOnlyContestQsosAndShiftsThemToUtc) {
     LogBuilder log;
-    log.Add(Rtty("JA1AAA", 106, TimeOf(10, 0)));                                  // kept
-    log.Add(MakeQso("JA1BBB", 24, 106, TimeOf(10, 1), 1 /* CW */, 6));           // mode
-    for (uint8_t band : {0, 1, 3, 5, 7, 9, 11}) log.Add(Rtty("JA1CCC", 106, TimeOf(10, 2), band));
-    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "599"));                       // too short
-    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "5991234"));                   // too long
-    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "59A45"));                     // not digits
-    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "599151"));                    // above 150
-    log.Add(Rtty("ja1zzz", 106, TimeOf(10, 4)));                                 // own call
+    log.Add(Rtty("JA1AAA", 106, TimeOf(10, 0)));                       // kept
+    log.Add(MakeQso("JA1BBB", 24, 106, TimeOf(10, 1), 1 /* CW */, 6)); // mode
+    for (uint8_t band : {0, 1, 3, 5, 7, 9, 11})
+        log.Add(Rtty("JA1CCC", 106, TimeOf(10, 2), band));
+    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "599"));     // too short
+    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "5991234")); // too long
+    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "59A45"));   // not digits
+    log.Add(Rtty("JA1DDD", 106, TimeOf(10, 3), 6, "599151"));  // above 150
+    log.Add(Rtty("ja1zzz", 106, TimeOf(10, 4)));               // own call
     log.Add(Rtty("Ja1Zzz", 106, TimeOf(10, 4)));
-    log.Add(Rtty("JA1EEE", 106, TimeOf(10, 5), 2, "5995"));                      // kept, sent 59905
-    log.Add(Rtty("JA1ZZZ/3", 106, TimeOf(10, 6), 10));                           // not the own call
+    log.Add(Rtty("JA1EEE", 106, TimeOf(10, 5), 2, "5995")); // kept, sent 59905
+    log.Add(Rtty("JA1ZZZ/3", 106, TimeOf(10, 6), 10));      // not the own call
     std::string path = WriteLog(log);
 
     ASSERT_TRUE(Contest.Totalize(path.c_str()));
@@ -208,8 +212,10 @@ TEST_F(TotalizeTest, KeepsOnlyContestQsosAndShiftsThemToUtc) {
 
 TEST_F(TotalizeTest, WorkLogRecordIsTheSourceRecordWithOnlyTheRunsChanges) {
     QSOREC rec = Rtty("W1AW", 301, TimeOf(5, 0), 8, "5997", "599045");
-    for (int i = 70; i < 121; ++i) rec.raw[size_t(i)] = uint8_t(i);
-    for (int i = 123; i < 238; ++i) rec.raw[size_t(i)] = uint8_t(i ^ 0x5a);
+    for (int i = 70; i < 121; ++i)
+        rec.raw[size_t(i)] = uint8_t(i);
+    for (int i = 123; i < 238; ++i)
+        rec.raw[size_t(i)] = uint8_t(i ^ 0x5a);
     rec.setFreq(21085);
     rec.setTime2(TimeOf(5, 1));
     rec.setOPT1("W");

@@ -28,7 +28,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 class SetupDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Dir.Write("ARRL.DX", "DL;DA-DR;;EU;\r\nW;K,W,N;;NA;\r\nJA;JA-JS;;AS;\r\n");
         DxccTable.LoadTable(Dir.File("ARRL.DX").c_str());
@@ -75,10 +75,9 @@ TEST_F(SetupDialogTest, TypingACallSignProposesItsContinent) {
         const char* Typed;
         const char* Continent;
     } rows[] = {
-        {"dl1xyz", "EU"},   // lower case is looked up upper-cased
-        {"DL/K1ABC", "EU"}, // the part that carries the prefix
-        {"W1AW", "NA"},
-        {"5X1AA", "SA"},    // unknown to the table: unchanged
+        {"dl1xyz", "EU"},                    // lower case is looked up upper-cased
+        {"DL/K1ABC", "EU"},                  // the part that carries the prefix
+        {"W1AW", "NA"},     {"5X1AA", "SA"}, // unknown to the table: unchanged
         {"", "SA"},
     };
     for (const Row& row : rows) {
@@ -222,7 +221,7 @@ TEST(QsoDialogTest, MultiplierTextIsCutAtEightBytesWithoutSplittingACharacter) {
     } rows[] = {
         {"ve3", "VE3"},
         {"abcdefghij", "ABCDEFGH"},
-        {"abcdefg\x8e\x52", "ABCDEFG"},      // the double-byte character would not fit
+        {"abcdefg\x8e\x52", "ABCDEFG"}, // the double-byte character would not fit
         {"ab\x83\x61\x83\x62xyz", "AB\x83\x61\x83\x62XY"}, // its second byte is no letter
     };
     for (const Row& row : rows)

@@ -3,10 +3,10 @@
 // edit written back into both files, Setup and Re-totalize, the View menu, and
 // closing.
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QComboBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -81,7 +82,7 @@ void CollectModelTest(QtMsgType, const QMessageLogContext& context, const QStrin
 }
 
 class MainWndTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Dir.Write("ARRL.DX", PrefixTable); }
 
     void TearDown() override {
@@ -158,10 +159,10 @@ TEST_F(MainWndTest, FirstStartTakesTheLanguageOfTheLocale) {
         int32_t Language;
         QString File, Load, Retotalize, Summary, Reflector;
     } rows[] = {
-        {"japanese", Japanese, 0, u"ファイル(&F)"_s, u"ログファイルのロード(&L)..."_s, u"再集計(&R)"_s,
-         u"サマリシート..."_s, u"メーリングリスト..."_s},
-        {"english", English, 1, u"&File"_s, u"&Load log..."_s, u"&Re-totalize"_s, u"Summary sheet..."_s,
-         u"Reflector..."_s},
+        {"japanese", Japanese, 0, u"ファイル(&F)"_s, u"ログファイルのロード(&L)..."_s,
+         u"再集計(&R)"_s, u"サマリシート..."_s, u"メーリングリスト..."_s},
+        {"english", English, 1, u"&File"_s, u"&Load log..."_s, u"&Re-totalize"_s,
+         u"Summary sheet..."_s, u"Reflector..."_s},
         {"german", QLocale(QLocale::German, QLocale::Germany), 1, u"&File"_s, u"&Load log..."_s,
          u"&Re-totalize"_s, u"Summary sheet..."_s, u"Reflector..."_s},
     };
@@ -185,7 +186,8 @@ TEST_F(MainWndTest, FirstStartTakesTheLanguageOfTheLocale) {
         wnd.close();
         // The first close writes the language it started with.
         std::string ini = own.Read("KORVANT.ini");
-        EXPECT_NE(ini.find(row.Language == 0 ? "English=0" : "English=1"), std::string::npos) << ini;
+        EXPECT_NE(ini.find(row.Language == 0 ? "English=0" : "English=1"), std::string::npos)
+            << ini;
     }
 }
 
@@ -261,8 +263,8 @@ TEST_F(MainWndTest, LoadLogFillsTheGridAndTheWarnings) {
 
     // 25 contest QSOs: grid rows 1 to 25 under the title row.
     EXPECT_EQ(Wnd->GridModel()->GridRowCount(), 26);
-    const QString first[] = {u"1"_s, u"24/06/15"_s, u"1200"_s, u"14"_s, u"DL1AAA"_s,
-                             u"59945"_s, u"59930"_s, u"DL"_s, u"2"_s};
+    const QString first[] = {u"1"_s,     u"24/06/15"_s, u"1200"_s, u"14"_s, u"DL1AAA"_s,
+                             u"59945"_s, u"59930"_s,    u"DL"_s,   u"2"_s};
     for (int c = 0; c < 9; ++c)
         EXPECT_EQ(Cell(c, 1), first[c]) << c;
     EXPECT_EQ(Cell(3, 13), u"7"_s);
@@ -279,8 +281,9 @@ TEST_F(MainWndTest, LoadLogFillsTheGridAndTheWarnings) {
     EXPECT_TRUE(lines[2].startsWith(u"14   "_s));
     EXPECT_EQ(lines[3], u"Warning\tDXCC Unknown(3)"_s);
     EXPECT_TRUE(lines.last().startsWith(u"Total\t"_s));
-    EXPECT_TRUE(HasBox(BoxKind::Warning,
-                       "There are unknown DXCC entities.\r\nEdit OPT1 field in the log with RUVIK."));
+    EXPECT_TRUE(
+        HasBox(BoxKind::Warning,
+               "There are unknown DXCC entities.\r\nEdit OPT1 field in the log with RUVIK."));
     // The first unknown multiplier of the pass is the current row; no report opened.
     EXPECT_EQ(CurrentGridRow(), 13);
     EXPECT_EQ(Wnd->ReportViewer(ReportSummary), nullptr);
@@ -301,6 +304,12 @@ TEST_F(MainWndTest, FewQsosStillShowEightNumberedRows) {
     EXPECT_EQ(Cell(4, 3), u"DL1ACA"_s);
     EXPECT_EQ(Cell(0, 8), u"8"_s);
     EXPECT_TRUE(Cell(4, 8).isEmpty());
+
+    // A double-click on a row without a QSO opens nothing.
+    ModalAnswer<TQSODlgBox> edit([](TQSODlgBox& d) { d.reject(); });
+    Wnd->Grid->setCurrentIndex(Wnd->GridModel()->index(4, 1));
+    Wnd->GridDblClick();
+    EXPECT_EQ(edit.Count, 0);
 }
 
 TEST_F(MainWndTest, LoadLogWithoutCallsignRunsSetupFirst) {
@@ -382,7 +391,7 @@ TEST_F(MainWndTest, WarningLineNumberBeyondTheWorkLogSelectsNothing) {
 // The multiplier edit
 
 class MultiplierEditTest : public MainWndTest {
-protected:
+  protected:
     void SetUp() override {
         MainWndTest::SetUp();
         StartStation();
@@ -456,7 +465,8 @@ TEST_F(MultiplierEditTest, NoChangeWritesNothing) {
         std::function<void(TQSODlgBox&)> Answer;
     } rows[] = {
         {"ok unchanged", [](TQSODlgBox& d) { d.OKBtn->click(); }},
-        {"cancel after typing", [](TQSODlgBox& d) {
+        {"cancel after typing",
+         [](TQSODlgBox& d) {
              d.EditDXCC->setText(u"5X"_s);
              d.CancelBtn->click();
          }},
@@ -487,6 +497,21 @@ TEST_F(MultiplierEditTest, ReadOnlyLogIsReportedAndNothingChanges) {
     EXPECT_EQ(after.raw, before.raw);
     EXPECT_FALSE(Wnd->GetContest().RetotalizePending);
     EXPECT_TRUE(TempDir::ReadFile(LogPath) == Original);
+}
+
+TEST_F(MultiplierEditTest, VanishedLogStillTakesTheEditInTheWorkLog) {
+    std::remove(LogPath.c_str());
+    ModalAnswer<TQSODlgBox> edit([](TQSODlgBox& d) {
+        d.EditDXCC->setText(u"5X"_s);
+        d.OKBtn->click();
+    });
+    Wnd->MemoDblClick();
+    QSOREC after;
+    WorkLog.ReadRecord(11, after);
+    EXPECT_EQ(after.OPT1(), "5X");
+    EXPECT_TRUE(Wnd->GetContest().RetotalizePending);
+    // The empty file that opening made is gone again.
+    EXPECT_FALSE(Dir.Exists("station.nvr"));
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
+#include "ui/FEdit.h"
 #include "ui/TextEdit.h"
 #include "ui/WindowTest.h"
 
@@ -216,6 +217,30 @@ TEST_F(TextEditTest, ShowTextFileReportsAMissingFileAndOpensNoWindow) {
         EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Error);
         EXPECT_EQ(Boxes.Boxes[0].Text, row.Text);
     }
+}
+
+// The help texts delivered beside the program: Shift-JIS with CR LF, and
+// covering what the program shows the user.
+TEST(HelpTexts, AreShiftJisWithCrLfAndExplainTheWarningsAndFiles) {
+    for (const char* name : {"EKORVANT.TXT", "KORVANT.TXT"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/" + name);
+        ASSERT_FALSE(bytes.empty());
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') {
+                ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare line feed at " << i;
+            }
+        }
+        const QString text = TextFromFile(bytes);
+        EXPECT_FALSE(text.contains(QChar(0xFFFD))) << "not Shift-JIS";
+        EXPECT_EQ(TextToFile(text), bytes);
+        for (const QString& term : {u"*DUP*"_s, u"*INV*"_s, u"DXCC Unknown"_s, u"Too many Warnings"_s,
+                                    u"ARRL.DX"_s, u"KORVANT.ini"_s, u"Edit multi"_s, u".sum"_s,
+                                    u".chk"_s, u".ana"_s})
+            EXPECT_TRUE(text.contains(term)) << term.toStdString();
+    }
+    EXPECT_TRUE(TextFromFile(TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/KORVANT.TXT"))
+                    .contains(u"マルチプライヤの修正"_s));
 }
 
 } // namespace

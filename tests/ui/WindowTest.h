@@ -10,9 +10,8 @@
 // While it lives, answers every modal window of type T as soon as it is up:
 // runs answer on it (fill in fields, press a button). The answer must close
 // the window, or it runs again at the next turn of the event loop.
-template <class T>
-class ModalAnswer {
-public:
+template <class T> class ModalAnswer {
+  public:
     explicit ModalAnswer(std::function<void(T&)> answer) : Answer(std::move(answer)) {
         Timer.setInterval(0);
         QObject::connect(&Timer, &QTimer::timeout, [this] {
@@ -29,7 +28,7 @@ public:
     // How many times a window of type T was answered.
     int Count = 0;
 
-private:
+  private:
     std::function<void(T&)> Answer;
     QTimer Timer;
 };

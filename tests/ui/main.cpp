@@ -1,16 +1,128 @@
 // The window tests' main: an offscreen QApplication (unless a platform was
 // chosen), then every GoogleTest test of the program.
+//
+// With --screenshots FOLDER it runs no test but renders the windows for the
+// documentation instead: the main window after totalizing the sample log, the
+// setup dialog and the summary sheet's viewer, in English and Japanese, as
+// PNG files in FOLDER.
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+
+#include "WindowTest.h"
+#include "logdata/LogFile.h"
+#include "support/FakePresenter.h"
+#include "support/TempDir.h"
+#include "totalizer/Contest.h"
+#include "ui/FEdit.h"
+#include "ui/Main.h"
+#include "ui/OptDlg.h"
+#include "ui/Sjis.h"
+
+namespace {
+
+bool SavePicture(QWidget& window, const QString& folder, const char* name) {
+    window.show();
+    QCoreApplication::sendPostedEvents();
+    const QString path = folder + u'/' + QString::fromLatin1(name);
+    if (!window.grab().save(path, "PNG")) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", ToPath(path).c_str());
+        return false;
+    }
+    std::printf("%s\n", ToPath(path).c_str());
+    return true;
+}
+
+// One language: a program folder of its own with the delivered prefix table
+// and a demo station, the sample log loaded, then the three pictures.
+bool RenderLanguage(const QString& folder, bool english) {
+    TempDir program;
+    program.Write("ARRL.DX", TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/ARRL.DX"));
+    program.Write("KORVANT.ini",
+                  std::string("[Language]\r\nEnglish=") + (english ? "1" : "0") +
+                      "\r\n[Define]\r\nCall=JA1ZZZ\r\nClass=Single-Op.\r\nName=Demo Operator\r\n"
+                      "Mail=ja1zzz@example.jp\r\n"
+                      "Equipments=\"Transceiver 100W\\r\\nDipole 15m high\"\r\n"
+                      "[Options]\r\nCheckOver200=0\r\n");
+    const std::string sample = std::string(KORVANT_SOURCE_DIR) + "/samples/sample.nvr";
+
+    // Every box is answered at once; the pictures show the windows only.
+    FakePresenter boxes;
+    ScopedPresenter presenter(&boxes);
+    const char* suffix = english ? "en" : "ja";
+    bool ok = true;
+    {
+        TMainWnd wnd(FromPath(program.path()));
+        wnd.SetLogFileChooser([&](const QString&, const QString&) { return FromPath(sample); });
+        wnd.show();
+        wnd.KFLClick();
+        if (!WorkLog.IsOpen()) {
+            std::fprintf(stderr, "screenshots: %s could not be totalized\n", sample.c_str());
+            return false;
+        }
+        ok &= SavePicture(wnd, folder, english ? "main-en.png" : "main-ja.png");
+
+        if (!wnd.ReportViewer(ReportSummary))
+            wnd.KVSClick();
+        if (TFileEdit* viewer = wnd.ReportViewer(ReportSummary))
+            ok &= SavePicture(*viewer, folder, english ? "viewer-en.png" : "viewer-ja.png");
+        else
+            ok = false;
+
+        bool setupSaved = false;
+        {
+            ModalAnswer<TOptDlgBox> setup([&](TOptDlgBox& d) {
+                setupSaved = SavePicture(d, folder, english ? "setup-en.png" : "setup-ja.png");
+                d.reject();
+            });
+            wnd.KFSClick();
+        }
+        ok &= setupSaved;
+        wnd.close();
+    }
+    WorkLog.Close();
+    if (!ok)
+        std::fprintf(stderr, "screenshots: the %s pictures are incomplete\n", suffix);
+    return ok;
+}
+
+int RenderScreenshots(const QString& folder) {
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "screenshots: cannot create %s\n", ToPath(folder).c_str());
+        return 1;
+    }
+    bool ok = RenderLanguage(folder, true);
+    ok &= RenderLanguage(folder, false);
+    return ok ? 0 : 1;
+}
+
+// The offscreen platform says so for every window of fixed size; nothing to see.
+QtMessageHandler DefaultHandler = nullptr;
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message == QLatin1StringView("This plugin does not support propagateSizeHints()"))
+        return;
+    DefaultHandler(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    DefaultHandler = qInstallMessageHandler(QuietHandler);
     QApplication app(argc, argv);
     // The tests open and close main windows one after the other; closing the
     // last one must not end the application.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (argc == 3 && std::strcmp(argv[1], "--screenshots") == 0)
+        return RenderScreenshots(QString::fromLocal8Bit(argv[2]));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Pictures of the windows for the README: the main window after totalizing the
+# sample log, the setup dialog and a report viewer, in English and Japanese,
+# rendered offscreen into docs/*.png.
+#
+#   sh tools/screenshots.sh [BUILD]        (make screenshots runs it with the build folder)
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+case $build in
+    /*) ;;
+    *) build=$root/$build ;;
+esac
+
+renderer=$build/test_ui
+if [ ! -x "$renderer" ]; then
+    echo "screenshots: $renderer is missing; build first (make build)" >&2
+    exit 1
+fi
+if [ ! -f "$root/samples/sample.nvr" ]; then
+    echo "screenshots: $root/samples/sample.nvr is missing" >&2
+    exit 1
+fi
+# The Japanese captions need a Japanese font (fonts-ipafont-gothic).
+if command -v fc-list >/dev/null 2>&1 && ! fc-list :lang=ja family | grep -q .; then
+    echo "screenshots: no Japanese font installed (fonts-ipafont-gothic); the Japanese pictures would show boxes" >&2
+    exit 1
+fi
+
+QT_QPA_PLATFORM=offscreen "$renderer" --screenshots "$root/docs"
