@@ -95,7 +95,7 @@ std::string PickText(std::mt19937& rnd, int pool) {
 TEST(MultIndexTest, RandomOperationsGiveThePlainListsResults) {
     for (const int pool : {20, 600, 5000}) {
         SCOPED_TRACE("pool " + std::to_string(pool));
-        std::mt19937 rnd(unsigned(pool));
+        std::mt19937 rnd{static_cast<unsigned>(pool)};
         CMULT set;
         PlainSet plain;
         for (int step = 0; step < 30000; ++step) {
