@@ -10,6 +10,7 @@
 #include "common/TextUtil.h"
 #include "logdata/Country.h"
 #include "logdata/LogFile.h"
+#include "reports/Cabrillo.h"
 #include "settings/Settings.h"
 #include "totalizer/Contest.h"
 
@@ -31,13 +32,20 @@ const char* const CliUsage =
     "                          (default: CheckOver200 in KORVANT.ini, else on)\n"
     "  --language en|ja        language of the messages (default: KORVANT.ini,\n"
     "                          else the locale: LC_ALL, LC_MESSAGES or LANG)\n"
+    "  --period START END      contest period in UTC, each \"yyyy-mm-dd hh:mm\", both\n"
+    "                          minutes included: QSOs outside it are left out and\n"
+    "                          counted as \"Out of period\"; an empty START or END\n"
+    "                          sets no limit on that side (default: PeriodStart\n"
+    "                          and PeriodEnd in KORVANT.ini, else no period)\n"
+    "  --cabrillo FILE         also write the Cabrillo 3.0 log of the run to FILE\n"
     "  --keep-work-log         leave the work log BELKO.$$$ in DIR\n"
     "  --help                  show this text\n"
     "\n"
     "Standard output: the warnings and the total line. Standard error: every\n"
     "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
-    "1 when they could not all be written, 2 for a usage error or a missing\n"
-    "station callsign. KORVANT.ini is never written; LOGFILE is only read.\n";
+    "1 when they (or the Cabrillo log) could not all be written, 2 for a usage\n"
+    "error or a missing station callsign. KORVANT.ini is never written; LOGFILE\n"
+    "is only read.\n";
 
 namespace {
 
@@ -115,6 +123,10 @@ struct CliOptions {
     bool HasContinent = false;
     int CheckOver200 = -1; // -1: as the settings file says
     int Language = -1;     // -1: as the settings file (or the locale) says
+    bool HasPeriod = false;
+    int64_t PeriodStart = NoPeriodTime, PeriodEnd = NoPeriodTime;
+    std::string Cabrillo;
+    bool HasCabrillo = false;
     std::string LogFile;
     bool HasLogFile = false;
 };
@@ -154,8 +166,32 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             value = arg.substr(eq + 1);
             hasValue = true;
         }
+        // The period takes two values: "--period START END".
+        if (name == "--period" && !hasValue) {
+            if (i + 2 >= args.size()) {
+                error = "option '--period' needs a START and an END";
+                return false;
+            }
+            const std::string& start = args[++i];
+            const std::string& end = args[++i];
+            opt.PeriodStart = ParsePeriodTime(start);
+            opt.PeriodEnd = ParsePeriodTime(end);
+            if ((!start.empty() && opt.PeriodStart == NoPeriodTime) ||
+                (!end.empty() && opt.PeriodEnd == NoPeriodTime)) {
+                error = "option '--period' takes two UTC times as \"yyyy-mm-dd hh:mm\" (years "
+                        "1950 to 2049), or an empty text for no limit";
+                return false;
+            }
+            if (opt.PeriodStart != NoPeriodTime && opt.PeriodEnd != NoPeriodTime &&
+                opt.PeriodStart > opt.PeriodEnd) {
+                error = "option '--period': END is before START";
+                return false;
+            }
+            opt.HasPeriod = true;
+            continue;
+        }
         if (name != "--folder" && name != "--call" && name != "--continent" &&
-            name != "--check-over-200" && name != "--language") {
+            name != "--check-over-200" && name != "--language" && name != "--cabrillo") {
             error = "unknown option '" + arg + "'";
             return false;
         }
@@ -173,6 +209,13 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             }
             opt.Folder = value;
             opt.HasFolder = true;
+        } else if (name == "--cabrillo") {
+            if (value.empty()) {
+                error = "option '--cabrillo' needs a file";
+                return false;
+            }
+            opt.Cabrillo = value;
+            opt.HasCabrillo = true;
         } else if (name == "--call") {
             opt.Call = value;
             opt.HasCall = true;
@@ -277,6 +320,10 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     }
     if (opt.CheckOver200 >= 0)
         SysSet.CheckOver200 = opt.CheckOver200;
+    if (opt.HasPeriod) {
+        SysSet.PeriodStart = opt.PeriodStart;
+        SysSet.PeriodEnd = opt.PeriodEnd;
+    }
     if (SysSet.Call.empty())
         return UsageError(err, "no station callsign is set: give --call CALL or set Call in the "
                                "[Define] section of " +
@@ -287,6 +334,10 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (SameFile(opt.LogFile, WorkLogPath()))
         return UsageError(err, "LOGFILE is the work log of the program folder; copy it elsewhere "
                                "to totalize it");
+    // The Cabrillo log replaces its file: never the log or the work log.
+    if (opt.HasCabrillo &&
+        (SameFile(opt.Cabrillo, opt.LogFile) || SameFile(opt.Cabrillo, WorkLogPath())))
+        return UsageError(err, "the Cabrillo FILE must not be LOGFILE or the work log");
 
     StreamPresenter presenter(err);
     PresenterGuard presenterGuard(&presenter);
@@ -302,6 +353,10 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         out << LfLineEnds(view.Text) << '\n';
         out.flush();
     }
+    // The Cabrillo log needs a finished scoring pass: its score and the
+    // work log's "*DUP*" marks. A failure has been reported on standard error.
+    if (opt.HasCabrillo && view.HasText && !WriteCabrillo(contest, opt.Cabrillo))
+        written = false;
 
     // The work log ends as it does when the main window closes.
     if (WorkLog.IsOpen()) {

@@ -46,6 +46,9 @@ int BandIndex(int bandCode);
 bool CheckReport(char* report);     // report: a zero-terminated text in a buffer of >= 7 bytes
 // Moves the record's date and times from Japan time (UTC+9) to UTC.
 void ShiftToUtc(QSOREC& record);
+// True when the record's UTC minute lies within the contest period of the
+// settings (both end minutes included), and always when no period is set.
+bool InContestPeriod(const QSOREC& record);
 
 class CContest {
 public:

@@ -1,6 +1,7 @@
 #include "totalizer/Mult.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -17,10 +18,28 @@ bool ValueBefore(const CMULT::Entry& a, const CMULT::Entry& b) {
     return a.text < b.text;
 }
 
+// FNV-1a over the text's bytes; also gives the text's length.
+size_t HashText(const char* text, size_t& length) {
+    uint64_t h = 1469598103934665603ull;
+    const char* p = text;
+    for (; *p; ++p) {
+        h ^= static_cast<unsigned char>(*p);
+        h *= 1099511628211ull;
+    }
+    length = size_t(p - text);
+    return size_t(h ^ (h >> 29));
+}
+
+size_t SlotOf(const std::string& text, size_t mask) {
+    size_t length = 0;
+    return HashText(text.c_str(), length) & mask;
+}
+
 } // namespace
 
 void CMULT::Clear() {
     std::vector<Entry>().swap(items);
+    std::vector<int32_t>().swap(hashSlots);
     count = 0;
     capacity = 0;
 }
@@ -29,45 +48,80 @@ void CMULT::Grow() {
     int32_t newCapacity = capacity == 0 ? 256 : capacity * 2;
     // Built aside and swapped in, so a failed allocation leaves the set as it was.
     std::vector<Entry> bigger(static_cast<size_t>(newCapacity));
+    std::vector<int32_t> biggerHashSlots(2 * static_cast<size_t>(newCapacity), -1);
     for (int32_t i = 0; i < count; ++i)
         bigger[size_t(i)] = std::move(items[size_t(i)]);
     items.swap(bigger);
+    hashSlots.swap(biggerHashSlots);
     capacity = newCapacity;
+    RebuildIndex();
 }
 
-int32_t CMULT::Find(const char* text) const {
-    for (int32_t i = 0; i < count; ++i)
-        if (items[size_t(i)].text == text)
+void CMULT::RebuildIndex() {
+    std::fill(hashSlots.begin(), hashSlots.end(), -1);
+    const size_t mask = hashSlots.size() - 1;
+    for (int32_t i = 0; i < count; ++i) {
+        size_t slot = SlotOf(items[size_t(i)].text, mask);
+        while (hashSlots[slot] >= 0)
+            slot = (slot + 1) & mask;
+        hashSlots[slot] = i;
+    }
+}
+
+// The entry holding text, found by the same byte-for-byte equality as a walk
+// from the first entry would use (texts are unique, so the first equal one is
+// the only one). slot gets the free slot where text would go.
+int32_t CMULT::Find(const char* text, size_t& slot) const {
+    if (hashSlots.empty())
+        return -1;
+    size_t length = 0;
+    const size_t mask = hashSlots.size() - 1;
+    slot = HashText(text, length) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const int32_t i = hashSlots[slot];
+        if (i < 0)
+            return -1;
+        const std::string& entry = items[size_t(i)].text;
+        if (entry.size() == length && std::memcmp(entry.data(), text, length) == 0)
             return i;
-    return -1;
+    }
 }
 
-void CMULT::Append(const char* text, int32_t value) {
-    if (count >= capacity)
+void CMULT::Append(const char* text, int32_t value, size_t slot) {
+    if (count >= capacity) {
         Grow();
+        size_t length = 0;
+        const size_t mask = hashSlots.size() - 1;
+        slot = HashText(text, length) & mask;
+        while (hashSlots[slot] >= 0)
+            slot = (slot + 1) & mask;
+    }
     Entry& e = items[size_t(count)];
     e.text = text;
     e.value = value;
+    hashSlots[slot] = count;
     ++count;
 }
 
 bool CMULT::Add(const char* text) {
-    int32_t i = Find(text);
+    size_t slot = 0;
+    int32_t i = Find(text, slot);
     if (i >= 0) {
         ++items[size_t(i)].value;
         return false;
     }
-    Append(text, 1);
+    Append(text, 1, slot);
     return true;
 }
 
 bool CMULT::Set(const char* text, int32_t value) {
-    int32_t i = Find(text);
+    size_t slot = 0;
+    int32_t i = Find(text, slot);
     if (i >= 0) {
         items[size_t(i)].value = value;
         return false;
     }
-    Append(text, value);
+    Append(text, value, slot);
     return true;
 }
 
@@ -75,16 +129,19 @@ void CMULT::SortByText() {
     if (count < 2)
         return;
     std::sort(items.begin(), items.begin() + count, TextBefore);
+    RebuildIndex();
 }
 
 void CMULT::SortByValue() {
     if (count < 2)
         return;
     std::sort(items.begin(), items.begin() + count, ValueBefore);
+    RebuildIndex();
 }
 
 int32_t CMULT::Get(const char* text) const {
-    int32_t i = Find(text);
+    size_t slot = 0;
+    int32_t i = Find(text, slot);
     return i >= 0 ? items[size_t(i)].value : 0;
 }
 

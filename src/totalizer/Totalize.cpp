@@ -114,6 +114,22 @@ void ShiftToUtc(QSOREC& record) {
     }
 }
 
+bool InContestPeriod(const QSOREC& record) {
+    if (SysSet.PeriodStart == NoPeriodTime && SysSet.PeriodEnd == NoPeriodTime)
+        return true;
+    // The QSO's minute: its seconds do not matter, so a QSO within the end
+    // minute is still inside.
+    int year = record.year() < 50 ? 2000 + record.year() : 1900 + record.year();
+    unsigned minutes = unsigned(record.time()) / 30;
+    int64_t moment = PeriodTime(year, record.date() / 100, record.date() % 100, int(minutes / 60),
+                                int(minutes % 60));
+    if (SysSet.PeriodStart != NoPeriodTime && moment < SysSet.PeriodStart)
+        return false;
+    if (SysSet.PeriodEnd != NoPeriodTime && moment > SysSet.PeriodEnd)
+        return false;
+    return true;
+}
+
 bool CContest::Totalize(const char* path) {
     RetotalizePending = false;
     CWaitCursor wait;
@@ -129,6 +145,7 @@ bool CContest::Totalize(const char* path) {
     DupCount = 0;
     InvalidCount = 0;
     UnknownCount = 0;
+    OutOfPeriodCount = 0;
 
     int32_t kept = 0;
     const int32_t count = source.GetCount();
@@ -149,6 +166,12 @@ bool CContest::Totalize(const char* path) {
             continue;
         if (SameCallIgnoringCase(record.call(), SysSet.Call))
             continue;
+        // Last, so that the other tests drop what they always dropped: the
+        // count names only contest QSOs of another time.
+        if (!InContestPeriod(record)) {
+            ++OutOfPeriodCount;
+            continue;
+        }
         ClassifyQso(record, InvalidCount);
         // A record that could not be written (the user has been told) leaves no
         // gap: the next kept QSO takes its place.

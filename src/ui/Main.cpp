@@ -17,6 +17,7 @@
 #include "common/TextUtil.h"
 #include "logdata/Country.h"
 #include "logdata/FileOps.h"
+#include "reports/Cabrillo.h"
 #include "settings/Settings.h"
 #include "ui/FEdit.h"
 #include "ui/OptDlg.h"
@@ -134,6 +135,8 @@ void TMainWnd::BuildMenus() {
     KF->addSeparator()->setObjectName(u"N2"_s);
     KFR = item(KF, "KFR", &TMainWnd::KFRClick);
     KFR->setEnabled(false);
+    KFC = item(KF, "KFC", &TMainWnd::KFCClick);
+    KFC->setEnabled(false);
 
     KV = bar->addMenu(QString());
     KV->setObjectName(u"KV"_s);
@@ -166,6 +169,7 @@ void TMainWnd::ApplyLanguage() {
         KFS->setText(u"&Setup..."_s);
         KFL->setText(u"&Load log..."_s);
         KFR->setText(u"&Re-totalize"_s);
+        KFC->setText(u"Save Cabrillo log..."_s);
         KVL->setText(u"Log sheet..."_s);
         KVS->setText(u"Summary sheet..."_s);
         KVC->setText(u"Duplicate check file..."_s);
@@ -180,6 +184,7 @@ void TMainWnd::ApplyLanguage() {
         KFS->setText(u"セットアップ(&S)..."_s);
         KFL->setText(u"ログファイルのロード(&L)..."_s);
         KFR->setText(u"再集計(&R)"_s);
+        KFC->setText(u"Cabrilloログの保存..."_s);
         KVL->setText(u"ログシート..."_s);
         KVS->setText(u"サマリシート..."_s);
         KVC->setText(u"デュープチェックファイル..."_s);
@@ -246,6 +251,8 @@ void TMainWnd::OpenReport(int kind) {
 
 void TMainWnd::KFClick() {
     KFR->setEnabled(Contest.RetotalizePending && !Contest.LogPath.empty());
+    // The Cabrillo log is made from the work log of the last run.
+    KFC->setEnabled(WorkLog.IsOpen() && !CabrilloPath(Contest).empty());
 }
 
 void TMainWnd::KFSClick() {
@@ -294,6 +301,46 @@ void TMainWnd::KFLClick() {
     Contest.LogPath = ToPath(QFileInfo(chosen).absoluteFilePath());
     const std::string path = Contest.LogPath;
     Contest.Totalize(path.c_str());
+}
+
+QString TMainWnd::ChooseSaveWithDialog(const QString& filter, const QString& proposed) {
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(u"log"_s);
+    dialog.setDirectory(QFileInfo(proposed).absolutePath());
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void TMainWnd::KFCClick() {
+    const std::string proposed = CabrilloPath(Contest);
+    if (!WorkLog.IsOpen() || proposed.empty())
+        return;
+    const QString filter =
+        Language != 0 ? u"Cabrillo log (*.log)"_s : u"Cabrilloログ (*.log)"_s;
+    const QString chosen = ChooseCabrilloFile ? ChooseCabrilloFile(filter, FromPath(proposed))
+                                              : ChooseSaveWithDialog(filter, FromPath(proposed));
+    if (chosen.isEmpty())
+        return;
+    // The save dialog lets any file be picked: never the log data file the
+    // run read nor the work log under it.
+    const QFileInfo target(chosen);
+    for (const std::string& kept : {Contest.LogPath, WorkLog.GetPath()}) {
+        const QFileInfo other(FromPath(kept));
+        if (!kept.empty() && target.exists() && other.exists() &&
+            target.canonicalFilePath() == other.canonicalFilePath()) {
+            ErrorBox("%s", Language != 0
+                               ? "The Cabrillo log cannot replace the log data file or the work log."
+                               : "Cabrilloログでログデータファイルや作業ログを置き換えることはできません.");
+            return;
+        }
+    }
+    // A failure has been shown by the writer.
+    WriteCabrillo(Contest, ToPath(target.absoluteFilePath()));
 }
 
 void TMainWnd::KFRClick() {

@@ -28,6 +28,10 @@ class TMainWnd : public QMainWindow, public IContestView {
     // folder it starts in; the chosen file's path, or an empty text when the
     // user cancels.
     using LogFileChooser = std::function<QString(const QString& filter, const QString& folder)>;
+    // Asks where to save the Cabrillo log: the dialog's name filter and the
+    // proposed path; the chosen path, or an empty text when the user cancels.
+    using CabrilloFileChooser =
+        std::function<QString(const QString& filter, const QString& proposed)>;
 
     // programFolder: the folder holding KORVANT.ini, ARRL.DX, the help texts,
     // the work log and the reports; empty means the executable's own folder.
@@ -50,6 +54,7 @@ class TMainWnd : public QMainWindow, public IContestView {
     void KFSClick();
     void KFLClick();
     void KFRClick();
+    void KFCClick();
     void KVClick();
     void KVLClick();
     void KVSClick();
@@ -65,6 +70,10 @@ class TMainWnd : public QMainWindow, public IContestView {
 
     // The file dialog of Load log; tests put a scripted one in its place.
     void SetLogFileChooser(LogFileChooser chooser) { ChooseLogFile = std::move(chooser); }
+    // The save dialog of Save Cabrillo log; tests put a scripted one in its place.
+    void SetCabrilloFileChooser(CabrilloFileChooser chooser) {
+        ChooseCabrilloFile = std::move(chooser);
+    }
 
     CContest& GetContest() { return Contest; }
     TQsoGridModel* GridModel() const { return Model; }
@@ -80,6 +89,7 @@ class TMainWnd : public QMainWindow, public IContestView {
     QAction* KFS;
     QAction* KFL;
     QAction* KFR;
+    QAction* KFC;
     QAction* KVL;
     QAction* KVS;
     QAction* KVC;
@@ -99,6 +109,7 @@ class TMainWnd : public QMainWindow, public IContestView {
     void BuildMenus();
     void OpenViewer(int kind);
     QString ChooseWithDialog(const QString& filter, const QString& folder);
+    QString ChooseSaveWithDialog(const QString& filter, const QString& proposed);
 
     CContest Contest;
     CWebRef WebRef;
@@ -107,4 +118,5 @@ class TMainWnd : public QMainWindow, public IContestView {
     // The last click in the warnings pane selected a QSO.
     bool WarningSelected = false;
     LogFileChooser ChooseLogFile;
+    CabrilloFileChooser ChooseCabrilloFile;
 };

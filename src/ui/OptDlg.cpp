@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "common/MsgBox.h"
 #include "common/TextUtil.h"
 #include "logdata/Country.h"
 #include "settings/Settings.h"
@@ -22,6 +23,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int DialogFontHeight = 17;
+// The contest period's row, between the language group and the buttons.
+constexpr int PeriodRowTop = 344;
+constexpr int PeriodRowHeight = 34;
 
 // A station text from the settings (Shift-JIS, CR LF between lines) for an edit.
 QString ToControl(const std::string& text) {
@@ -53,7 +57,8 @@ QLabel* RightLabel(QWidget* parent, int left, int top, int width, int height) {
 
 TOptDlgBox::TOptDlgBox(QWidget* owner) : QDialog(owner) {
     setObjectName(u"OptDlgBox"_s);
-    setFixedSize(429, 384);
+    // The designed 429 x 384 and one row more for the contest period.
+    setFixedSize(429, 384 + PeriodRowHeight);
     setModal(true);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -97,12 +102,25 @@ TOptDlgBox::TOptDlgBox(QWidget* owner) : QDialog(owner) {
         RGLItem[i]->setGeometry(12 + i * 196, 24, 186, 22);
         RGLGroup->addButton(RGLItem[i], i);
     }
+    L7 = RightLabel(this, 8, PeriodRowTop + 4, 93, 17);
+    EditPeriodStart = new QLineEdit(this);
+    EditPeriodStart->setGeometry(108, PeriodRowTop, 140, 25);
+    EditPeriodStart->setPlaceholderText(u"yyyy-mm-dd hh:mm"_s);
+    L8 = new QLabel(u"-"_s, this);
+    L8->setGeometry(252, PeriodRowTop + 4, 16, 17);
+    L8->setAlignment(Qt::AlignCenter);
+    EditPeriodEnd = new QLineEdit(this);
+    EditPeriodEnd->setGeometry(272, PeriodRowTop, 144, 25);
+    EditPeriodEnd->setPlaceholderText(u"yyyy-mm-dd hh:mm"_s);
+    L7->setBuddy(EditPeriodStart);
+
+    // The buttons stay at the bottom, below the period's row.
     OKBtn = new QPushButton(u"OK"_s, this);
-    OKBtn->setGeometry(222, 347, 94, 31);
+    OKBtn->setGeometry(222, 347 + PeriodRowHeight, 94, 31);
     OKBtn->setDefault(true);
     OKBtn->setAutoDefault(true);
     CancelBtn = new QPushButton(this);
-    CancelBtn->setGeometry(322, 347, 94, 31);
+    CancelBtn->setGeometry(322, 347 + PeriodRowHeight, 94, 31);
     CancelBtn->setAutoDefault(false);
 
     L1->setBuddy(EditCall);
@@ -112,7 +130,7 @@ TOptDlgBox::TOptDlgBox(QWidget* owner) : QDialog(owner) {
     L5->setBuddy(EditName);
     L6->setBuddy(MemoEquipments);
 
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, &TOptDlgBox::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(RGLGroup, &QButtonGroup::idClicked, this, [this](int) { RGLClick(); });
     connect(EditCall, &QLineEdit::textChanged, this, [this](const QString&) { EditCallChange(); });
@@ -142,6 +160,7 @@ void TOptDlgBox::SetCaptions() {
         GB1->setTitle(u"Duplicate check file"_s);
         CBChk->setText(u"Make it with working more than 200 QSOs"_s);
         CancelBtn->setText(u"Cancel"_s);
+        L7->setText(u"Period (UTC)"_s);
     } else {
         setWindowTitle(u"セットアップ"_s);
         RGL->setTitle(u"言語(Language)"_s);
@@ -155,6 +174,7 @@ void TOptDlgBox::SetCaptions() {
         GB1->setTitle(u"デュープチェックファイル"_s);
         CBChk->setText(u"200 QSO以上のときに作成"_s);
         CancelBtn->setText(u"ｷｬﾝｾﾙ"_s);
+        L7->setText(u"期間(UTC)"_s);
     }
     for (QLabel* label : {L1, L2, L3, L4, L5, L6})
         FitToCaption(label);
@@ -187,6 +207,30 @@ void TOptDlgBox::EditCallChange() {
         EditCont->setCurrentText(FromSjis(continent));
 }
 
+void TOptDlgBox::OKBtnClick() {
+    const int64_t start = ParsePeriodTime(ToSjis(EditPeriodStart->text()));
+    const int64_t end = ParsePeriodTime(ToSjis(EditPeriodEnd->text()));
+    QLineEdit* bad = nullptr;
+    if (start == NoPeriodTime && !EditPeriodStart->text().trimmed().isEmpty())
+        bad = EditPeriodStart;
+    else if (end == NoPeriodTime && !EditPeriodEnd->text().trimmed().isEmpty())
+        bad = EditPeriodEnd;
+    if (bad) {
+        WarningBox("%s", Language != 0
+                             ? "Enter the contest period as yyyy-mm-dd hh:mm (UTC), or leave it empty."
+                             : "コンテスト期間は yyyy-mm-dd hh:mm (UTC) の形で入力するか, 空欄にして下さい.");
+        bad->setFocus();
+        return;
+    }
+    if (start != NoPeriodTime && end != NoPeriodTime && start > end) {
+        WarningBox("%s", Language != 0 ? "The contest period ends before it starts."
+                                       : "コンテスト期間の終わりが始まりより前です.");
+        EditPeriodEnd->setFocus();
+        return;
+    }
+    accept();
+}
+
 int TOptDlgBox::Execute() {
     SetRGLIndex(Language == 0 ? 0 : 1);
     SetCaptions();
@@ -197,6 +241,8 @@ int TOptDlgBox::Execute() {
     EditName->setText(FromSjis(SysSet.Name));
     MemoEquipments->setPlainText(ToControl(SysSet.Equipments));
     CBChk->setChecked(SysSet.CheckOver200 != 0);
+    EditPeriodStart->setText(QString::fromLatin1(FormatPeriodTime(SysSet.PeriodStart)));
+    EditPeriodEnd->setText(QString::fromLatin1(FormatPeriodTime(SysSet.PeriodEnd)));
     Updating = 0;
 
     CenterOnScreen(this);
@@ -210,6 +256,8 @@ int TOptDlgBox::Execute() {
     SysSet.Name = ToSjis(EditName->text());
     SysSet.Equipments = FromControl(MemoEquipments->toPlainText());
     SysSet.CheckOver200 = CBChk->isChecked() ? 1 : 0;
+    SysSet.PeriodStart = ParsePeriodTime(ToSjis(EditPeriodStart->text()));
+    SysSet.PeriodEnd = ParsePeriodTime(ToSjis(EditPeriodEnd->text()));
     Language = RGLIndex();
     return 1;
 }

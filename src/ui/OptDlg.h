@@ -1,6 +1,6 @@
 // The setup dialog: the station's call sign, continent, entry class, e-mail
-// address, name and station description, the duplicate check list option and
-// the interface language. Works on the settings in memory only; the settings
+// address, name and station description, the duplicate check list option, the
+// interface language and the contest period. Works on the settings in memory only; the settings
 // file is written when the program closes.
 #pragma once
 
@@ -32,6 +32,9 @@ class TOptDlgBox : public QDialog {
     void RGLClick();
     // Proposes the continent of the call sign being typed.
     void EditCallChange();
+    // OK: closes the dialog unless the contest period cannot be read, which
+    // is said in a message while the dialog stays open.
+    void OKBtnClick();
 
     QLabel* L1;
     QLineEdit* EditCall;
@@ -50,6 +53,12 @@ class TOptDlgBox : public QDialog {
     QGroupBox* RGL;
     QRadioButton* RGLItem[2];
     QButtonGroup* RGLGroup;
+    // The contest period in UTC, "yyyy-mm-dd hh:mm"; an empty field sets no
+    // limit on its side.
+    QLabel* L7;
+    QLineEdit* EditPeriodStart;
+    QLabel* L8;
+    QLineEdit* EditPeriodEnd;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "logdata/FileOps.h"
 #include "logdata/LogFormat.h"
 #include "support/TempDir.h"
 #include "totalizer/Cli.h"
@@ -130,6 +131,13 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     }
 }
 
+// The real file system without the wait for a missing file (the work log is
+// made afresh by every run here).
+class CNoWaitFileOps : public CPosixFileOps {
+public:
+    void Pause(int) override {}
+};
+
 class IdenticalRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -197,6 +205,8 @@ protected:
     static TempDir* Logs;
     static std::string LogPath;
     std::string WriteDir;
+    CNoWaitFileOps NoWait;
+    ScopedFileOps Installed{&NoWait};
 };
 
 TempDir* IdenticalRunTest::Logs = nullptr;

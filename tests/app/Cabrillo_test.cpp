@@ -1,0 +1,168 @@
+// korvant-cli's --cabrillo and --period, run in-process on a small log.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "logdata/FileOps.h"
+#include "logdata/LogFile.h"
+#include "settings/Settings.h"
+#include "support/LogBuilder.h"
+#include "support/TempDir.h"
+#include "totalizer/Cli.h"
+
+namespace {
+
+class NoPauseOps : public CPosixFileOps {
+  public:
+    void Pause(int) override {}
+};
+
+struct CliRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+QSOREC Rtty(const char* call, uint8_t year, uint16_t date, int hour, int minute, uint8_t band,
+            const char* rcvd = "59960") {
+    QSOREC rec = MakeQso(call, year, date, TimeOf(hour, minute), ModeRtty, band);
+    rec.setSent("59945");
+    rec.setRcvd(rcvd);
+    rec.setOPT2("AS");
+    return rec;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class CliCabrilloTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Program.Write("ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX"));
+        // Japan time: 25 and 26 November 2023, and one QSO of the year before.
+        LogBuilder log;
+        log.Add(Rtty("JA1AAA", 22, 1125, 21, 0, 6));
+        log.Add(Rtty("JA2BBB", 23, 1125, 21, 0, 6));  // 12:00 UTC
+        log.Add(Rtty("JA2BBB", 23, 1125, 21, 5, 6));  // duplicate
+        log.Add(Rtty("JA3CCC", 23, 1126, 3, 0, 4));   // 18:00 UTC
+        log.Add(Rtty("JA4DDD", 23, 1126, 3, 1, 4));   // 18:01 UTC
+        log.Add(Rtty("JA5EEE", 23, 1126, 8, 0, 8, "599")); // invalid exchange
+        LogPath = log.WriteTo(Logs.File("ja1zzz.nvr"));
+    }
+    void TearDown() override { ResetSettings(); }
+
+    CliRun Run(std::vector<std::string> extra) {
+        std::vector<std::string> args{"--folder", Program.path(), "--call", "JA1ZZZ",
+                                      "--language", "en"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::ostringstream out, err;
+        CliRun r;
+        r.Status = RunCli(args, Program.path(), out, err);
+        r.Out = out.str();
+        r.Err = err.str();
+        return r;
+    }
+
+    TempDir Program, Logs;
+    std::string LogPath;
+    NoPauseOps Ops;
+    ScopedFileOps UseOps{&Ops};
+};
+
+} // namespace
+
+TEST_F(CliCabrilloTest, CabrilloLogIsWrittenInTheSameRun) {
+    CliRun r = Run({"--cabrillo", Logs.File("entry.log"), LogPath});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    std::string cabrillo = Logs.Read("entry.log");
+    EXPECT_EQ(cabrillo.rfind("START-OF-LOG: 3.0\r\nCONTEST: BELKO-RTTY\r\nCALLSIGN: JA1ZZZ\r\n", 0),
+              0u)
+        << cabrillo;
+    // Every QSO of the work log, the duplicate and the invalid one included.
+    EXPECT_EQ(Count(cabrillo, "\r\nQSO: "), 6u);
+    EXPECT_EQ(Count(cabrillo, " JA2BBB "), 2u);
+    EXPECT_NE(cabrillo.find(" JA5EEE        599\r\n"), std::string::npos) << cabrillo;
+    // The score the warnings total names.
+    EXPECT_NE(r.Out.find("Total\t8 x 4 = 32"), std::string::npos) << r.Out;
+    EXPECT_NE(cabrillo.find("\r\nCLAIMED-SCORE: 32\r\n"), std::string::npos);
+    EXPECT_EQ(cabrillo.substr(cabrillo.size() - 13), "END-OF-LOG:\r\n");
+}
+
+TEST_F(CliCabrilloTest, PeriodLeavesOtherTimesOutAndSaysHowMany) {
+    CliRun r = Run({"--period", "2023-11-25 12:00", "2023-11-25 18:00", "--cabrillo",
+                    Logs.File("entry.log"), LogPath});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "2    11/25 1205Z    14 JA2BBB        59945   59960   : *DUP*\n"
+                     "Warning\tDUP(1)\tOut of period(3)\t\n\nTotal\t4 x 2 = 8\n");
+    std::string cabrillo = Logs.Read("entry.log");
+    EXPECT_EQ(Count(cabrillo, "\r\nQSO: "), 3u);
+    EXPECT_EQ(cabrillo.find("JA1AAA"), std::string::npos);
+    EXPECT_NE(cabrillo.find("QSO:  7000 RY 2023-11-25 1800 JA1ZZZ"), std::string::npos) << cabrillo;
+}
+
+TEST_F(CliCabrilloTest, PeriodOfTheSettingsFileAndItsOverride) {
+    Program.Write("KORVANT.ini", "[Options]\r\nPeriodStart=2023-11-25 00:00\r\n"
+                                 "PeriodEnd=2023-11-26 23:59\r\n");
+    CliRun r = Run({LogPath});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Out of period(1)\t"), std::string::npos) << r.Out;
+
+    // Empty texts set no limit: every year counts again.
+    r = Run({"--period", "", "", LogPath});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.find("Out of period"), std::string::npos) << r.Out;
+    EXPECT_EQ(Program.Read("KORVANT.ini"), "[Options]\r\nPeriodStart=2023-11-25 00:00\r\n"
+                                           "PeriodEnd=2023-11-26 23:59\r\n");
+}
+
+TEST_F(CliCabrilloTest, BadPeriodOrCabrilloIsAUsageError) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--period", "2023-11-25 00:00"},
+        {"--period", "2023-11-25", "2023-11-26 23:59"},
+        {"--period", "2023-11-25 00:00", "2023-02-30 00:00"},
+        {"--period", "2023-11-26 00:00", "2023-11-25 23:59"}, // ends before it starts
+        {"--period", "2023-11-25 00:00", "tomorrow"},
+        {"--cabrillo"},
+        {"--cabrillo", ""},
+    };
+    for (auto args : cases) {
+        SCOPED_TRACE(args.back());
+        args.push_back(LogPath);
+        CliRun r = Run(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.rfind("korvant-cli: ", 0), 0u) << r.Err;
+    }
+    EXPECT_FALSE(Program.Exists("JA1ZZZ.txt"));
+}
+
+TEST_F(CliCabrilloTest, CabrilloNeverReplacesTheLog) {
+    const std::string before = TempDir::ReadFile(LogPath);
+    CliRun r = Run({"--cabrillo", LogPath, LogPath});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("Cabrillo"), std::string::npos) << r.Err;
+    EXPECT_EQ(TempDir::ReadFile(LogPath), before);
+}
+
+TEST_F(CliCabrilloTest, CabrilloThatCannotBeWrittenFailsTheRun) {
+    const std::string path = Logs.File("missing/entry.log");
+    CliRun r = Run({"--cabrillo", path, LogPath});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find(path), std::string::npos) << r.Err;
+    // The reports are written all the same.
+    EXPECT_TRUE(Program.Exists("JA1ZZZ.sum"));
+    EXPECT_FALSE(r.Out.empty());
+}
+
+TEST_F(CliCabrilloTest, HelpNamesTheNewOptions) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli({"--help"}, Program.path(), out, err), 0);
+    EXPECT_NE(out.str().find("--period START END"), std::string::npos);
+    EXPECT_NE(out.str().find("--cabrillo FILE"), std::string::npos);
+}

@@ -1,0 +1,307 @@
+// The buffered CLogFile against a straightforward one: the same operations on
+// the same file give the same records at every read and the same file bytes
+// after Close. The straightforward log below keeps the whole file as bytes and
+// does everything one record at a time, the sort with two record buffers and
+// an exchange per out-of-order pair, exactly as the log file access describes.
+#include "logdata/LogFile.h"
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "support/FakePresenter.h"
+#include "support/LogBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class PlainLog {
+public:
+    explicit PlainLog(std::string file) : bytes(std::move(file)) {
+        std::memcpy(head.raw.data(), bytes.data(), HeaderSize);
+        const int32_t count = head.count();
+        size_t at = RecordAt(count);
+        if (head.indexForm() == 2) {
+            for (int32_t i = 0; i < count; ++i, at += IndexEntrySize)
+                entries.push_back(bytes.substr(at, IndexEntrySize));
+        } else {
+            for (int32_t i = 0; i < count; ++i)
+                entries.push_back(bytes.substr(RecordAt(i) + QSOREC::CallAt, IndexEntrySize));
+        }
+        tail = bytes.substr(at, head.tailLength());
+        tail.resize(head.tailLength(), '\0');
+        firstAppended = count;
+    }
+
+    int32_t Count() const { return head.count(); }
+
+    bool Read(int32_t i, QSOREC& r) const {
+        if (i < 0 || i >= Count()) {
+            r.raw.fill(0);
+            return false;
+        }
+        std::memcpy(r.raw.data(), bytes.data() + RecordAt(i), RecordSize);
+        return true;
+    }
+
+    void Write(int32_t i, const QSOREC& r) {
+        if (bytes.size() < RecordAt(i) + RecordSize)
+            bytes.resize(RecordAt(i) + RecordSize);
+        std::memcpy(bytes.data() + RecordAt(i), r.raw.data(), RecordSize);
+        if (i >= Count())
+            head.setCount(i + 1);
+        if (entries.size() <= size_t(i))
+            entries.resize(size_t(i) + 1);
+        entries[size_t(i)].assign(reinterpret_cast<const char*>(r.indexEntry()), IndexEntrySize);
+    }
+
+    void SetEmpty() {
+        head.setCount(0);
+        firstAppended = 0;
+    }
+
+    void SortByTime(int32_t a, int32_t b) {
+        if (b >= Count())
+            b = Count() - 1;
+        if (a < 0)
+            a = 0;
+        if (a == b)
+            return;
+        const int32_t n = b - a + 1;
+        QSOREC first, second;
+        for (int32_t g = n / 2; g > 0; g /= 2)
+            for (int32_t i = g; i <= b - a; ++i)
+                for (int32_t j = i - g; j >= 0; j -= g) {
+                    Read(a + j, first);
+                    Read(a + j + g, second);
+                    if (CompareQsoTime(first, second) <= 0)
+                        break;
+                    Write(a + j + g, first);
+                    Write(a + j, second);
+                }
+    }
+
+    // The file after Close; "" when Close removes it.
+    std::string Close() {
+        int32_t count = Count();
+        if (count > 0 && count - 1 >= firstAppended) {
+            QSOREC last;
+            Read(count - 1, last);
+            if (last.date() == 0 || last.time() == 0)
+                head.setCount(--count);
+        }
+        if (count == 0)
+            return "";
+        bytes.resize(RecordAt(count));
+        for (int32_t i = 0; i < count; ++i)
+            bytes += entries[size_t(i)];
+        bytes += tail;
+        head.setIndexForm(2);
+        std::memcpy(bytes.data(), head.raw.data(), HeaderSize);
+        return bytes;
+    }
+
+private:
+    static size_t RecordAt(int64_t i) { return size_t(HeaderBlockSize + RecordSize * i); }
+
+    std::string bytes;
+    LOGHEAD head;
+    std::vector<std::string> entries;
+    std::string tail;
+    int32_t firstAppended = 0;
+};
+
+// Few distinct times, so that many records share one; some at midnight or
+// without a date (an unfinished entry when it is the last one appended).
+QSOREC RandomQso(std::mt19937& random, int serial) {
+    static const uint8_t years[] = {24, 24, 24, 23, 49, 50, 99, 0};
+    static const uint16_t dates[] = {901, 901, 902, 1231, 101, 0};
+    static const uint16_t times[] = {TimeOf(21, 0), TimeOf(21, 0), TimeOf(21, 1), TimeOf(9, 30), 0, 1};
+    QSOREC r = MakeQso("C" + std::to_string(serial), years[random() % 8], dates[random() % 6],
+                       times[random() % 6]);
+    r.setTime2(uint16_t(serial)); // tells equal-time records apart in the file
+    r.raw[200] = uint8_t(random());
+    return r;
+}
+
+LogBuilder RandomLog(std::mt19937& random, int records, uint8_t form) {
+    LogBuilder b;
+    for (int i = 0; i < records; ++i)
+        b.Add(RandomQso(random, i));
+    b.IndexForm(form).Tail("tail of the logging program");
+    return b;
+}
+
+class LogFileBufferedTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakePresenter boxes;
+    ScopedPresenter presenterGuard{&boxes};
+    FakeCursor cursor;
+    ScopedCursorDisplay cursorGuard{&cursor};
+};
+
+// Runs the same random operations on both and compares every read and the
+// file left behind.
+void RunScript(const std::string& path, const LogBuilder& file, LogKind kind, uint32_t seed,
+               int steps) {
+    std::mt19937 random(seed);
+    file.WriteTo(path);
+    PlainLog plain(file.Bytes());
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path.c_str(), true, kind));
+    int serial = 100000;
+    QSOREC got, want;
+    for (int step = 0; step < steps; ++step) {
+        const int32_t count = plain.Count();
+        ASSERT_EQ(log.GetCount(), count) << "step " << step;
+        switch (random() % 10) {
+        case 0: case 1: { // a run of reads, forward from a random place
+            int32_t from = count ? int32_t(random() % uint32_t(count + 1)) : 0;
+            for (int32_t i = from; i < std::min(count + 1, from + 6000); ++i) {
+                bool ok = log.ReadRecord(i, got);
+                ASSERT_EQ(ok, plain.Read(i, want)) << "record " << i;
+                ASSERT_EQ(got.raw, want.raw) << "record " << i << ", step " << step;
+                ASSERT_EQ(log.CallAt(i), ok ? std::string(want.call().substr(0, 16)) : "");
+            }
+            break;
+        }
+        case 2: case 3: { // scattered rewrites, as the duplicate marks are
+            for (int k = 0; k < 300 && count; ++k) {
+                int32_t i = int32_t(random() % uint32_t(count));
+                plain.Read(i, want);
+                want.setOPT1("*DUP*");
+                want.raw[120] = uint8_t(step);
+                ASSERT_TRUE(log.WriteRecord(i, want));
+                plain.Write(i, want);
+            }
+            break;
+        }
+        case 4: case 5: { // appends
+            int n = int(random() % 5000);
+            for (int k = 0; k < n; ++k) {
+                QSOREC r = RandomQso(random, serial++);
+                ASSERT_TRUE(log.WriteRecord(plain.Count(), r));
+                plain.Write(plain.Count(), r);
+            }
+            break;
+        }
+        case 6: case 7: { // a sort of the whole log or of a part
+            int32_t a = 0, b = count;
+            if (random() % 2 && count) {
+                a = int32_t(random() % uint32_t(count));
+                b = a + int32_t(random() % uint32_t(count - a + 1));
+            }
+            log.SortByTime(a, b);
+            plain.SortByTime(a, b);
+            break;
+        }
+        case 8: // a few random reads, as the grid's rows are
+            for (int k = 0; k < 50 && count; ++k) {
+                int32_t i = int32_t(random() % uint32_t(count));
+                log.ReadRecord(i, got);
+                plain.Read(i, want);
+                ASSERT_EQ(got.raw, want.raw) << "record " << i;
+            }
+            break;
+        case 9:
+            if (random() % 4 == 0) {
+                log.SetEmpty();
+                plain.SetEmpty();
+            }
+            break;
+        }
+    }
+    ASSERT_TRUE(log.Close());
+    std::string expected = plain.Close();
+    if (expected.empty())
+        EXPECT_FALSE(TempDir::ReadFile(path).size()) << "the emptied log is removed";
+    else
+        EXPECT_TRUE(TempDir::ReadFile(path) == expected) << "file bytes differ";
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+}
+
+TEST_F(LogFileBufferedTest, RandomOperationsGiveTheSameRecordsAndFile) {
+    struct Row {
+        const char* name;
+        int records;
+        uint8_t form;
+        LogKind kind;
+    } rows[] = {
+        {"user's log with an index", 9000, 2, LogKind::UserLog},
+        {"user's log without an index", 5000, 0, LogKind::UserLog},
+        {"work log", 9000, 2, LogKind::Scratch},
+        {"small log", 7, 2, LogKind::UserLog},
+    };
+    for (const Row& row : rows) {
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(row.name) + ", seed " + std::to_string(seed));
+            std::mt19937 random(seed * 7919);
+            RunScript(dir.File("log.nvr"), RandomLog(random, row.records, row.form), row.kind, seed, 25);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// The run's own pattern: emptied, filled in order, sorted, read band by band
+// with duplicate marks written back, closed.
+TEST_F(LogFileBufferedTest, WorkLogOfARunIsTheSame) {
+    std::mt19937 random(42);
+    LogBuilder old = RandomLog(random, 3000, 2);
+    std::string path = old.WriteTo(dir.File("BELKO.$$$"));
+    PlainLog plain(old.Bytes());
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path.c_str(), true, LogKind::Scratch));
+    log.SetEmpty();
+    plain.SetEmpty();
+    for (int i = 0; i < 12000; ++i) {
+        QSOREC r = RandomQso(random, i);
+        r.setBand(uint8_t(2 + 2 * (random() % 5)));
+        ASSERT_TRUE(log.WriteRecord(i, r));
+        plain.Write(i, r);
+    }
+    log.SortByTime(0, 12000);
+    plain.SortByTime(0, 12000);
+    QSOREC got, want;
+    for (int band = 2; band <= 10; band += 2) {
+        for (int32_t i = 0; i < plain.Count(); ++i) {
+            ASSERT_TRUE(log.ReadRecord(i, got));
+            plain.Read(i, want);
+            ASSERT_EQ(got.raw, want.raw) << "record " << i;
+            if (got.band() == band && random() % 7 == 0) {
+                got.setOPT1("*DUP*");
+                got.setPoints("0");
+                ASSERT_TRUE(log.WriteRecord(i, got));
+                plain.Write(i, got);
+            }
+        }
+    }
+    ASSERT_TRUE(log.Close());
+    EXPECT_TRUE(TempDir::ReadFile(path) == plain.Close());
+}
+
+TEST_F(LogFileBufferedTest, SortOfEqualTimesKeepsTheOrderOfTheGaps) {
+    // Every ordering of four records among two times, and longer runs of equal
+    // times in the many-record cases above: the order equal records end in
+    // depends on the gaps alone.
+    for (int pattern = 0; pattern < 16; ++pattern) {
+        LogBuilder b;
+        for (int k = 0; k < 4; ++k)
+            b.Add(MakeQso("R" + std::to_string(k), 24, 901, uint16_t((pattern >> k) & 1 ? 20 : 10)));
+        b.Add("LAST", 24, 901, 10);
+        std::string path = b.WriteTo(dir.File("eq.nvr"));
+        PlainLog plain(b.Bytes());
+        CLogFile log;
+        ASSERT_TRUE(log.Open(path.c_str(), true));
+        log.SortByTime(0, 4);
+        plain.SortByTime(0, 4);
+        ASSERT_TRUE(log.Close());
+        EXPECT_TRUE(TempDir::ReadFile(path) == plain.Close()) << "pattern " << pattern;
+    }
+}
+
+} // namespace
