@@ -632,24 +632,41 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         for (int32_t k = 0; k < n; ++k)
             from[size_t(k)] = items[size_t(k)].from;
         items = {};
-        // Each record that moves is read once and written once, to its place:
-        // along each cycle of the order, the record whose place is taken is
-        // read before it is overwritten.
-        QSOREC first, moved;
-        for (int32_t s = 0; s < n && !failed; ++s) {
-            if (from[size_t(s)] == s)
-                continue;
-            Fetch(a + s, first);
-            for (int32_t k = s;;) {
-                int32_t source = from[size_t(k)];
-                from[size_t(k)] = k;
-                if (source == s) {
-                    Put(a + k, first);
-                    break;
+        if (n <= sortRecordsInMemory) {
+            // The records read once in file order, each one that moves then
+            // written once to its place.
+            std::vector<uint8_t> records(size_t(n) * RecordSize);
+            for (int32_t k = 0; k < n; ++k) {
+                Fetch(a + k, record);
+                std::memcpy(&records[size_t(k) * RecordSize], record.raw.data(), RecordSize);
+            }
+            for (int32_t k = 0; k < n && !failed; ++k) {
+                if (from[size_t(k)] == k)
+                    continue;
+                std::memcpy(record.raw.data(), &records[size_t(from[size_t(k)]) * RecordSize],
+                            RecordSize);
+                Put(a + k, record);
+            }
+        } else {
+            // Too many to hold: along each cycle of the order, the record
+            // whose place is taken is read before it is overwritten, so each
+            // record that moves is still read once and written once.
+            QSOREC first;
+            for (int32_t s = 0; s < n && !failed; ++s) {
+                if (from[size_t(s)] == s)
+                    continue;
+                Fetch(a + s, first);
+                for (int32_t k = s;;) {
+                    int32_t source = from[size_t(k)];
+                    from[size_t(k)] = k;
+                    if (source == s) {
+                        Put(a + k, first);
+                        break;
+                    }
+                    Fetch(a + source, record);
+                    Put(a + k, record);
+                    k = source;
                 }
-                Fetch(a + source, moved);
-                Put(a + k, moved);
-                k = source;
             }
         }
     }

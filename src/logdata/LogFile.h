@@ -102,6 +102,9 @@ public:
     // The read-ahead window and the write-behind buffer, in records (1 MB each).
     static constexpr int32_t WindowRecords = 4096;
     static constexpr int32_t BufferRecords = 4096;
+    // SortByTime holds up to this many records in memory (32 MB); a longer
+    // range is put in order in the file, record by record.
+    static constexpr int32_t SortRecordsInMemory = 131072;
 
     CLogFile();
     ~CLogFile(); // closes
@@ -134,6 +137,9 @@ public:
     const std::string& GetPath() const;
     bool IsReadOnly() const;
     const LOGHEAD& Head() const;
+    // How many records SortByTime may hold in memory (SortRecordsInMemory
+    // unless set); a longer range is put in order record by record.
+    void SetSortMemory(int32_t records) { sortRecordsInMemory = records; }
 
 private:
     void LoadOrRebuildIndex();
@@ -165,6 +171,7 @@ private:
     // only such a record can be an unfinished entry that Close drops.
     int32_t firstAppended = 0;
     LogKind kind = LogKind::UserLog;
+    int32_t sortRecordsInMemory = SortRecordsInMemory;
 
     // A file open read-only loads its index at the first CallAt.
     mutable bool indexLoaded = false;

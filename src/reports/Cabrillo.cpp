@@ -77,11 +77,11 @@ std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall) {
     // left-justified in 6, one blank between fields. A longer field pushes the
     // rest of the line to the right; the single blank between fields remains.
     char line[256];
-    std::snprintf(line, sizeof line, "QSO: %5u RY %04u-%02u-%02u %02u%02u %-13s %3s %-6s %-13s %3s %-6s",
-                  khz, year, unsigned(record.date()) / 100, unsigned(record.date()) % 100,
-                  minutes / 60, minutes % 60, Capitals(ownCall).c_str(), rst(sent).c_str(),
-                  number(sent).c_str(), Capitals(record.call()).c_str(), rst(rcvd).c_str(),
-                  number(rcvd).c_str());
+    std::snprintf(line, sizeof line,
+                  "QSO: %5u RY %04u-%02u-%02u %02u%02u %-13s %3s %-6s %-13s %3s %-6s", khz, year,
+                  unsigned(record.date()) / 100, unsigned(record.date()) % 100, minutes / 60,
+                  minutes % 60, Capitals(ownCall).c_str(), rst(sent).c_str(), number(sent).c_str(),
+                  Capitals(record.call()).c_str(), rst(rcvd).c_str(), number(rcvd).c_str());
     std::string text = line;
     TrimTrailingBlanks(text);
     return text;
@@ -124,7 +124,8 @@ bool WriteCabrillo(const CContest& contest, const std::string& path) {
         size_t from = 0;
         for (;;) {
             size_t end = description.find('\n', from);
-            Tag(f, "SOAPBOX", description.substr(from, end == std::string::npos ? end : end - from));
+            Tag(f, "SOAPBOX",
+                description.substr(from, end == std::string::npos ? end : end - from));
             if (end == std::string::npos)
                 break;
             from = end + 1;

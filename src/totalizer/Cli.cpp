@@ -167,7 +167,11 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             hasValue = true;
         }
         // The period takes two values: "--period START END".
-        if (name == "--period" && !hasValue) {
+        if (name == "--period" && hasValue) {
+            error = "option '--period' takes two values: --period START END";
+            return false;
+        }
+        if (name == "--period") {
             if (i + 2 >= args.size()) {
                 error = "option '--period' needs a START and an END";
                 return false;

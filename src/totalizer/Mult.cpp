@@ -6,18 +6,6 @@
 
 namespace {
 
-// Byte order, unsigned, a text that begins a longer one first: std::string's
-// comparison does exactly this (char_traits<char> compares as unsigned char).
-bool TextBefore(const CMULT::Entry& a, const CMULT::Entry& b) {
-    return a.text < b.text;
-}
-
-bool ValueBefore(const CMULT::Entry& a, const CMULT::Entry& b) {
-    if (a.value != b.value)
-        return a.value > b.value;
-    return a.text < b.text;
-}
-
 // FNV-1a over the text's bytes; also gives the text's length.
 size_t HashText(const char* text, size_t& length) {
     uint64_t h = 1469598103934665603ull;
@@ -125,18 +113,65 @@ bool CMULT::Set(const char* text, int32_t value) {
     return true;
 }
 
+// Both sorts order a list of keys and move every entry once to its place: the
+// first eight bytes of a text, read as one big-endian number, decide most
+// comparisons without touching the texts (a text that ends first has zero
+// bytes there, so it comes before the longer one, as in byte order).
+struct CMULT::SortKey {
+    uint64_t head;
+    int32_t value;
+    int32_t entry;
+};
+
+uint64_t CMULT::HeadOf(const std::string& text) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return head;
+}
+
+void CMULT::SortBy(bool byValue) {
+    std::vector<SortKey> keys(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        keys[size_t(i)] = {HeadOf(items[size_t(i)].text), items[size_t(i)].value, i};
+    const std::vector<Entry>& entries = items;
+    auto textBefore = [&entries](const SortKey& a, const SortKey& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        // The same first eight bytes: a text no longer than that is the
+        // beginning of the other one (or the same text).
+        const std::string& ta = entries[size_t(a.entry)].text;
+        const std::string& tb = entries[size_t(b.entry)].text;
+        if (ta.size() <= 8 || tb.size() <= 8)
+            return ta.size() < tb.size();
+        return ta.compare(8, std::string::npos, tb, 8, std::string::npos) < 0;
+    };
+    if (byValue) {
+        std::sort(keys.begin(), keys.end(), [&textBefore](const SortKey& a, const SortKey& b) {
+            if (a.value != b.value)
+                return a.value > b.value;
+            return textBefore(a, b);
+        });
+    } else {
+        std::sort(keys.begin(), keys.end(), textBefore);
+    }
+    std::vector<Entry> sorted(static_cast<size_t>(capacity));
+    for (int32_t i = 0; i < count; ++i)
+        sorted[size_t(i)] = std::move(items[size_t(keys[size_t(i)].entry)]);
+    items.swap(sorted);
+    RebuildIndex();
+}
+
 void CMULT::SortByText() {
     if (count < 2)
         return;
-    std::sort(items.begin(), items.begin() + count, TextBefore);
-    RebuildIndex();
+    SortBy(false);
 }
 
 void CMULT::SortByValue() {
     if (count < 2)
         return;
-    std::sort(items.begin(), items.begin() + count, ValueBefore);
-    RebuildIndex();
+    SortBy(true);
 }
 
 int32_t CMULT::Get(const char* text) const {

@@ -37,6 +37,9 @@ private:
     int32_t Find(const char* text, size_t& slot) const; // entry number, -1 when absent
     void Append(const char* text, int32_t value, size_t slot);
     void RebuildIndex();
+    struct SortKey;
+    static uint64_t HeadOf(const std::string& text);
+    void SortBy(bool byValue);
     int32_t capacity = 0;
     std::vector<Entry> items;
     // Open addressing over 2 * capacity slots: an entry number, or -1 for a free

@@ -320,8 +320,7 @@ void TMainWnd::KFCClick() {
     const std::string proposed = CabrilloPath(Contest);
     if (!WorkLog.IsOpen() || proposed.empty())
         return;
-    const QString filter =
-        Language != 0 ? u"Cabrillo log (*.log)"_s : u"Cabrilloログ (*.log)"_s;
+    const QString filter = Language != 0 ? u"Cabrillo log (*.log)"_s : u"Cabrilloログ (*.log)"_s;
     const QString chosen = ChooseCabrilloFile ? ChooseCabrilloFile(filter, FromPath(proposed))
                                               : ChooseSaveWithDialog(filter, FromPath(proposed));
     if (chosen.isEmpty())
@@ -333,9 +332,11 @@ void TMainWnd::KFCClick() {
         const QFileInfo other(FromPath(kept));
         if (!kept.empty() && target.exists() && other.exists() &&
             target.canonicalFilePath() == other.canonicalFilePath()) {
-            ErrorBox("%s", Language != 0
-                               ? "The Cabrillo log cannot replace the log data file or the work log."
-                               : "Cabrilloログでログデータファイルや作業ログを置き換えることはできません.");
+            ErrorBox(
+                "%s",
+                Language != 0
+                    ? "The Cabrillo log cannot replace the log data file or the work log."
+                    : "Cabrilloログでログデータファイルや作業ログを置き換えることはできません.");
             return;
         }
     }

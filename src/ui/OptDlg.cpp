@@ -216,9 +216,11 @@ void TOptDlgBox::OKBtnClick() {
     else if (end == NoPeriodTime && !EditPeriodEnd->text().trimmed().isEmpty())
         bad = EditPeriodEnd;
     if (bad) {
-        WarningBox("%s", Language != 0
-                             ? "Enter the contest period as yyyy-mm-dd hh:mm (UTC), or leave it empty."
-                             : "コンテスト期間は yyyy-mm-dd hh:mm (UTC) の形で入力するか, 空欄にして下さい.");
+        WarningBox(
+            "%s",
+            Language != 0
+                ? "Enter the contest period as yyyy-mm-dd hh:mm (UTC), or leave it empty."
+                : "コンテスト期間は yyyy-mm-dd hh:mm (UTC) の形で入力するか, 空欄にして下さい.");
         bad->setFocus();
         return;
     }

@@ -47,18 +47,18 @@ class CliCabrilloTest : public ::testing::Test {
         // Japan time: 25 and 26 November 2023, and one QSO of the year before.
         LogBuilder log;
         log.Add(Rtty("JA1AAA", 22, 1125, 21, 0, 6));
-        log.Add(Rtty("JA2BBB", 23, 1125, 21, 0, 6));  // 12:00 UTC
-        log.Add(Rtty("JA2BBB", 23, 1125, 21, 5, 6));  // duplicate
-        log.Add(Rtty("JA3CCC", 23, 1126, 3, 0, 4));   // 18:00 UTC
-        log.Add(Rtty("JA4DDD", 23, 1126, 3, 1, 4));   // 18:01 UTC
+        log.Add(Rtty("JA2BBB", 23, 1125, 21, 0, 6));       // 12:00 UTC
+        log.Add(Rtty("JA2BBB", 23, 1125, 21, 5, 6));       // duplicate
+        log.Add(Rtty("JA3CCC", 23, 1126, 3, 0, 4));        // 18:00 UTC
+        log.Add(Rtty("JA4DDD", 23, 1126, 3, 1, 4));        // 18:01 UTC
         log.Add(Rtty("JA5EEE", 23, 1126, 8, 0, 8, "599")); // invalid exchange
         LogPath = log.WriteTo(Logs.File("ja1zzz.nvr"));
     }
     void TearDown() override { ResetSettings(); }
 
     CliRun Run(std::vector<std::string> extra) {
-        std::vector<std::string> args{"--folder", Program.path(), "--call", "JA1ZZZ",
-                                      "--language", "en"};
+        std::vector<std::string> args{"--folder", Program.path(), "--call",
+                                      "JA1ZZZ",   "--language",   "en"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::ostringstream out, err;
         CliRun r;
@@ -130,6 +130,7 @@ TEST_F(CliCabrilloTest, BadPeriodOrCabrilloIsAUsageError) {
         {"--period", "2023-11-25 00:00", "tomorrow"},
         {"--cabrillo"},
         {"--cabrillo", ""},
+        {"--period=2023-11-25 00:00", "2023-11-26 23:59"},
     };
     for (auto args : cases) {
         SCOPED_TRACE(args.back());

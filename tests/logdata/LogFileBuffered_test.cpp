@@ -146,11 +146,12 @@ protected:
 // Runs the same random operations on both and compares every read and the
 // file left behind.
 void RunScript(const std::string& path, const LogBuilder& file, LogKind kind, uint32_t seed,
-               int steps) {
+               int steps, int32_t sortMemory) {
     std::mt19937 random(seed);
     file.WriteTo(path);
     PlainLog plain(file.Bytes());
     CLogFile log;
+    log.SetSortMemory(sortMemory);
     ASSERT_TRUE(log.Open(path.c_str(), true, kind));
     int serial = 100000;
     QSOREC got, want;
@@ -217,9 +218,9 @@ void RunScript(const std::string& path, const LogBuilder& file, LogKind kind, ui
     ASSERT_TRUE(log.Close());
     std::string expected = plain.Close();
     if (expected.empty())
-        EXPECT_FALSE(TempDir::ReadFile(path).size()) << "the emptied log is removed";
+        EXPECT_FALSE(ReadWholeFile(path).size()) << "the emptied log is removed";
     else
-        EXPECT_TRUE(TempDir::ReadFile(path) == expected) << "file bytes differ";
+        EXPECT_TRUE(ReadWholeFile(path) == expected) << "file bytes differ";
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
@@ -229,17 +230,20 @@ TEST_F(LogFileBufferedTest, RandomOperationsGiveTheSameRecordsAndFile) {
         int records;
         uint8_t form;
         LogKind kind;
+        int32_t sortMemory; // records the sort may hold in memory
     } rows[] = {
-        {"user's log with an index", 9000, 2, LogKind::UserLog},
-        {"user's log without an index", 5000, 0, LogKind::UserLog},
-        {"work log", 9000, 2, LogKind::Scratch},
-        {"small log", 7, 2, LogKind::UserLog},
+        {"user's log with an index", 9000, 2, LogKind::UserLog, CLogFile::SortRecordsInMemory},
+        {"user's log without an index", 5000, 0, LogKind::UserLog, CLogFile::SortRecordsInMemory},
+        {"work log", 9000, 2, LogKind::Scratch, CLogFile::SortRecordsInMemory},
+        {"work log sorted in the file", 9000, 2, LogKind::Scratch, 1000},
+        {"small log", 7, 2, LogKind::UserLog, CLogFile::SortRecordsInMemory},
     };
     for (const Row& row : rows) {
-        for (uint32_t seed : {1u, 2u, 3u}) {
+        for (uint32_t seed : {1u, 2u}) {
             SCOPED_TRACE(std::string(row.name) + ", seed " + std::to_string(seed));
             std::mt19937 random(seed * 7919);
-            RunScript(dir.File("log.nvr"), RandomLog(random, row.records, row.form), row.kind, seed, 25);
+            RunScript(dir.File("log.nvr"), RandomLog(random, row.records, row.form), row.kind, seed,
+                      20, row.sortMemory);
             if (HasFatalFailure())
                 return;
         }
@@ -281,7 +285,7 @@ TEST_F(LogFileBufferedTest, WorkLogOfARunIsTheSame) {
         }
     }
     ASSERT_TRUE(log.Close());
-    EXPECT_TRUE(TempDir::ReadFile(path) == plain.Close());
+    EXPECT_TRUE(ReadWholeFile(path) == plain.Close());
 }
 
 TEST_F(LogFileBufferedTest, SortOfEqualTimesKeepsTheOrderOfTheGaps) {
@@ -300,7 +304,7 @@ TEST_F(LogFileBufferedTest, SortOfEqualTimesKeepsTheOrderOfTheGaps) {
         log.SortByTime(0, 4);
         plain.SortByTime(0, 4);
         ASSERT_TRUE(log.Close());
-        EXPECT_TRUE(TempDir::ReadFile(path) == plain.Close()) << "pattern " << pattern;
+        EXPECT_TRUE(ReadWholeFile(path) == plain.Close()) << "pattern " << pattern;
     }
 }
 

@@ -56,7 +56,7 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 }
 
 class CabrilloTest : public ReportsTest {
-protected:
+  protected:
     void SetUp() override {
         ReportsTest::SetUp();
         SysSet.Class = "Single-Op.";
@@ -127,9 +127,12 @@ TEST_F(CabrilloTest, EntryClassGivesTheCategories) {
         bool Listener;
     };
     const Row rows[] = {
-        {"Single-Op.", "SINGLE-OP", false}, {"Multi-Op.", "MULTI-OP", false},
-        {"multi op", "MULTI-OP", false},    {"SWL", "SINGLE-OP", true},
-        {"", "SINGLE-OP", false},           {"\x83\x56\x83\x93\x83\x4F\x83\x8B", "SINGLE-OP", false},
+        {"Single-Op.", "SINGLE-OP", false},
+        {"Multi-Op.", "MULTI-OP", false},
+        {"multi op", "MULTI-OP", false},
+        {"SWL", "SINGLE-OP", true},
+        {"", "SINGLE-OP", false},
+        {"\x83\x56\x83\x93\x83\x4F\x83\x8B", "SINGLE-OP", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Class);
@@ -152,10 +155,11 @@ TEST_F(CabrilloTest, EmptyWorkLogAndEmptyStationData) {
     SysSet.Equipments.clear();
     ASSERT_TRUE(Run());
     ASSERT_TRUE(WriteCabrillo(Contest, CabrilloPath(Contest)));
-    EXPECT_EQ(Cabrillo(), WithVersion("START-OF-LOG: 3.0\r\nCONTEST: BELKO-RTTY\r\nCALLSIGN: JA1ZZZ\r\n"
-                                      "CATEGORY-OPERATOR: SINGLE-OP\r\nCATEGORY-BAND: ALL\r\n"
-                                      "CATEGORY-MODE: RTTY\r\nCLAIMED-SCORE: 0\r\nNAME:\r\nEMAIL:\r\n"
-                                      "CREATED-BY: KORVANT @VERSION@\r\nEND-OF-LOG:\r\n"));
+    EXPECT_EQ(Cabrillo(),
+              WithVersion("START-OF-LOG: 3.0\r\nCONTEST: BELKO-RTTY\r\nCALLSIGN: JA1ZZZ\r\n"
+                          "CATEGORY-OPERATOR: SINGLE-OP\r\nCATEGORY-BAND: ALL\r\n"
+                          "CATEGORY-MODE: RTTY\r\nCLAIMED-SCORE: 0\r\nNAME:\r\nEMAIL:\r\n"
+                          "CREATED-BY: KORVANT @VERSION@\r\nEND-OF-LOG:\r\n"));
 }
 
 TEST_F(CabrilloTest, NoPathBeforeTheFirstPass) {

@@ -97,7 +97,8 @@ TEST_F(PeriodSettingsTest, PeriodRoundTrip) {
     SysSet.PeriodStart = PeriodTime(2023, 11, 25, 0, 0);
     SysSet.PeriodEnd = PeriodTime(2023, 11, 26, 23, 59);
     ASSERT_TRUE(SaveSettings());
-    EXPECT_EQ(Ini(), NoPeriodFile + "PeriodStart=2023-11-25 00:00\r\nPeriodEnd=2023-11-26 23:59\r\n");
+    EXPECT_EQ(Ini(),
+              NoPeriodFile + "PeriodStart=2023-11-25 00:00\r\nPeriodEnd=2023-11-26 23:59\r\n");
 
     ResetSettings();
     EXPECT_EQ(SysSet.PeriodStart, NoPeriodTime);

@@ -54,6 +54,9 @@ private:
     int TailLengthOverride = -1;
 };
 
+// The whole file as bytes; "" when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // Damage verbs on a file.
 void SetFileByte(const std::string& path, int64_t offset, uint8_t value);
 void TruncateFile(const std::string& path, int64_t length);

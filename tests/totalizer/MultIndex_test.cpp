@@ -83,9 +83,12 @@ void ExpectSame(const CMULT& set, const PlainSet& plain, int step) {
 // that begin one another.
 std::string PickText(std::mt19937& rnd, int pool) {
     const int n = int(rnd() % unsigned(pool));
-    static const char* const Prefixes[] = {"JA", "ja", "W", "JA1", "", "\x82\xa0", "7K", "VK"};
-    std::string text = Prefixes[n % 8];
-    if (n >= 8) text += std::to_string(n / 8);
+    // Texts that share their first eight bytes and differ after them, and an
+    // eight-byte text that begins longer ones.
+    static const char* const Prefixes[] = {"JA", "ja", "W", "JA1", "", "\x82\xa0", "7K", "VK",
+                                           "KH0/JA1A", "KH0/JA1"};
+    std::string text = Prefixes[n % 10];
+    if (n >= 10) text += std::to_string(n / 10);
     if (n % 5 == 0) text += "/P";
     return text;
 }

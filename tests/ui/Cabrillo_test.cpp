@@ -1,12 +1,12 @@
 // The window's side of the Cabrillo log and the contest period: the File menu
 // entry and its save dialog, and the period's fields in the setup dialog.
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QGroupBox>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -116,8 +116,10 @@ TEST_F(CabrilloWindowTest, SaveProposesTheBaseNameInTheProgramFolder) {
     Wnd->KFCClick();
     const std::string cabrillo = Dir.Read("entry.log");
     EXPECT_EQ(cabrillo.rfind("START-OF-LOG: 3.0\r\n", 0), 0u) << cabrillo;
-    EXPECT_NE(cabrillo.find("QSO: 14000 RY 2024-06-15 1201 JA1ABC        599 45     DL1BBB        599 30\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        cabrillo.find(
+            "QSO: 14000 RY 2024-06-15 1201 JA1ABC        599 45     DL1BBB        599 30\r\n"),
+        std::string::npos)
         << cabrillo;
 }
 
@@ -142,7 +144,8 @@ TEST_F(CabrilloWindowTest, PeriodOfTheSetupKeepsOtherYearsOut) {
     Start();
     SysSet.PeriodStart = PeriodTime(2024, 6, 15, 12, 1);
     SysSet.PeriodEnd = PeriodTime(2024, 6, 15, 12, 2);
-    Load({Qso("DL1AAA", 0), Qso("DL1BBB", 1), Qso("DL1CCC", 2), Qso("DL1DDD", 3), Qso("DL1EEE", 1, 23)});
+    Load({Qso("DL1AAA", 0), Qso("DL1BBB", 1), Qso("DL1CCC", 2), Qso("DL1DDD", 3),
+          Qso("DL1EEE", 1, 23)});
     EXPECT_EQ(WorkLog.GetCount(), 2);
     EXPECT_TRUE(Wnd->Memo->toPlainText().startsWith(u"Warning\tOut of period(3)\t\n"_s))
         << Wnd->Memo->toPlainText().toStdString();
@@ -223,8 +226,10 @@ TEST_F(PeriodFieldsTest, UnreadableOrReversedPeriodKeepsTheDialogOpen) {
         const char* Message;
     };
     const Row rows[] = {
-        {"2023-11-25", "", "Enter the contest period as yyyy-mm-dd hh:mm (UTC), or leave it empty."},
-        {"", "2023-02-29 12:00", "Enter the contest period as yyyy-mm-dd hh:mm (UTC), or leave it empty."},
+        {"2023-11-25", "",
+         "Enter the contest period as yyyy-mm-dd hh:mm (UTC), or leave it empty."},
+        {"", "2023-02-29 12:00",
+         "Enter the contest period as yyyy-mm-dd hh:mm (UTC), or leave it empty."},
         {"2023-11-26 00:00", "2023-11-25 23:59", "The contest period ends before it starts."},
     };
     for (const Row& row : rows) {

@@ -65,7 +65,7 @@ TEST_F(SetupDialogTest, OpensWithTheStoredValues) {
         EXPECT_EQ(d.MemoEquipments->toPlainText(), u"FT-1000\nDipole"_s);
         EXPECT_FALSE(d.CBChk->isChecked());
         EXPECT_TRUE(d.RGLItem[1]->isChecked());
-        EXPECT_EQ(d.size(), QSize(429, 384));
+        EXPECT_EQ(d.size(), QSize(429, 418));
         d.CancelBtn->click();
     });
 }

@@ -1,0 +1,221 @@
+// The user's log survives every fault of the multiplier write-back: at every
+// step that changes the disk (opening the journal, a write, a truncation, a
+// flush, a close, a removal) the call fails, or the program stops there, and
+// the log is then opened again. It must be a correct log data file with every
+// record and its trailing block, each record different from the original at
+// most in OPT1 and OPT2, and the correction either in every QSO of the call or
+// in none.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "logdata/LogFile.h"
+#include "support/FakePresenter.h"
+#include "support/LogBuilder.h"
+#include "support/TempDir.h"
+#include "totalizer/WriteBack.h"
+
+namespace {
+
+constexpr const char* Call = "VP8XYZ";
+constexpr const char* NewOpt1 = "VP8";
+constexpr const char* NewOpt2 = "SA";
+
+// A log with QSOs of Call among others, the first and the last included.
+LogBuilder UserLog(int records, int every, uint8_t form) {
+    LogBuilder b;
+    for (int i = 0; i < records; ++i) {
+        bool match = i % every == 0 || i == records - 1;
+        QSOREC r = MakeQso(match ? Call : "JA" + std::to_string(i), 24, 901, uint16_t(100 + i));
+        r.setOPT1(match ? "?" : "JA1");
+        r.setOPT2("AS");
+        r.raw[150] = uint8_t(i); // a field of the logging program
+        b.Add(r);
+    }
+    std::string tail;
+    for (int k = 0; k < 700; ++k)
+        tail += char('a' + k % 26);
+    b.IndexForm(form).Tail(tail);
+    return b;
+}
+
+enum class Fault { FailedCall, Stop, TornStop };
+
+class FaultInjectionTest : public ::testing::Test {
+protected:
+    // Checks the log at path against the original; returns how many QSOs of
+    // Call hold the correction.
+    int CheckLog(const std::string& path, const LogBuilder& original) {
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal")) << "journal left";
+        LogContents c = ReadLog(path);
+        const std::vector<QSOREC>& want = original.Records;
+        EXPECT_TRUE(c.Head.HasMagic());
+        EXPECT_EQ(c.Head.count(), int32_t(want.size()));
+        EXPECT_EQ(c.Head.tailLength(), 700);
+        EXPECT_EQ(c.Tail, original.Bytes().substr(original.Bytes().size() - 700)) << "trailing block";
+        int64_t indexLength = c.Head.indexForm() == 2 ? 16 : 0;
+        EXPECT_EQ(c.Size, 256 + (256 + indexLength) * int64_t(want.size()) + 700);
+        if (c.Head.indexForm() != 2)
+            EXPECT_TRUE(ReadWholeFile(path) == original.Bytes()) << "an unchanged log is unchanged";
+        if (c.Records.size() != want.size())
+            return -1;
+        int corrected = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const QSOREC& r = c.Records[i];
+            EXPECT_EQ(std::memcmp(r.raw.data(), want[i].raw.data(), QSOREC::Opt1At), 0) << "record " << i;
+            if (c.Head.indexForm() == 2)
+                EXPECT_EQ(c.Index[i], std::string(want[i].call())) << "index entry " << i;
+            if (r.raw == want[i].raw)
+                continue;
+            EXPECT_EQ(want[i].call(), Call) << "record " << i << " is not of the call";
+            EXPECT_EQ(r.OPT1(), NewOpt1) << "record " << i;
+            EXPECT_EQ(r.OPT2(), NewOpt2) << "record " << i;
+            ++corrected;
+        }
+        return corrected;
+    }
+
+    int Matches(const LogBuilder& b) {
+        int n = 0;
+        for (const QSOREC& r : b.Records)
+            n += r.call() == Call;
+        return n;
+    }
+
+    void Arm(Fault fault, int step) {
+        ops.Reset();
+        if (fault == Fault::FailedCall)
+            ops.FailStep = step;
+        else
+            ops.StopStep = step;
+        ops.TornStop = fault == Fault::TornStop;
+    }
+
+    // Opens the log again as the next run would (putting it back from its
+    // journal) with the real file system.
+    void Reopen(const std::string& path) {
+        ops.Reset();
+        CLogFile log;
+        EXPECT_TRUE(log.Open(path.c_str(), false));
+        log.Close();
+    }
+
+    TempDir dir;
+    FakePresenter boxes;
+    ScopedPresenter presenterGuard{&boxes};
+    FakeCursor cursor;
+    ScopedCursorDisplay cursorGuard{&cursor};
+    CFaultyFileOps ops;
+    ScopedFileOps opsGuard{&ops};
+};
+
+struct LogCase {
+    const char* name;
+    LogBuilder file;
+};
+
+std::vector<LogCase> Cases() {
+    return {
+        {"stored index", UserLog(40, 7, 2)},
+        {"no stored index: the trailing block moves", UserLog(40, 7, 0)},
+        // More corrected QSOs than the write-behind buffer holds: records reach
+        // the log before Close, under the journal too.
+        {"many QSOs of the call", UserLog(5000, 1, 2)},
+    };
+}
+
+TEST_F(FaultInjectionTest, CleanWriteBackCorrectsEveryQsoOfTheCall) {
+    for (const LogCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.file.WriteTo(dir.File("user.nvr"));
+        ops.Reset();
+        EXPECT_EQ(WriteBackMultiplier(path.c_str(), Call, NewOpt1, NewOpt2), WriteBackResult::Written);
+        EXPECT_EQ(CheckLog(path, c.file), Matches(c.file));
+        EXPECT_TRUE(boxes.Boxes.empty());
+        // The journal is made and flushed, with its folder, before the log is
+        // touched; it is removed only after the log's flush and close.
+        const std::vector<std::string>& steps = ops.StepNames;
+        ASSERT_GE(steps.size(), 8u);
+        EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 3),
+                  (std::vector<std::string>{"OpenFile", "OpenFile", "Truncate"}));
+        auto folder = std::find(steps.begin(), steps.end(), "FlushFolder");
+        ASSERT_NE(folder, steps.end());
+        EXPECT_EQ(*(folder - 1), "Flush");
+        EXPECT_EQ(std::vector<std::string>(steps.end() - 4, steps.end()),
+                  (std::vector<std::string>{"Flush", "CloseFile", "DeleteFile", "CloseFile"}));
+    }
+}
+
+TEST_F(FaultInjectionTest, EveryFaultOfTheWriteBackLeavesACorrectLog) {
+    for (const LogCase& c : Cases()) {
+        for (Fault fault : {Fault::FailedCall, Fault::Stop, Fault::TornStop}) {
+            int step = 1;
+            for (;; ++step) {
+                SCOPED_TRACE(std::string(c.name) + ", fault " + std::to_string(int(fault)) +
+                             " at step " + std::to_string(step));
+                std::string path = c.file.WriteTo(dir.File("user.nvr"));
+                boxes.Boxes.clear();
+                Arm(fault, step);
+                WriteBackResult result = WriteBackMultiplier(path.c_str(), Call, NewOpt1, NewOpt2);
+                bool fired = ops.Fired;
+                std::string at = step <= int(ops.StepNames.size()) ? ops.StepNames[size_t(step - 1)] : "";
+                SCOPED_TRACE("the step is " + at);
+                if (fault == Fault::FailedCall)
+                    EXPECT_EQ(result != WriteBackResult::Written, !boxes.Boxes.empty())
+                        << "a failure is reported, a success is not";
+                Reopen(path);
+                int corrected = CheckLog(path, c.file);
+                EXPECT_TRUE(corrected == 0 || corrected == Matches(c.file))
+                    << corrected << " of " << Matches(c.file) << " corrected";
+                if (result == WriteBackResult::Written)
+                    EXPECT_EQ(corrected, Matches(c.file));
+                if (HasFailure() || !fired)
+                    break;
+            }
+            EXPECT_GT(step, 10) << "the write-back has its steps";
+        }
+    }
+}
+
+// A stop during the rollback itself: the journal is still there, and the
+// open after that one finishes the rollback.
+TEST_F(FaultInjectionTest, StopDuringTheRollbackIsRolledBackLater) {
+    LogCase c = Cases()[1];
+    const std::string path = dir.File("user.nvr"), journal = path + "-journal";
+    int rolledBack = 0;
+    for (int step = 1;; ++step) {
+        c.file.WriteTo(path);
+        Arm(Fault::Stop, step);
+        WriteBackMultiplier(path.c_str(), Call, NewOpt1, NewOpt2);
+        bool fired = ops.Fired;
+        ops.Reset();
+        if (std::filesystem::exists(journal)) {
+            const std::string logBytes = ReadWholeFile(path), journalBytes = ReadWholeFile(journal);
+            for (int again = 1;; ++again) {
+                SCOPED_TRACE("stop at step " + std::to_string(step) + ", then at " +
+                             std::to_string(again) + " of the rollback");
+                TempDir::WriteFile(path, logBytes);
+                TempDir::WriteFile(journal, journalBytes);
+                Arm(Fault::Stop, again);
+                {
+                    CLogFile log;
+                    log.Open(path.c_str(), false);
+                }
+                bool stopped = ops.Fired;
+                Reopen(path);
+                EXPECT_EQ(CheckLog(path, c.file), 0);
+                ++rolledBack;
+                if (HasFailure() || !stopped)
+                    break;
+            }
+        }
+        if (HasFailure() || !fired)
+            break;
+    }
+    EXPECT_GT(rolledBack, 10);
+}
+
+} // namespace
