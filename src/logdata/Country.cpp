@@ -1,5 +1,6 @@
 #include "logdata/Country.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -91,6 +92,10 @@ bool MatchPattern(const char* pattern, const char* call, bool wholeCall) {
 } // namespace
 
 void CCountry::ClearTable() {
+    textTree.clear();
+    textEdges.clear();
+    for (std::vector<PatternRef>& list : patternsByFirstByte) list.clear();
+    wildPatterns.clear();
     entities.clear();
     entityCount = 0;
 }
@@ -117,6 +122,7 @@ void CCountry::LoadTable(const char* path) {
         AddEntry(line);
     }
     std::fclose(file);
+    BuildIndex();
 }
 
 void CCountry::AddEntry(char* line) {
@@ -140,14 +146,7 @@ void CCountry::AddEntry(char* line) {
         entry.Offsets.push_back(static_cast<uint32_t>(entry.Pool.size()));
         entry.Pool += candidate;
         entry.Pool += '\0';
-        entry.Heads += head;
         entry.Wild.push_back(wild);
-        const unsigned char byte = head;
-        if (wild) {
-            entry.AnyWild = true;
-        } else {
-            entry.FirstBytes[byte >> 6] |= uint64_t{1} << (byte & 63);
-        }
     };
     if (entry.FieldCount >= 2) {
         std::vector<char> text(entry.Field[1].begin(), entry.Field[1].end());
@@ -168,28 +167,130 @@ void CCountry::AddEntry(char* line) {
     ++entityCount;
 }
 
-int CCountry::Lookup(const char* call) {
-    if (entityCount == 0 || !call || call[0] == '\0') return 0;
-    const char first = call[0];
-    const unsigned char byte = first;
-    for (const bool wholeCall : {true, false}) {
-        for (int e = 0; e < entityCount; ++e) {
-            const DxEntry& entry = entities[e];
-            if (!entry.AnyWild && !(entry.FirstBytes[byte >> 6] >> (byte & 63) & 1)) continue;
-            const char* pool = entry.Pool.data();
-            const uint32_t* offsets = entry.Offsets.data();
-            const char* heads = entry.Heads.data();
-            const uint8_t* wild = entry.Wild.data();
-            const size_t count = entry.Offsets.size();
-            for (size_t i = 0; i < count; ++i) {
-                // A pattern that begins with a plain byte other than the
-                // call's cannot match.
-                if (heads[i] != first && !wild[i]) continue;
-                if (MatchPattern(pool + offsets[i], call, wholeCall)) return e + 1;
+namespace {
+
+// True for a pattern that matches exactly the calls that begin with it
+// (leading-part pass) or equal it (whole-call pass): single-byte characters
+// other than the wildcards. Double-byte text is left to the matcher.
+bool IsPlainText(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '?' || c == '*' || c == '\\') return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t CCountry::ChildOf(int32_t node, unsigned char byte) const {
+    const TextNode& n = textTree[size_t(node)];
+    const TextEdge* edge = textEdges.data() + n.FirstEdge;
+    for (const TextEdge* end = edge + n.EdgeCount; edge < end && edge->Byte <= byte; ++edge)
+        if (edge->Byte == byte) return edge->Node;
+    return -1;
+}
+
+void CCountry::BuildIndex() {
+    // The tree is grown with a list of children per node, then laid out with
+    // all children side by side in textEdges.
+    std::vector<std::vector<TextEdge>> children(1);
+    textTree.assign(1, TextNode());
+    auto nodeFor = [this, &children](std::string_view text) -> TextNode& {
+        int32_t node = 0;
+        for (const char c : text) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            int32_t next = -1;
+            for (const TextEdge& edge : children[size_t(node)])
+                if (edge.Byte == byte) next = edge.Node;
+            if (next < 0) {
+                next = int32_t(textTree.size());
+                children[size_t(node)].push_back({byte, next});
+                textTree.emplace_back();
+                children.emplace_back();
+            }
+            node = next;
+        }
+        return textTree[size_t(node)];
+    };
+
+    for (int32_t e = 0; e < entityCount; ++e) {
+        const DxEntry& entry = entities[size_t(e)];
+        for (size_t i = 0; i < entry.Offsets.size(); ++i) {
+            const char* pattern = entry.Pool.data() + entry.Offsets[i];
+            const std::string_view text(pattern);
+            // An earlier entry keeps a text: entries are taken in file order.
+            if (IsPlainText(text)) {
+                TextNode& node = nodeFor(text);
+                node.Plain = std::min(node.Plain, e);
+                continue;
+            }
+            // A plain text ended by '\\' (one or more): the call itself.
+            const size_t end = text.find_last_not_of('\\');
+            const std::string_view stem = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+            if (stem.size() < text.size() && IsPlainText(stem)) {
+                TextNode& node = nodeFor(stem);
+                node.Exact = std::min(node.Exact, e);
+                continue;
+            }
+            if (entry.Wild[i]) {
+                wildPatterns.push_back({e, pattern});
+            } else {
+                patternsByFirstByte[static_cast<unsigned char>(pattern[0])].push_back({e, pattern});
             }
         }
     }
-    return 0;
+
+    textEdges.clear();
+    textEdges.reserve(textTree.size());
+    for (size_t n = 0; n < textTree.size(); ++n) {
+        std::vector<TextEdge>& list = children[n];
+        std::sort(list.begin(), list.end(),
+                  [](const TextEdge& a, const TextEdge& b) { return a.Byte < b.Byte; });
+        textTree[n].FirstEdge = uint32_t(textEdges.size());
+        textTree[n].EdgeCount = uint32_t(list.size());
+        textEdges.insert(textEdges.end(), list.begin(), list.end());
+    }
+}
+
+int32_t CCountry::FirstMatch(const std::vector<PatternRef>& patterns, const char* call,
+                             bool wholeCall, int32_t limit) {
+    for (const PatternRef& ref : patterns) {
+        if (ref.Entry >= limit) break;
+        if (MatchPattern(ref.Pattern, call, wholeCall)) return ref.Entry;
+    }
+    return limit;
+}
+
+// Each pass gives the first entry in file order that has a matching pattern:
+// the least entry number over the plain texts the call can meet and the
+// patterns the matcher finds, which is the entry a walk over the whole table
+// would stop at.
+int CCountry::Lookup(const char* call) {
+    if (entityCount == 0 || !call || call[0] == '\0') return 0;
+    const std::vector<PatternRef>& byFirstByte = patternsByFirstByte[static_cast<unsigned char>(call[0])];
+
+    // Down the tree of plain texts as far as the call goes: the least entry of
+    // the leading parts met on the way, and of the call itself at its end.
+    int32_t leading = textTree[0].Plain, whole = NoEntry;
+    int32_t node = 0;
+    const char* c = call;
+    for (; *c; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        const int32_t next = ChildOf(node, byte);
+        if (next < 0) break;
+        node = next;
+        leading = std::min(leading, textTree[size_t(node)].Plain);
+    }
+    if (*c == '\0') whole = std::min(textTree[size_t(node)].Plain, textTree[size_t(node)].Exact);
+
+    int32_t best = std::min(whole, entityCount);
+    best = FirstMatch(byFirstByte, call, true, best);
+    best = FirstMatch(wildPatterns, call, true, best);
+    if (best < entityCount) return best + 1;
+
+    best = std::min(leading, entityCount);
+    best = FirstMatch(byFirstByte, call, false, best);
+    best = FirstMatch(wildPatterns, call, false, best);
+    return best < entityCount ? best + 1 : 0;
 }
 
 const char* CCountry::ReturnText(const std::string& text) {

@@ -16,11 +16,17 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CCountry {
 public:
     static constexpr int MaxEntities = 512;
+
+    CCountry() = default;
+    // The lookup index points into the entries: a table is never copied.
+    CCountry(const CCountry&) = delete;
+    CCountry& operator=(const CCountry&) = delete;
 
     // Empties the table, then reads the file. A file that cannot be opened
     // leaves the table empty and shows a warning.
@@ -50,23 +56,59 @@ private:
         int FieldCount = 0;
         // The candidate patterns of field 2 in the order a lookup tries them,
         // split once when the table is read: zero-terminated texts in Pool at
-        // Offsets. Heads holds each one's first byte; Wild marks those that
-        // can match a call beginning with another byte ('?', '*', the empty
-        // pattern). FirstBytes and AnyWild sum them up for the whole entry.
+        // Offsets. Wild marks those that can match a call beginning with
+        // another byte than their own first one ('?', '*', the empty pattern;
+        // never the candidates of a range whose start and end begin alike).
         std::string Pool;
         std::vector<uint32_t> Offsets;
-        std::string Heads;
         std::vector<uint8_t> Wild;
-        std::array<uint64_t, 4> FirstBytes{};
-        bool AnyWild = false;
+    };
+
+    // A candidate that the index leaves to the pattern matcher.
+    struct PatternRef {
+        int32_t Entry; // 0-based
+        const char* Pattern;
     };
 
     void AddEntry(char* line);
+    void BuildIndex();
+    // The first entry in file order (0-based) among those of the list that has
+    // a pattern matching the call and comes before limit; limit when none does.
+    static int32_t FirstMatch(const std::vector<PatternRef>& patterns, const char* call,
+                              bool wholeCall, int32_t limit);
     const char* ReturnText(const std::string& text);
 
     int32_t entityCount = 0;
     std::vector<DxEntry> entities;
     std::string workText;
+
+    // The lookup index, built once the whole file is read. Plain patterns
+    // (letters, digits and the like, no wildcard) sit in a tree of their
+    // bytes: walking the call down it meets every plain pattern that is a
+    // leading part of the call, and at the call's end the one equal to it. A
+    // plain text followed by '\\' matches the call itself in both passes and
+    // is kept at the node of that text. Each node holds the first entry that
+    // lists its text. Every other pattern is tried by the matcher: those that
+    // begin with a plain byte only for calls that begin with that byte, the
+    // wild ones for every call; both lists are in file order.
+    struct TextNode {
+        int32_t Plain = NoEntry; // first entry listing the node's text as a pattern
+        int32_t Exact = NoEntry; // first entry listing the text followed by '\\'
+        // The node's children: textEdges[FirstEdge] on, ordered by byte.
+        uint32_t FirstEdge = 0;
+        uint32_t EdgeCount = 0;
+    };
+    struct TextEdge {
+        unsigned char Byte;
+        int32_t Node;
+    };
+    static constexpr int32_t NoEntry = MaxEntities;
+    // The child of node for byte, -1 when there is none.
+    int32_t ChildOf(int32_t node, unsigned char byte) const;
+    std::vector<TextNode> textTree; // node 0: the empty text
+    std::vector<TextEdge> textEdges;
+    std::array<std::vector<PatternRef>, 256> patternsByFirstByte;
+    std::vector<PatternRef> wildPatterns;
 };
 
 extern CCountry DxccTable;

@@ -214,6 +214,9 @@ RecoveryResult CJournal::Recover(const std::string& logPath) {
         ops.DeleteFile(journalPath.c_str());
         return RecoveryResult::NoJournal;
     }
+    // A log without write permission is not written, even by a user who could.
+    if (!status.Writable)
+        return RecoveryResult::Failed;
     FileHandle journal = ops.OpenFile(journalPath.c_str(), FileAccess::ReadOnly);
     if (journal == NoFile)
         return RecoveryResult::Failed;

@@ -202,7 +202,8 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
     IFileOps& ops = FileOps();
 
     bool existed = FileExists(openPath);
-    if (!existed)
+    // The work log is ours alone: no other program can be making it.
+    if (!existed && kind == LogKind::UserLog)
         ops.Pause(MissingFileWait);
     // A change cut short left a journal beside the log: the log is put back
     // as it was before anything else reads it.
@@ -614,17 +615,29 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
             int32_t from;
         };
         std::vector<Item> items(static_cast<size_t>(n));
+        // A range that fits is read once, in file order, into memory.
+        std::vector<uint8_t> records;
+        if (n <= sortRecordsInMemory)
+            records.resize(size_t(n) * RecordSize);
         QSOREC record;
+        bool ordered = true;
         for (int32_t k = 0; k < n; ++k) {
             Fetch(a + k, record);
+            if (!records.empty())
+                std::memcpy(&records[size_t(k) * RecordSize], record.raw.data(), RecordSize);
             items[size_t(k)] = {QsoTimeKey(record), k};
+            if (k > 0 && items[size_t(k - 1)].key > items[size_t(k)].key)
+                ordered = false;
         }
-        for (int32_t g = n / 2; g > 0; g /= 2) {
-            for (int32_t i = g; i < n; ++i) {
-                for (int32_t j = i - g; j >= 0; j -= g) {
-                    if (items[size_t(j)].key <= items[size_t(j + g)].key)
-                        break;
-                    std::swap(items[size_t(j)], items[size_t(j + g)]);
+        // Records already in order make no exchange at any gap.
+        if (!ordered) {
+            for (int32_t g = n / 2; g > 0; g /= 2) {
+                for (int32_t i = g; i < n; ++i) {
+                    for (int32_t j = i - g; j >= 0; j -= g) {
+                        if (items[size_t(j)].key <= items[size_t(j + g)].key)
+                            break;
+                        std::swap(items[size_t(j)], items[size_t(j + g)]);
+                    }
                 }
             }
         }
@@ -632,14 +645,8 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         for (int32_t k = 0; k < n; ++k)
             from[size_t(k)] = items[size_t(k)].from;
         items = {};
-        if (n <= sortRecordsInMemory) {
-            // The records read once in file order, each one that moves then
-            // written once to its place.
-            std::vector<uint8_t> records(size_t(n) * RecordSize);
-            for (int32_t k = 0; k < n; ++k) {
-                Fetch(a + k, record);
-                std::memcpy(&records[size_t(k) * RecordSize], record.raw.data(), RecordSize);
-            }
+        if (!records.empty()) {
+            // Each record that moves is written once, to its place.
             for (int32_t k = 0; k < n && !failed; ++k) {
                 if (from[size_t(k)] == k)
                     continue;

@@ -94,7 +94,8 @@ private:
 // What a file opened for update is to us.
 enum class LogKind {
     UserLog, // a station's log: changed only under a rollback journal, flushed at Close
-    Scratch, // our own work log: changed straight, never flushed
+    Scratch, // our own work log: changed straight, never flushed; a missing one
+             // is made at once (no other program can be making it)
 };
 
 class CLogFile {

@@ -35,10 +35,11 @@ void CMULT::Clear() {
 void CMULT::Grow() {
     int32_t newCapacity = capacity == 0 ? 256 : capacity * 2;
     // Built aside and swapped in, so a failed allocation leaves the set as it was.
-    std::vector<Entry> bigger(static_cast<size_t>(newCapacity));
+    std::vector<Entry> bigger;
+    bigger.reserve(static_cast<size_t>(newCapacity));
     std::vector<int32_t> biggerHashSlots(2 * static_cast<size_t>(newCapacity), -1);
     for (int32_t i = 0; i < count; ++i)
-        bigger[size_t(i)] = std::move(items[size_t(i)]);
+        bigger.push_back(std::move(items[size_t(i)]));
     items.swap(bigger);
     hashSlots.swap(biggerHashSlots);
     capacity = newCapacity;
@@ -84,9 +85,8 @@ void CMULT::Append(const char* text, int32_t value, size_t slot) {
         while (hashSlots[slot] >= 0)
             slot = (slot + 1) & mask;
     }
-    Entry& e = items[size_t(count)];
-    e.text = text;
-    e.value = value;
+    // Room for capacity entries is reserved: this never moves the entries.
+    items.push_back(Entry{text, value});
     hashSlots[slot] = count;
     ++count;
 }
@@ -155,9 +155,10 @@ void CMULT::SortBy(bool byValue) {
     } else {
         std::sort(keys.begin(), keys.end(), textBefore);
     }
-    std::vector<Entry> sorted(static_cast<size_t>(capacity));
+    std::vector<Entry> sorted;
+    sorted.reserve(static_cast<size_t>(capacity));
     for (int32_t i = 0; i < count; ++i)
-        sorted[size_t(i)] = std::move(items[size_t(keys[size_t(i)].entry)]);
+        sorted.push_back(std::move(items[size_t(keys[size_t(i)].entry)]));
     items.swap(sorted);
     RebuildIndex();
 }

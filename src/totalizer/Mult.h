@@ -41,7 +41,7 @@ private:
     static uint64_t HeadOf(const std::string& text);
     void SortBy(bool byValue);
     int32_t capacity = 0;
-    std::vector<Entry> items;
+    std::vector<Entry> items; // count entries, room reserved for capacity
     // Open addressing over 2 * capacity slots: an entry number, or -1 for a free
     // slot. Empty while the set has no array.
     std::vector<int32_t> hashSlots;

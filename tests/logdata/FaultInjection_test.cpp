@@ -58,16 +58,18 @@ protected:
         EXPECT_EQ(c.Tail, original.Bytes().substr(original.Bytes().size() - 700)) << "trailing block";
         int64_t indexLength = c.Head.indexForm() == 2 ? 16 : 0;
         EXPECT_EQ(c.Size, 256 + (256 + indexLength) * int64_t(want.size()) + 700);
-        if (c.Head.indexForm() != 2)
+        if (c.Head.indexForm() != 2) {
             EXPECT_TRUE(ReadWholeFile(path) == original.Bytes()) << "an unchanged log is unchanged";
+        }
         if (c.Records.size() != want.size())
             return -1;
         int corrected = 0;
         for (size_t i = 0; i < want.size(); ++i) {
             const QSOREC& r = c.Records[i];
             EXPECT_EQ(std::memcmp(r.raw.data(), want[i].raw.data(), QSOREC::Opt1At), 0) << "record " << i;
-            if (c.Head.indexForm() == 2)
+            if (c.Head.indexForm() == 2) {
                 EXPECT_EQ(c.Index[i], std::string(want[i].call())) << "index entry " << i;
+            }
             if (r.raw == want[i].raw)
                 continue;
             EXPECT_EQ(want[i].call(), Call) << "record " << i << " is not of the call";
@@ -163,15 +165,17 @@ TEST_F(FaultInjectionTest, EveryFaultOfTheWriteBackLeavesACorrectLog) {
                 bool fired = ops.Fired;
                 std::string at = step <= int(ops.StepNames.size()) ? ops.StepNames[size_t(step - 1)] : "";
                 SCOPED_TRACE("the step is " + at);
-                if (fault == Fault::FailedCall)
+                if (fault == Fault::FailedCall) {
                     EXPECT_EQ(result != WriteBackResult::Written, !boxes.Boxes.empty())
                         << "a failure is reported, a success is not";
+                }
                 Reopen(path);
                 int corrected = CheckLog(path, c.file);
                 EXPECT_TRUE(corrected == 0 || corrected == Matches(c.file))
                     << corrected << " of " << Matches(c.file) << " corrected";
-                if (result == WriteBackResult::Written)
+                if (result == WriteBackResult::Written) {
                     EXPECT_EQ(corrected, Matches(c.file));
+                }
                 if (HasFailure() || !fired)
                     break;
             }

@@ -2,11 +2,13 @@
 // finds, and which files never get one.
 #include "logdata/Journal.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "logdata/LogFile.h"
+#include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
@@ -38,6 +40,7 @@ protected:
         ops.Reset();
         ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
         ASSERT_NE(ReadWholeFile(path), ThreeQsos().Bytes());
+        boxes.Boxes.clear(); // what the stopped program showed
     }
 
     TempDir dir;
@@ -121,8 +124,11 @@ TEST_F(JournalTest, LogThatCannotBePutBackIsNotOpened) {
     std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
     StopHalfWay(path);
     SetReadOnly(path, true);
+    const int language = Language;
+    Language = 1; // English
     CLogFile log;
     EXPECT_FALSE(log.Open(path.c_str(), false));
+    Language = language;
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text, "'" + path + "' is read-only (fail to update).");
     EXPECT_TRUE(dir.Exists("user.nvr-journal"));
@@ -160,8 +166,9 @@ TEST_F(JournalTest, OnlyAUserLogChangedInPlaceGetsAJournal) {
         EXPECT_EQ(opens, row.forUpdate + row.journal);
         EXPECT_EQ(std::count(steps.begin(), steps.end(), "Flush") > 0, row.flush);
         EXPECT_FALSE(dir.Exists("log.nvr-journal"));
-        if (!row.forUpdate)
-            EXPECT_TRUE(steps.empty());
+        if (!row.forUpdate) {
+            EXPECT_EQ(steps, std::vector<std::string>{"CloseFile"}) << "nothing written";
+        }
     }
 }
 

@@ -118,6 +118,14 @@ TEST_F(LogFileTest, MissingFileForUpdateIsCreatedAfterAWaitAndDeletedWhenLeftEmp
     EXPECT_TRUE(boxes.Boxes.empty());
 }
 
+TEST_F(LogFileTest, MissingWorkLogIsMadeAtOnce) {
+    std::string path = dir.File("BELKO.$$$");
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path.c_str(), true, LogKind::Scratch));
+    EXPECT_EQ(ops.PausedMs, 0);
+    EXPECT_EQ(ReadLog(path).Size, HeaderSize);
+}
+
 TEST_F(LogFileTest, MissingFileReadOnlyFailsAfterAWait) {
     ScopedFileOps realDisk(nullptr);
     std::string path = dir.File("none.nvr");
