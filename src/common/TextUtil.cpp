@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -198,8 +199,11 @@ bool FileExists(const char* path) {
     FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
+    // A folder opens for reading here too, but it is no file.
+    struct stat st;
+    bool file = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
     std::fclose(f);
-    return true;
+    return file;
 }
 
 void FolderOf(char* dst, const char* path) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
@@ -94,6 +95,7 @@ bool MatchPattern(const char* pattern, const char* call, bool wholeCall) {
 void CCountry::ClearTable() {
     textTree.clear();
     textEdges.clear();
+    exactCalls.clear();
     for (std::vector<PatternRef>& list : patternsByFirstByte) list.clear();
     wildPatterns.clear();
     entities.clear();
@@ -190,24 +192,18 @@ int32_t CCountry::ChildOf(int32_t node, unsigned char byte) const {
 }
 
 void CCountry::BuildIndex() {
-    // The tree is grown with a list of children per node, then laid out with
-    // all children side by side in textEdges.
-    std::vector<std::vector<TextEdge>> children(1);
+    // The tree is grown with its edges in a hash map (node and byte to
+    // child), then laid out with the children of each node side by side in
+    // textEdges.
+    std::unordered_map<uint64_t, int32_t> edges;
     textTree.assign(1, TextNode());
-    auto nodeFor = [this, &children](std::string_view text) -> TextNode& {
+    auto nodeFor = [this, &edges](std::string_view text) -> TextNode& {
         int32_t node = 0;
         for (const char c : text) {
-            const unsigned char byte = static_cast<unsigned char>(c);
-            int32_t next = -1;
-            for (const TextEdge& edge : children[size_t(node)])
-                if (edge.Byte == byte) next = edge.Node;
-            if (next < 0) {
-                next = int32_t(textTree.size());
-                children[size_t(node)].push_back({byte, next});
-                textTree.emplace_back();
-                children.emplace_back();
-            }
-            node = next;
+            const uint64_t key = uint64_t(node) << 8 | static_cast<unsigned char>(c);
+            const auto [at, made] = edges.try_emplace(key, int32_t(textTree.size()));
+            if (made) textTree.emplace_back();
+            node = at->second;
         }
         return textTree[size_t(node)];
     };
@@ -227,8 +223,7 @@ void CCountry::BuildIndex() {
             const size_t end = text.find_last_not_of('\\');
             const std::string_view stem = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
             if (stem.size() < text.size() && IsPlainText(stem)) {
-                TextNode& node = nodeFor(stem);
-                node.Exact = std::min(node.Exact, e);
+                exactCalls.emplace(stem, e); // an earlier entry keeps the call
                 continue;
             }
             if (entry.Wild[i]) {
@@ -239,15 +234,25 @@ void CCountry::BuildIndex() {
         }
     }
 
+    struct Edge {
+        int32_t parent;
+        unsigned char byte;
+        int32_t child;
+    };
+    std::vector<Edge> list;
+    list.reserve(edges.size());
+    for (const auto& [key, child] : edges)
+        list.push_back({int32_t(key >> 8), static_cast<unsigned char>(key & 0xFF), child});
+    std::sort(list.begin(), list.end(), [](const Edge& a, const Edge& b) {
+        return a.parent != b.parent ? a.parent < b.parent : a.byte < b.byte;
+    });
     textEdges.clear();
-    textEdges.reserve(textTree.size());
-    for (size_t n = 0; n < textTree.size(); ++n) {
-        std::vector<TextEdge>& list = children[n];
-        std::sort(list.begin(), list.end(),
-                  [](const TextEdge& a, const TextEdge& b) { return a.Byte < b.Byte; });
-        textTree[n].FirstEdge = uint32_t(textEdges.size());
-        textTree[n].EdgeCount = uint32_t(list.size());
-        textEdges.insert(textEdges.end(), list.begin(), list.end());
+    textEdges.reserve(list.size());
+    for (const Edge& edge : list) {
+        TextNode& node = textTree[size_t(edge.parent)];
+        if (node.EdgeCount == 0) node.FirstEdge = uint32_t(textEdges.size());
+        ++node.EdgeCount;
+        textEdges.push_back({edge.byte, edge.child});
     }
 }
 
@@ -280,7 +285,9 @@ int CCountry::Lookup(const char* call) {
         node = next;
         leading = std::min(leading, textTree[size_t(node)].Plain);
     }
-    if (*c == '\0') whole = std::min(textTree[size_t(node)].Plain, textTree[size_t(node)].Exact);
+    if (*c == '\0') whole = textTree[size_t(node)].Plain;
+    const auto exact = exactCalls.find(std::string_view(call));
+    if (exact != exactCalls.end()) whole = std::min(whole, exact->second);
 
     int32_t best = std::min(whole, entityCount);
     best = FirstMatch(byFirstByte, call, true, best);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CCountry {
@@ -85,15 +86,15 @@ private:
     // The lookup index, built once the whole file is read. Plain patterns
     // (letters, digits and the like, no wildcard) sit in a tree of their
     // bytes: walking the call down it meets every plain pattern that is a
-    // leading part of the call, and at the call's end the one equal to it. A
-    // plain text followed by '\\' matches the call itself in both passes and
-    // is kept at the node of that text. Each node holds the first entry that
-    // lists its text. Every other pattern is tried by the matcher: those that
-    // begin with a plain byte only for calls that begin with that byte, the
-    // wild ones for every call; both lists are in file order.
+    // leading part of the call, and at the call's end the one equal to it.
+    // Each node holds the first entry that lists its text. A plain text
+    // followed by '\\' (an exact callsign) matches the call itself in both
+    // passes: those are kept in exactCalls, each with the first entry that
+    // lists it. Every other pattern is tried by the matcher:
+    // those that begin with a plain byte only for calls that begin with that
+    // byte, the wild ones for every call; both lists are in file order.
     struct TextNode {
         int32_t Plain = NoEntry; // first entry listing the node's text as a pattern
-        int32_t Exact = NoEntry; // first entry listing the text followed by '\\'
         // The node's children: textEdges[FirstEdge] on, ordered by byte.
         uint32_t FirstEdge = 0;
         uint32_t EdgeCount = 0;
@@ -107,6 +108,7 @@ private:
     int32_t ChildOf(int32_t node, unsigned char byte) const;
     std::vector<TextNode> textTree; // node 0: the empty text
     std::vector<TextEdge> textEdges;
+    std::unordered_map<std::string_view, int32_t> exactCalls;
     std::array<std::vector<PatternRef>, 256> patternsByFirstByte;
     std::vector<PatternRef> wildPatterns;
 };

@@ -72,9 +72,13 @@ struct SavedPiece {
 
 } // namespace
 
-CJournal::~CJournal() { Abandon(); }
+CJournal::~CJournal() {
+    Abandon();
+}
 
-std::string CJournal::PathFor(const std::string& logPath) { return logPath + "-journal"; }
+std::string CJournal::PathFor(const std::string& logPath) {
+    return logPath + "-journal";
+}
 
 void CJournal::Begin(const std::string& path, int64_t length) {
     Abandon();
@@ -162,8 +166,7 @@ bool CJournal::Commit(FileHandle logHandle) {
             logfield::Put32(head + 8, int32_t(length));
             if (ops.ReadAt(logHandle, head + EntryHeadSize, length, offset) != int64_t(length))
                 return false;
-            logfield::Put32(head + 12,
-                            int32_t(EntryCrc(salt, head, head + EntryHeadSize, length)));
+            logfield::Put32(head + 12, int32_t(EntryCrc(salt, head, head + EntryHeadSize, length)));
             offset += int64_t(length);
         }
     }

@@ -34,7 +34,7 @@ enum class RecoveryResult {
 };
 
 class CJournal {
-public:
+  public:
     // Bytes of the log are saved in blocks of this size, each at most once.
     static constexpr int BlockSize = 256;
     // The largest piece of the log in one entry.
@@ -73,7 +73,7 @@ public:
     // one. A journal beside a missing log is removed.
     static RecoveryResult Recover(const std::string& logPath);
 
-private:
+  private:
     struct Range {
         int64_t first, count; // blocks
     };
@@ -83,7 +83,7 @@ private:
     int64_t originalLength = 0;
     uint32_t salt = 0;
     FileHandle handle = NoFile;
-    int64_t end = 0; // length of the journal file written so far
+    int64_t end = 0;         // length of the journal file written so far
     std::vector<bool> saved; // block saved already
     std::vector<Range> uncommitted;
     bool growing = false; // a change reaches past the original length

@@ -22,7 +22,9 @@ constexpr int32_t EntriesPerPiece = CIndex::PieceSize / IndexEntrySize;
 // record found through the call index) and doubles while reading goes on forward.
 constexpr int32_t FirstReadAhead = 16;
 
-int64_t RecordOffset(int64_t i) { return HeaderBlockSize + int64_t(RecordSize) * i; }
+int64_t RecordOffset(int64_t i) {
+    return HeaderBlockSize + int64_t(RecordSize) * i;
+}
 
 } // namespace
 
@@ -49,6 +51,11 @@ std::string CIndex::GetEntry(int32_t i) const {
     if (i < 0 || i >= used)
         return {};
     return std::string(logfield::GetText(&entries[size_t(i) * IndexEntrySize], IndexEntrySize));
+}
+
+bool CIndex::EntryHolds(int32_t i, const uint8_t* bytes) const {
+    return i >= 0 && i < used &&
+           std::memcmp(&entries[size_t(i) * IndexEntrySize], bytes, IndexEntrySize) == 0;
 }
 
 bool CIndex::EntryIs(int32_t i, std::string_view call) const {
@@ -189,7 +196,9 @@ bool CIndex::SaveIndex(FileHandle handle, LOGHEAD& head) {
 
 CLogFile::CLogFile() = default;
 
-CLogFile::~CLogFile() { Close(); }
+CLogFile::~CLogFile() {
+    Close();
+}
 
 bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
     Close();
@@ -233,6 +242,7 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
     path = openPath;
 
     if (ops.ReadAt(handle, head.raw.data(), HeaderSize, 0) == HeaderSize) {
+        openHead = head; // as it lies in the file
         if (!head.HasMagic())
             return fail("'%s' is not a correct format.");
         int64_t size = 0;
@@ -250,6 +260,8 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
         }
         index.ResetEntries();
         indexLoaded = false;
+        indexAsStored = false;
+        openSize = size;
         if (!readOnly) {
             if (kind == LogKind::UserLog)
                 journal.Begin(path, size);
@@ -272,6 +284,7 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
             return fail("Cannot open '%s'.");
         index.ResetEntries();
         indexLoaded = true;
+        indexAsStored = false;
         countTrusted = true;
     }
 
@@ -283,8 +296,11 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
 
 void CLogFile::LoadOrRebuildIndex() {
     indexLoaded = true;
-    if (countTrusted && index.LoadIndex(handle, head))
+    indexAsStored = false;
+    if (countTrusted && index.LoadIndex(handle, head)) {
+        indexAsStored = true;
         return;
+    }
     CIndex::RecordReader read = [this](int32_t i, QSOREC& record) { return Fetch(i, record); };
     CIndex::RecordWriter rewrite = [this](int32_t i, const QSOREC& record) { Put(i, record); };
     // Records renumbered in the file need the new mode table in the header.
@@ -342,6 +358,21 @@ bool CLogFile::SaveChanges() {
     }
     DropBufferedFrom(count);
     const int64_t recordsEnd = RecordOffset(count);
+    // Only records changed in place (a multiplier written back): the header,
+    // the index and the trailing block would be written as they are.
+    const int64_t whole = recordsEnd + int64_t(IndexEntrySize) * count + head.tailLength();
+    if (indexAsStored && head.raw == openHead.raw && openSize == whole) {
+        if (journal.Active()) {
+            CoverBuffered();
+            if (!journal.Commit(handle))
+                return Fail();
+        }
+        if (!WriteBuffered())
+            return Fail();
+        if (kind == LogKind::UserLog && !ops.Flush(handle))
+            return Fail();
+        return true;
+    }
     if (journal.Active()) {
         // Everything that changes from here on: the buffered records, all
         // after the records (cut, then index and trailing block), the header.
@@ -398,9 +429,13 @@ void CLogFile::ForgetBuffers() {
     readAhead = 0;
 }
 
-bool CLogFile::IsOpen() const { return isOpen; }
+bool CLogFile::IsOpen() const {
+    return isOpen;
+}
 
-int32_t CLogFile::GetCount() const { return head.count(); }
+int32_t CLogFile::GetCount() const {
+    return head.count();
+}
 
 const uint8_t* CLogFile::Buffered(int32_t i) const {
     if (bufferNumbers.empty())
@@ -430,7 +465,8 @@ bool CLogFile::Fetch(int32_t i, QSOREC& record) {
         int32_t n = std::min(readAhead, head.count() - i);
         if (window.empty())
             window.resize(size_t(WindowRecords) * RecordSize);
-        int64_t got = FileOps().ReadAt(handle, window.data(), size_t(n) * RecordSize, RecordOffset(i));
+        int64_t got =
+            FileOps().ReadAt(handle, window.data(), size_t(n) * RecordSize, RecordOffset(i));
         windowFirst = i;
         windowCount = got > 0 ? int32_t(got / RecordSize) : 0;
         if (windowCount == 0) {
@@ -474,6 +510,8 @@ void CLogFile::Put(int32_t i, const QSOREC& record) {
         slot = &buffer[size_t(k) * RecordSize];
     }
     std::memcpy(slot, record.raw.data(), RecordSize);
+    if (indexAsStored && !index.EntryHolds(i, record.indexEntry()))
+        indexAsStored = false;
     index.SetEntry(i, record.indexEntry());
 }
 
@@ -544,15 +582,16 @@ bool CLogFile::WriteBuffered() {
         std::vector<uint8_t> run;
         for (size_t k = 0; written && k < n;) {
             size_t e = k + 1;
-            while (e < n && bufferNumbers[size_t(order[e])] == bufferNumbers[size_t(order[e - 1])] + 1)
+            while (e < n &&
+                   bufferNumbers[size_t(order[e])] == bufferNumbers[size_t(order[e - 1])] + 1)
                 ++e;
             run.resize((e - k) * RecordSize);
             for (size_t m = k; m < e; ++m)
                 std::memcpy(&run[(m - k) * RecordSize], &buffer[size_t(order[m]) * RecordSize],
                             RecordSize);
-            written = ops.WriteAt(handle, run.data(), run.size(),
-                                  RecordOffset(bufferNumbers[size_t(order[k])])) ==
-                      int64_t(run.size());
+            written =
+                ops.WriteAt(handle, run.data(), run.size(),
+                            RecordOffset(bufferNumbers[size_t(order[k])])) == int64_t(run.size());
             k = e;
         }
     }
@@ -690,8 +729,14 @@ bool CLogFile::CallIs(int32_t i, std::string_view call) const {
     return index.EntryIs(i, call);
 }
 
-const std::string& CLogFile::GetPath() const { return path; }
+const std::string& CLogFile::GetPath() const {
+    return path;
+}
 
-bool CLogFile::IsReadOnly() const { return readOnly; }
+bool CLogFile::IsReadOnly() const {
+    return readOnly;
+}
 
-const LOGHEAD& CLogFile::Head() const { return head; }
+const LOGHEAD& CLogFile::Head() const {
+    return head;
+}

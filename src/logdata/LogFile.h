@@ -42,7 +42,7 @@
 // The call index of an open file: entry i holds the first 16 bytes of record i's
 // callsign. It also keeps the file's trailing block.
 class CIndex {
-public:
+  public:
     // Entries allocated at first, then doubled as needed.
     static constexpr int32_t FirstCapacity = 32768;
     // The index moves between file and memory in pieces of at most this many bytes.
@@ -57,6 +57,8 @@ public:
     // The 16 bytes of entry i as text (up to the first zero byte); "" outside
     // the entries in use.
     std::string GetEntry(int32_t i) const;
+    // Entry i holds these 16 bytes.
+    bool EntryHolds(int32_t i, const uint8_t* bytes) const;
     // Entry i equals call byte for byte (a call of more than 16 bytes never does).
     bool EntryIs(int32_t i, std::string_view call) const;
     // Adds length / 16 whole entries after the last one.
@@ -82,7 +84,7 @@ public:
     int32_t Capacity() const { return capacity; }
     int32_t Used() const { return used; }
 
-private:
+  private:
     void ReadTail(FileHandle handle, int64_t offset, const LOGHEAD& head);
 
     int32_t capacity = 0;
@@ -99,7 +101,7 @@ enum class LogKind {
 };
 
 class CLogFile {
-public:
+  public:
     // The read-ahead window and the write-behind buffer, in records (1 MB each).
     static constexpr int32_t WindowRecords = 4096;
     static constexpr int32_t BufferRecords = 4096;
@@ -142,7 +144,7 @@ public:
     // unless set); a longer range is put in order record by record.
     void SetSortMemory(int32_t records) { sortRecordsInMemory = records; }
 
-private:
+  private:
     void LoadOrRebuildIndex();
     void EnsureIndex() const;
     // Record i as the file will hold it (the write-behind buffer first).
@@ -173,6 +175,12 @@ private:
     int32_t firstAppended = 0;
     LogKind kind = LogKind::UserLog;
     int32_t sortRecordsInMemory = SortRecordsInMemory;
+
+    // The file as opened: when its header, index and trailing block would be
+    // written back byte for byte as they are, Close writes only the records.
+    LOGHEAD openHead;
+    int64_t openSize = 0;
+    bool indexAsStored = false; // loaded from the file and no entry changed since
 
     // A file open read-only loads its index at the first CallAt.
     mutable bool indexLoaded = false;

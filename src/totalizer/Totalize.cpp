@@ -24,6 +24,13 @@ bool SameCallIgnoringCase(std::string_view a, std::string_view b) {
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
+        // A double-byte character is one unit: its second byte is no letter.
+        if (IsLeadByte(static_cast<unsigned char>(x)) && i + 1 < a.size()) {
+            if (x != y || a[i + 1] != b[i + 1])
+                return false;
+            ++i;
+            continue;
+        }
         if (x >= 'a' && x <= 'z')
             x = char(x - 'a' + 'A');
         if (y >= 'a' && y <= 'z')

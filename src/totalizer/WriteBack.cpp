@@ -3,8 +3,8 @@
 #include "common/MsgBox.h"
 #include "logdata/LogFile.h"
 
-WriteBackResult WriteBackMultiplier(const char* logPath, std::string_view call, std::string_view opt1,
-                                    std::string_view opt2) {
+WriteBackResult WriteBackMultiplier(const char* logPath, std::string_view call,
+                                    std::string_view opt1, std::string_view opt2) {
     CLogFile log;
     if (!log.Open(logPath, true, LogKind::UserLog))
         return WriteBackResult::NotOpened;

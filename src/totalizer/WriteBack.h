@@ -17,5 +17,5 @@ enum class WriteBackResult {
 // cut to 8 bytes). Nothing else in the log changes. The log is changed under
 // its rollback journal: on a failure, or when the program stops half way, it
 // keeps every byte it had.
-WriteBackResult WriteBackMultiplier(const char* logPath, std::string_view call, std::string_view opt1,
-                                    std::string_view opt2);
+WriteBackResult WriteBackMultiplier(const char* logPath, std::string_view call,
+                                    std::string_view opt1, std::string_view opt2);

@@ -26,6 +26,10 @@ constexpr int DialogFontHeight = 17;
 // The contest period's row, between the language group and the buttons.
 constexpr int PeriodRowTop = 344;
 constexpr int PeriodRowHeight = 34;
+// The period's row is set a little smaller than the dialog, so that its
+// caption and both dates, "yyyy-mm-dd hh:mm" each, fit the width of the
+// fields above it in either language.
+constexpr int PeriodFontHeight = 15;
 
 // A station text from the settings (Shift-JIS, CR LF between lines) for an edit.
 QString ToControl(const std::string& text) {
@@ -104,13 +108,13 @@ TOptDlgBox::TOptDlgBox(QWidget* owner) : QDialog(owner) {
     }
     L7 = RightLabel(this, 8, PeriodRowTop + 4, 93, 17);
     EditPeriodStart = new QLineEdit(this);
-    EditPeriodStart->setGeometry(108, PeriodRowTop, 140, 25);
+    EditPeriodStart->setGeometry(108, PeriodRowTop, 148, 25);
     EditPeriodStart->setPlaceholderText(u"yyyy-mm-dd hh:mm"_s);
     L8 = new QLabel(u"-"_s, this);
-    L8->setGeometry(252, PeriodRowTop + 4, 16, 17);
+    L8->setGeometry(256, PeriodRowTop + 4, 12, 17);
     L8->setAlignment(Qt::AlignCenter);
     EditPeriodEnd = new QLineEdit(this);
-    EditPeriodEnd->setGeometry(272, PeriodRowTop, 144, 25);
+    EditPeriodEnd->setGeometry(268, PeriodRowTop, 148, 25);
     EditPeriodEnd->setPlaceholderText(u"yyyy-mm-dd hh:mm"_s);
     L7->setBuddy(EditPeriodStart);
 
@@ -147,6 +151,9 @@ void TOptDlgBox::SetRGLIndex(int index) {
 void TOptDlgBox::SetCaptions() {
     const bool english = RGLIndex() != 0;
     setFont(ProportionalFont(english ? 1 : 0, DialogFontHeight));
+    const QFont periodFont = ProportionalFont(english ? 1 : 0, PeriodFontHeight);
+    for (QWidget* control : std::initializer_list<QWidget*>{L7, L8, EditPeriodStart, EditPeriodEnd})
+        control->setFont(periodFont);
     if (english) {
         setWindowTitle(u"Setup"_s);
         RGL->setTitle(u"Language"_s);
@@ -176,7 +183,7 @@ void TOptDlgBox::SetCaptions() {
         CancelBtn->setText(u"ｷｬﾝｾﾙ"_s);
         L7->setText(u"期間(UTC)"_s);
     }
-    for (QLabel* label : {L1, L2, L3, L4, L5, L6})
+    for (QLabel* label : {L1, L2, L3, L4, L5, L6, L7})
         FitToCaption(label);
 }
 

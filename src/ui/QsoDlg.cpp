@@ -57,6 +57,8 @@ TQSODlgBox::TQSODlgBox(QWidget* owner) : QDialog(owner) {
     LOrg->setTextFormat(Qt::PlainText);
     L1 = new QLabel(u"Multi"_s, this);
     L1->setGeometry(16, 48, 36, 17);
+    // The caption sizes itself to its text in the dialog's font, from its left edge.
+    L1->resize(qMax(L1->width(), L1->fontMetrics().horizontalAdvance(L1->text()) + 2), L1->height());
     EditDXCC = new QLineEdit(this);
     EditDXCC->setGeometry(64, 45, 84, 25);
     L2 = new QLabel(english ? u"Continent"_s : u"大陸"_s, this);

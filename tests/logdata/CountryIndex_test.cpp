@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -261,14 +262,16 @@ TEST_F(CountryIndexTest, EveryCallOfTheCallListGetsTheWalksAnswerFromTheShippedT
     if (!in) GTEST_SKIP() << callList << " is not installed";
     Load(KORVANT_SOURCE_DIR "/data/ARRL.DX");
     std::vector<std::string> calls;
+    std::set<std::string> shortCalls;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         calls.push_back(line);
-        // The call as a compound call and cut short, as the log holds them.
+        // The call as a compound call and cut short, as logs hold them too.
         calls.push_back(line + "/P");
-        calls.push_back(line.substr(0, 2));
+        shortCalls.insert(line.substr(0, 3));
     }
+    calls.insert(calls.end(), shortCalls.begin(), shortCalls.end());
     ASSERT_GT(calls.size(), 10000u);
     EXPECT_EQ(Compare(calls), 0);
 

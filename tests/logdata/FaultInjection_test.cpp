@@ -45,7 +45,7 @@ LogBuilder UserLog(int records, int every, uint8_t form) {
 enum class Fault { FailedCall, Stop, TornStop };
 
 class FaultInjectionTest : public ::testing::Test {
-protected:
+  protected:
     // Checks the log at path against the original; returns how many QSOs of
     // Call hold the correction.
     int CheckLog(const std::string& path, const LogBuilder& original) {
@@ -55,7 +55,8 @@ protected:
         EXPECT_TRUE(c.Head.HasMagic());
         EXPECT_EQ(c.Head.count(), int32_t(want.size()));
         EXPECT_EQ(c.Head.tailLength(), 700);
-        EXPECT_EQ(c.Tail, original.Bytes().substr(original.Bytes().size() - 700)) << "trailing block";
+        EXPECT_EQ(c.Tail, original.Bytes().substr(original.Bytes().size() - 700))
+            << "trailing block";
         int64_t indexLength = c.Head.indexForm() == 2 ? 16 : 0;
         EXPECT_EQ(c.Size, 256 + (256 + indexLength) * int64_t(want.size()) + 700);
         if (c.Head.indexForm() != 2) {
@@ -66,7 +67,8 @@ protected:
         int corrected = 0;
         for (size_t i = 0; i < want.size(); ++i) {
             const QSOREC& r = c.Records[i];
-            EXPECT_EQ(std::memcmp(r.raw.data(), want[i].raw.data(), QSOREC::Opt1At), 0) << "record " << i;
+            EXPECT_EQ(std::memcmp(r.raw.data(), want[i].raw.data(), QSOREC::Opt1At), 0)
+                << "record " << i;
             if (c.Head.indexForm() == 2) {
                 EXPECT_EQ(c.Index[i], std::string(want[i].call())) << "index entry " << i;
             }
@@ -134,7 +136,8 @@ TEST_F(FaultInjectionTest, CleanWriteBackCorrectsEveryQsoOfTheCall) {
         SCOPED_TRACE(c.name);
         std::string path = c.file.WriteTo(dir.File("user.nvr"));
         ops.Reset();
-        EXPECT_EQ(WriteBackMultiplier(path.c_str(), Call, NewOpt1, NewOpt2), WriteBackResult::Written);
+        EXPECT_EQ(WriteBackMultiplier(path.c_str(), Call, NewOpt1, NewOpt2),
+                  WriteBackResult::Written);
         EXPECT_EQ(CheckLog(path, c.file), Matches(c.file));
         EXPECT_TRUE(boxes.Boxes.empty());
         // The journal is made and flushed, with its folder, before the log is
@@ -163,7 +166,8 @@ TEST_F(FaultInjectionTest, EveryFaultOfTheWriteBackLeavesACorrectLog) {
                 Arm(fault, step);
                 WriteBackResult result = WriteBackMultiplier(path.c_str(), Call, NewOpt1, NewOpt2);
                 bool fired = ops.Fired;
-                std::string at = step <= int(ops.StepNames.size()) ? ops.StepNames[size_t(step - 1)] : "";
+                std::string at =
+                    step <= int(ops.StepNames.size()) ? ops.StepNames[size_t(step - 1)] : "";
                 SCOPED_TRACE("the step is " + at);
                 if (fault == Fault::FailedCall) {
                     EXPECT_EQ(result != WriteBackResult::Written, !boxes.Boxes.empty())
@@ -220,6 +224,73 @@ TEST_F(FaultInjectionTest, StopDuringTheRollbackIsRolledBackLater) {
             break;
     }
     EXPECT_GT(rolledBack, 10);
+}
+
+// The whole closing sequence of a changed log (records, the cut, the index,
+// the trailing block, the header): after any fault the log is, byte for
+// byte, either as it was or as a clean close leaves it.
+TEST_F(FaultInjectionTest, EveryFaultOfCloseLeavesTheOldLogOrTheNewOne) {
+    struct Row {
+        const char* name;
+        LogBuilder file;
+        std::function<void(CLogFile&)> change;
+    } rows[] = {
+        {"a QSO appended to a log with an index", UserLog(40, 7, 2),
+         [](CLogFile& log) { log.WriteRecord(log.GetCount(), MakeQso("JA9NEW", 24, 903, 500)); }},
+        {"a log sorted and cut short", UserLog(300, 3, 2),
+         [](CLogFile& log) {
+             QSOREC r;
+             log.ReadRecord(5, r);
+             r.setTime(1);
+             log.WriteRecord(5, r);
+             log.SortByTime(0, log.GetCount());
+             log.SetEmpty();
+             for (int32_t i = 0; i < 10; ++i)
+                 log.WriteRecord(i, MakeQso("W" + std::to_string(i), 24, 902, 50));
+         }},
+    };
+    for (const Row& row : rows) {
+        const std::string path = dir.File("user.nvr");
+        const std::string before = row.file.Bytes();
+        row.file.WriteTo(path);
+        ops.Reset();
+        {
+            CLogFile log;
+            ASSERT_TRUE(log.Open(path.c_str(), true));
+            row.change(log);
+            ASSERT_TRUE(log.Close());
+        }
+        const std::string after = ReadWholeFile(path);
+        ASSERT_NE(after, before);
+        for (Fault fault : {Fault::FailedCall, Fault::Stop, Fault::TornStop}) {
+            int step = 1;
+            for (;; ++step) {
+                SCOPED_TRACE(std::string(row.name) + ", fault " + std::to_string(int(fault)) +
+                             " at step " + std::to_string(step));
+                row.file.WriteTo(path);
+                Arm(fault, step);
+                bool closed = false;
+                {
+                    CLogFile log;
+                    if (log.Open(path.c_str(), true)) {
+                        row.change(log);
+                        closed = log.Close();
+                    }
+                }
+                bool fired = ops.Fired;
+                Reopen(path);
+                const std::string now = ReadWholeFile(path);
+                EXPECT_TRUE(now == before || now == after) << "a log between the two";
+                if (closed) {
+                    EXPECT_TRUE(now == after) << "a close that succeeded is kept";
+                }
+                EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+                if (HasFailure() || !fired)
+                    break;
+            }
+            EXPECT_GT(step, 10);
+        }
+    }
 }
 
 } // namespace

@@ -16,25 +16,27 @@
 namespace {
 
 class JournalTest : public ::testing::Test {
-protected:
+  protected:
     LogBuilder ThreeQsos() {
         LogBuilder b;
-        b.Add("JA1AAA", 24, 901, 10).Add("JA2BBB", 24, 901, 20).Add("JA3CCC", 24, 901, 30).Tail("TAIL");
+        b.Add("JA1AAA", 24, 901, 10)
+            .Add("JA2BBB", 24, 901, 20)
+            .Add("JA3CCC", 24, 901, 30)
+            .Tail("TAIL");
         return b;
     }
     // A journal made by a write-back that stopped after it had changed the
     // log: the log half changed, its journal complete.
     void StopHalfWay(const std::string& path) {
         ops.Reset();
-        ops.StopStep = 1000;
         CLogFile log;
         ASSERT_TRUE(log.Open(path.c_str(), true));
         QSOREC r;
         log.ReadRecord(1, r);
         r.setOPT1("NEW");
         log.WriteRecord(1, r);
-        // Stop at the header write: records, index and tail are written.
-        ops.StopStep = ops.Steps + 10;
+        // Stop where the journal would be removed: the log is all written.
+        ops.StopAtName = "DeleteFile";
         log.Close();
         ASSERT_TRUE(ops.Stopped);
         ops.Reset();
@@ -93,20 +95,22 @@ TEST_F(JournalTest, JournalThatIsNoJournalIsRemovedWithoutTouchingTheLog) {
 
 TEST_F(JournalTest, DamagedEntryEndsTheJournal) {
     // An entry whose bytes do not match its checksum was being written when
-    // the program stopped: it and everything after it are not used.
+    // the program stopped: neither it nor anything after it is put back.
     std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
     StopHalfWay(path);
     std::string journal = ReadWholeFile(path + "-journal");
-    std::string changed = ReadWholeFile(path);
-    // The first entry holds the record; spoil a byte of it.
+    const std::string changed = ReadWholeFile(path);
     journal[CJournal::HeadSize + CJournal::EntryHeadSize + 3] ^= 0x55;
     dir.Write("user.nvr-journal", journal);
     EXPECT_EQ(CJournal::Recover(path), RecoveryResult::Restored);
-    LogContents c = ReadLog(path);
-    // What the later entries saved is back; the record stays as changed.
-    EXPECT_EQ(c.Size, int64_t(ThreeQsos().Bytes().size()));
-    EXPECT_EQ(c.Records[1].OPT1(), "NEW");
+    EXPECT_TRUE(ReadWholeFile(path) == changed);
     EXPECT_FALSE(dir.Exists("user.nvr-journal"));
+
+    // Whole, the same journal puts the record back.
+    journal[CJournal::HeadSize + CJournal::EntryHeadSize + 3] ^= 0x55;
+    dir.Write("user.nvr-journal", journal);
+    EXPECT_EQ(CJournal::Recover(path), RecoveryResult::Restored);
+    EXPECT_TRUE(ReadWholeFile(path) == ThreeQsos().Bytes());
 }
 
 TEST_F(JournalTest, JournalBesideAMissingLogIsRemoved) {

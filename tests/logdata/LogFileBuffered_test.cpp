@@ -18,7 +18,7 @@
 namespace {
 
 class PlainLog {
-public:
+  public:
     explicit PlainLog(std::string file) : bytes(std::move(file)) {
         std::memcpy(head.raw.data(), bytes.data(), HeaderSize);
         const int32_t count = head.count();
@@ -103,7 +103,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     static size_t RecordAt(int64_t i) { return size_t(HeaderBlockSize + RecordSize * i); }
 
     std::string bytes;
@@ -118,7 +118,8 @@ private:
 QSOREC RandomQso(std::mt19937& random, int serial) {
     static const uint8_t years[] = {24, 24, 24, 23, 49, 50, 99, 0};
     static const uint16_t dates[] = {901, 901, 902, 1231, 101, 0};
-    static const uint16_t times[] = {TimeOf(21, 0), TimeOf(21, 0), TimeOf(21, 1), TimeOf(9, 30), 0, 1};
+    static const uint16_t times[] = {
+        TimeOf(21, 0), TimeOf(21, 0), TimeOf(21, 1), TimeOf(9, 30), 0, 1};
     QSOREC r = MakeQso("C" + std::to_string(serial), years[random() % 8], dates[random() % 6],
                        times[random() % 6]);
     r.setTime2(uint16_t(serial)); // tells equal-time records apart in the file
@@ -135,7 +136,7 @@ LogBuilder RandomLog(std::mt19937& random, int records, uint8_t form) {
 }
 
 class LogFileBufferedTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     FakePresenter boxes;
     ScopedPresenter presenterGuard{&boxes};
@@ -159,7 +160,8 @@ void RunScript(const std::string& path, const LogBuilder& file, LogKind kind, ui
         const int32_t count = plain.Count();
         ASSERT_EQ(log.GetCount(), count) << "step " << step;
         switch (random() % 10) {
-        case 0: case 1: { // a run of reads, forward from a random place
+        case 0:
+        case 1: { // a run of reads, forward from a random place
             int32_t from = count ? int32_t(random() % uint32_t(count + 1)) : 0;
             for (int32_t i = from; i < std::min(count + 1, from + 6000); ++i) {
                 bool ok = log.ReadRecord(i, got);
@@ -169,7 +171,8 @@ void RunScript(const std::string& path, const LogBuilder& file, LogKind kind, ui
             }
             break;
         }
-        case 2: case 3: { // scattered rewrites, as the duplicate marks are
+        case 2:
+        case 3: { // scattered rewrites, as the duplicate marks are
             for (int k = 0; k < 300 && count; ++k) {
                 int32_t i = int32_t(random() % uint32_t(count));
                 plain.Read(i, want);
@@ -180,7 +183,8 @@ void RunScript(const std::string& path, const LogBuilder& file, LogKind kind, ui
             }
             break;
         }
-        case 4: case 5: { // appends
+        case 4:
+        case 5: { // appends
             int n = int(random() % 5000);
             for (int k = 0; k < n; ++k) {
                 QSOREC r = RandomQso(random, serial++);
@@ -189,7 +193,8 @@ void RunScript(const std::string& path, const LogBuilder& file, LogKind kind, ui
             }
             break;
         }
-        case 6: case 7: { // a sort of the whole log or of a part
+        case 6:
+        case 7: { // a sort of the whole log or of a part
             int32_t a = 0, b = count;
             if (random() % 2 && count) {
                 a = int32_t(random() % uint32_t(count));
@@ -295,7 +300,8 @@ TEST_F(LogFileBufferedTest, SortOfEqualTimesKeepsTheOrderOfTheGaps) {
     for (int pattern = 0; pattern < 16; ++pattern) {
         LogBuilder b;
         for (int k = 0; k < 4; ++k)
-            b.Add(MakeQso("R" + std::to_string(k), 24, 901, uint16_t((pattern >> k) & 1 ? 20 : 10)));
+            b.Add(
+                MakeQso("R" + std::to_string(k), 24, 901, uint16_t((pattern >> k) & 1 ? 20 : 10)));
         b.Add("LAST", 24, 901, 10);
         std::string path = b.WriteTo(dir.File("eq.nvr"));
         PlainLog plain(b.Bytes());

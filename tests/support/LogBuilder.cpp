@@ -182,7 +182,7 @@ bool CFaultyFileOps::Faulted(const char* name) {
         return true;
     ++Steps;
     StepNames.emplace_back(name);
-    if (Steps == StopStep) {
+    if (Steps == StopStep || StopAtName == name) {
         Fired = Stopped = true;
         return true;
     }
@@ -269,6 +269,7 @@ void CFaultyFileOps::Reset() {
     FailFlush = FailClose = false;
     FailStep = StopStep = 0;
     TornStop = false;
+    StopAtName.clear();
     Writes = Reads = PausedMs = Steps = 0;
     Stopped = Fired = false;
     StepNames.clear();

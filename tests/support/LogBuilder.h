@@ -112,6 +112,7 @@ public:
     int FailStep = 0;
     int StopStep = 0;
     bool TornStop = false;    // a WriteAt at StopStep writes its first half before the stop
+    std::string StopAtName;   // the process stops at the first step of this name ("DeleteFile")
 
     int Writes = 0;
     int Reads = 0;

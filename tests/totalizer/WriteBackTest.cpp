@@ -10,7 +10,7 @@
 namespace {
 
 class WriteBackTest : public ::testing::Test {
-protected:
+  protected:
     LogBuilder Log() {
         LogBuilder b;
         QSOREC r = MakeQso("VP8XYZ", 24, 901, 10);
@@ -32,7 +32,8 @@ protected:
 
 TEST_F(WriteBackTest, EveryQsoOfTheCallGetsBothFieldsAndNothingElseChanges) {
     std::string path = Log().WriteTo(dir.File("user.nvr"));
-    EXPECT_EQ(WriteBackMultiplier(path.c_str(), "VP8XYZ", "VP8FALKLANDS", "sa"), WriteBackResult::Written);
+    EXPECT_EQ(WriteBackMultiplier(path.c_str(), "VP8XYZ", "VP8FALKLANDS", "sa"),
+              WriteBackResult::Written);
     LogContents c = ReadLog(path);
     ASSERT_EQ(c.Records.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
