@@ -144,7 +144,8 @@ bool CContest::Totalize(const char* path) {
     CLogFile source;
     if (!source.Open(path, false))
         return false;
-    if (!WorkLog.Open(WorkLogPath().c_str(), true)) {
+    // The work log is our own file, rebuilt by every run: it needs no journal.
+    if (!WorkLog.Open(WorkLogPath().c_str(), true, LogKind::Scratch)) {
         source.Close();
         return false;
     }

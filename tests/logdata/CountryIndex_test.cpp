@@ -291,7 +291,7 @@ TEST_F(CountryIndexTest, HandMadeTableWithRangesWildcardsAndQuotes) {
              "Gaps;,,W;;NA\n"
              "Broken;K5-K1,ZZ-ZZ,Z-,-Z,-,\x82\xa0-\x82\xa5;;AF\n"
              "Sjis;\x82\xa0,\x88\x5c*,?\x82\xa2;;AS\n"
-             "Later;KH6,JA,W;;NA\n"
+             "Later;KH6,JA,W,JA1ABC\\,W1AW\\;;NA\n"
              "Tail*;K\x82*;;OC\n"
              "$\n"
              "After;K;;NA\n");
@@ -299,7 +299,9 @@ TEST_F(CountryIndexTest, HandMadeTableWithRangesWildcardsAndQuotes) {
         "K3", "K3ABC", "K5", "W3", "VP2E", "VP2MXX", "AA", "AL1", "AM", "A5", "KG4AB",
         "KG4ABC", "KG4A", "KH6", "KH6X", "QX", "X", "AX", "Q,R", "\"Q", "JA1ABC", "JA1ABCD",
         "W1AW", "W1AWX", "KZ", "K1Z", "K", "W", "w1aw", "\x82\xa0", "\x82\xa0X", "\x88\x5c" "A",
-        "A\x82\xa2", "\x82\xa2", "K\x82", "K\x82\x40", "11", "?", "*", "\\", "JA"};
+        "A\x82\xa2", "\x82\xa2", "K\x82", "K\x82\x40", "11", "?", "*", "\\", "JA",
+        // Answered by a wildcard in the leading-part pass only.
+        "AXB", "BXX9", "Q1"};
     EXPECT_EQ(Compare(calls), 0);
 
     std::mt19937 rnd(2);
