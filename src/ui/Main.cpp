@@ -19,6 +19,7 @@
 #include "logdata/FileOps.h"
 #include "reports/Cabrillo.h"
 #include "settings/Settings.h"
+#include "totalizer/WriteBack.h"
 #include "ui/FEdit.h"
 #include "ui/OptDlg.h"
 #include "ui/QsoDlg.h"
@@ -423,23 +424,14 @@ void TMainWnd::GridDblClick() {
     if (dialog.Execute(record) == 1 &&
         (record.OPT1() != before.OPT1() || record.OPT2() != before.OPT2())) {
         // The correction goes into the user's own log too, into every QSO
-        // with this call sign, so that the next run keeps it.
-        CLogFile userLog;
-        if (!userLog.Open(Contest.LogPath.c_str(), true))
+        // with this call sign, so that the next run keeps it. A log that
+        // cannot be opened for update takes nothing, the work log neither.
+        const std::string call(record.call());
+        if (WriteBackMultiplier(Contest.LogPath.c_str(), call, record.OPT1(), record.OPT2()) ==
+            WriteBackResult::NotOpened)
             return;
         Contest.RetotalizePending = true;
         WorkLog.WriteRecord(index, record);
-        const std::string call(record.call());
-        for (int32_t i = 0; i < userLog.GetCount(); ++i) {
-            if (userLog.CallAt(i) != call)
-                continue;
-            QSOREC qso;
-            userLog.ReadRecord(i, qso);
-            qso.setOPT1(record.OPT1());
-            qso.setOPT2(record.OPT2());
-            userLog.WriteRecord(i, qso);
-        }
-        userLog.Close();
     }
     Model->Refresh();
 }
