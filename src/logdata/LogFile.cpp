@@ -427,6 +427,14 @@ void CLogFile::ForgetBuffers() {
     bufferFirst = 0;
     windowFirst = windowCount = 0;
     readAhead = 0;
+    ShrinkWindow();
+}
+
+void CLogFile::ShrinkWindow() {
+    if (windowCapacity > WindowRecords) {
+        window.reset();
+        windowCapacity = 0;
+    }
 }
 
 bool CLogFile::IsOpen() const {
@@ -450,32 +458,78 @@ const uint8_t* CLogFile::Buffered(int32_t i) const {
     return found == bufferSlots.end() ? nullptr : &buffer[size_t(found->second) * RecordSize];
 }
 
+const uint8_t* CLogFile::Locate(int32_t i) {
+    if (handle == NoFile || i < 0 || i >= head.count())
+        return nullptr;
+    if (i >= windowFirst && i - windowFirst < windowCount)
+        return &window[size_t(i - windowFirst) * RecordSize];
+    if (const uint8_t* bytes = Buffered(i))
+        return bytes;
+    bool onward = windowCount > 0 && i - windowFirst == windowCount;
+    readAhead = onward ? std::min(readAhead * 2, WindowRecords) : FirstReadAhead;
+    int32_t n = std::min(readAhead, head.count() - i);
+    ShrinkWindow();
+    if (!window) {
+        window.reset(new uint8_t[size_t(WindowRecords) * RecordSize]);
+        windowCapacity = WindowRecords;
+    }
+    int64_t got = FileOps().ReadAt(handle, window.get(), size_t(n) * RecordSize, RecordOffset(i));
+    windowFirst = i;
+    windowCount = got > 0 ? int32_t(got / RecordSize) : 0;
+    if (windowCount == 0)
+        return nullptr;
+    OverlayBuffered(windowFirst, windowCount, window.get());
+    return &window[0];
+}
+
+void CLogFile::OverlayBuffered(int32_t first, int32_t n, uint8_t* bytes) const {
+    if (bufferNumbers.empty())
+        return;
+    if (bufferInOrder) {
+        int64_t from = std::max<int64_t>(first, bufferFirst);
+        int64_t to = std::min<int64_t>(int64_t(first) + n,
+                                       int64_t(bufferFirst) + int64_t(bufferNumbers.size()));
+        if (from < to)
+            std::memcpy(bytes + size_t(from - first) * RecordSize,
+                        &buffer[size_t(from - bufferFirst) * RecordSize],
+                        size_t(to - from) * RecordSize);
+        return;
+    }
+    for (size_t k = 0; k < bufferNumbers.size(); ++k) {
+        int64_t at = int64_t(bufferNumbers[k]) - first;
+        if (at >= 0 && at < n)
+            std::memcpy(bytes + size_t(at) * RecordSize, &buffer[k * RecordSize], RecordSize);
+    }
+}
+
+void CLogFile::ReadRange(int32_t first, int32_t n, uint8_t* bytes) {
+    const size_t length = size_t(n) * RecordSize;
+    size_t done = 0;
+    while (done < length) {
+        int64_t got = FileOps().ReadAt(handle, bytes + done, length - done,
+                                       RecordOffset(first) + int64_t(done));
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    // Only whole records count, as for a read through the window.
+    done -= done % RecordSize;
+    std::memset(bytes + done, 0, length - done);
+    OverlayBuffered(first, n, bytes);
+}
+
 bool CLogFile::Fetch(int32_t i, QSOREC& record) {
-    if (handle == NoFile || i < 0 || i >= head.count()) {
+    const uint8_t* bytes = Locate(i);
+    if (!bytes) {
         record.raw.fill(0);
         return false;
     }
-    if (const uint8_t* bytes = Buffered(i)) {
-        std::memcpy(record.raw.data(), bytes, RecordSize);
-        return true;
-    }
-    if (i < windowFirst || i - windowFirst >= windowCount) {
-        bool onward = windowCount > 0 && i - windowFirst == windowCount;
-        readAhead = onward ? std::min(readAhead * 2, WindowRecords) : FirstReadAhead;
-        int32_t n = std::min(readAhead, head.count() - i);
-        if (window.empty())
-            window.resize(size_t(WindowRecords) * RecordSize);
-        int64_t got =
-            FileOps().ReadAt(handle, window.data(), size_t(n) * RecordSize, RecordOffset(i));
-        windowFirst = i;
-        windowCount = got > 0 ? int32_t(got / RecordSize) : 0;
-        if (windowCount == 0) {
-            record.raw.fill(0);
-            return false;
-        }
-    }
-    std::memcpy(record.raw.data(), &window[size_t(i - windowFirst) * RecordSize], RecordSize);
+    std::memcpy(record.raw.data(), bytes, RecordSize);
     return true;
+}
+
+const uint8_t* CLogFile::PeekRecord(int32_t i) {
+    return isOpen ? Locate(i) : nullptr;
 }
 
 bool CLogFile::ReadRecord(int32_t i, QSOREC& record) {
@@ -510,6 +564,8 @@ void CLogFile::Put(int32_t i, const QSOREC& record) {
         slot = &buffer[size_t(k) * RecordSize];
     }
     std::memcpy(slot, record.raw.data(), RecordSize);
+    if (i >= windowFirst && i - windowFirst < windowCount)
+        std::memcpy(&window[size_t(i - windowFirst) * RecordSize], record.raw.data(), RecordSize);
     if (indexAsStored && !index.EntryHolds(i, record.indexEntry()))
         indexAsStored = false;
     index.SetEntry(i, record.indexEntry());
@@ -595,16 +651,10 @@ bool CLogFile::WriteBuffered() {
             k = e;
         }
     }
-    if (written) {
-        // The window shows the file: it now holds these records.
-        for (size_t k = 0; k < n; ++k) {
-            int64_t at = int64_t(bufferNumbers[k]) - windowFirst;
-            if (at >= 0 && at < windowCount)
-                std::memcpy(&window[size_t(at) * RecordSize], &buffer[k * RecordSize], RecordSize);
-        }
-    } else {
+    // The window already holds these records; after a failed write the file
+    // may hold anything there.
+    if (!written)
         windowCount = 0;
-    }
     bufferNumbers.clear();
     bufferSlots.clear();
     bufferInOrder = true;

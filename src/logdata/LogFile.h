@@ -9,6 +9,10 @@
 // before it, whether it is still in the buffer or not. The file's bytes after
 // Close are the same as with one positioned transfer per record.
 //
+// A range that SortByTime puts in order in memory stays there as the window
+// until a read outside it: the scoring pass that follows a sort walks the
+// work log once per band, and finds every record in memory.
+//
 // A user's log opened for update is changed only under a rollback journal
 // (logdata/Journal.h): before any of its bytes is overwritten or cut, the
 // bytes as they were are on the disk beside it. A write that fails, or a flush,
@@ -31,6 +35,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -105,8 +110,9 @@ class CLogFile {
     // The read-ahead window and the write-behind buffer, in records (1 MB each).
     static constexpr int32_t WindowRecords = 4096;
     static constexpr int32_t BufferRecords = 4096;
-    // SortByTime holds up to this many records in memory (32 MB); a longer
-    // range is put in order in the file, record by record.
+    // SortByTime holds up to this many records in memory (32 MB), and keeps
+    // them as the window; a longer range is put in order in the file, record
+    // by record.
     static constexpr int32_t SortRecordsInMemory = 131072;
 
     CLogFile();
@@ -126,6 +132,12 @@ class CLogFile {
     int32_t GetCount() const;
     // Record i into record; false and an all-zero record when it cannot be read.
     bool ReadRecord(int32_t i, QSOREC& record);
+    // The 256 bytes of record i as ReadRecord would give them, without copying:
+    // a view into the read-ahead window or the write-behind buffer that stays
+    // valid only until the next call that reads, writes, sorts or closes this
+    // file. nullptr when the record cannot be read. For a walk over many
+    // records of which only a few are wanted: look first, copy those.
+    const uint8_t* PeekRecord(int32_t i);
     // Record i from record, 0 <= i <= GetCount() (GetCount() appends). The
     // bytes may reach the file only later; a failure then is reported then.
     bool WriteRecord(int32_t i, const QSOREC& record);
@@ -149,6 +161,17 @@ class CLogFile {
     void EnsureIndex() const;
     // Record i as the file will hold it (the write-behind buffer first).
     bool Fetch(int32_t i, QSOREC& record);
+    // Where Fetch finds record i: in the read-ahead window (read into it when
+    // needed) or the write-behind buffer. nullptr when it cannot be read.
+    const uint8_t* Locate(int32_t i);
+    // Records first to first + n - 1 as the file will hold them into bytes,
+    // straight from the file with the buffered ones laid over them; a record
+    // the file cannot give reads as zeros.
+    void ReadRange(int32_t first, int32_t n, uint8_t* bytes);
+    // Lays the buffered records among first to first + n - 1 over bytes.
+    void OverlayBuffered(int32_t first, int32_t n, uint8_t* bytes) const;
+    // Back to a window of WindowRecords after a sort left a larger one.
+    void ShrinkWindow();
     // Record i into the write-behind buffer and the call index.
     void Put(int32_t i, const QSOREC& record);
     const uint8_t* Buffered(int32_t i) const;
@@ -191,8 +214,11 @@ class CLogFile {
     bool reported = false;
 
     // Read-ahead window: records windowFirst to windowFirst + windowCount - 1
-    // as they are in the file.
-    std::vector<uint8_t> window;
+    // as the file will hold them (a record written since it was read is
+    // written into it too). Room for windowCapacity records: WindowRecords,
+    // or the range of the last sort held in memory.
+    std::unique_ptr<uint8_t[]> window;
+    int32_t windowCapacity = 0;
     int32_t windowFirst = 0;
     int32_t windowCount = 0;
     int32_t readAhead = 0;

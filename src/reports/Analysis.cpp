@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/TextUtil.h"
+#include "reports/Format.h"
 #include "reports/ReportFile.h"
 #include "reports/Reports.h"
 #include "settings/Settings.h"
@@ -21,30 +22,42 @@ template <int Slots> struct TimeTable {
     uint32_t Count[ContestBands][Slots + 1] = {};
 };
 
-void Cell(CReportFile& f, uint32_t count) {
-    if (count)
-        f.Print("%4u ", count);
-    else
-        f.Print("   - ");
+// A count of a table as "%4u ", a zero as "   - ".
+void Cell(std::string& line, uint32_t count) {
+    if (count) {
+        AppendNumber(line, count, 4);
+        line += ' ';
+    } else {
+        line += "   - ";
+    }
 }
 
 void CallsignTable(CReportFile& f, const CMULT& calls) {
     const int32_t n = calls.count;
     f.Print("[Number of QSOs according to a callsign (%u/%u)]\n", unsigned(n),
             unsigned(calls.Total()));
+    // Blocks of 50 rows: the row number as "%-4u ", then up to four stations
+    // down the columns, each as "(%2u) %-13s" (QSOs, call).
+    std::string line;
     int32_t off = 0;
     do {
         for (int32_t k = 0; k < CallBlockRows; ++k) {
-            f.Print("%-4u ", unsigned(off + k + 1));
+            line.clear();
+            AppendNumber(line, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
+            line += ' ';
             for (int32_t c = 0; c < CallBlockColumns; ++c) {
                 int32_t at = off + c * CallBlockRows + k;
-                if (at < n)
-                    f.Print("(%2u) %-13s", unsigned(calls.At(at).value),
-                            calls.At(at).text.c_str());
+                if (at < n) {
+                    line += '(';
+                    AppendNumber(line, uint32_t(calls.At(at).value), 2);
+                    line += ") ";
+                    AppendLeft(line, calls.At(at).text, 13);
+                }
             }
-            f.Print("\n");
+            line += '\n';
+            f.Write(line);
         }
-        f.Print("\n");
+        f.Write("\n");
         off += CallBlockRows * CallBlockColumns;
     } while (off < n);
 }
@@ -61,21 +74,27 @@ void MultiplierTable(CReportFile& f, const CContest& contest, int category, cons
 
     f.Print("%s", title);
     f.Print("%s", header);
+    // One row per multiplier as "%-5s " and its cells, then the row "all".
+    std::string line;
     for (int32_t row = 0; row <= keys.count; ++row) {
         bool allRow = row == keys.count;
         const char* key = allRow ? "all" : keys.At(row).text.c_str();
-        f.Print("%-5s ", key);
+        line.clear();
+        AppendLeft(line, key, 5);
+        line += ' ';
         uint32_t rowTotal = 0;
         for (int band = 0; band < ContestBands; ++band) {
             const CMULT& set = contest.Multipliers[category][band];
             uint32_t c = uint32_t(allRow ? set.Total() : set.Get(key));
-            Cell(f, c);
+            Cell(line, c);
             rowTotal += c;
         }
         if (rowTotal)
-            f.Print("%4u\n", rowTotal);
+            AppendNumber(line, rowTotal, 4);
         else
-            f.Print("   -\n");
+            line += "   -";
+        line += '\n';
+        f.Write(line);
     }
     f.Print("\n");
 }
@@ -95,23 +114,27 @@ void WriteTimeTable(CReportFile& f, TimeTable<Slots>& table, bool isDayTable, co
             anyCount = anyCount || table.Count[band][slot] != 0;
         if (isDayTable && !anyCount)
             continue;
-        f.Print("%02u    ", unsigned(isDayTable ? slot + 1 : slot));
+        // The day or hour as "%02u    ", then its cells.
+        std::string line;
+        AppendNumber(line, uint32_t(isDayTable ? slot + 1 : slot), 2, NumberFill::Zeros);
+        line += "    ";
         for (int band = 0; band < ContestBands; ++band) {
-            Cell(f, table.Count[band][slot]);
+            Cell(line, table.Count[band][slot]);
             table.Count[band][Slots] += table.Count[band][slot];
         }
-        Cell(f, rowTotal);
-        f.Print("\n");
+        Cell(line, rowTotal);
+        line += '\n';
+        f.Write(line);
     }
-    f.Print("all   ");
+    std::string line = "all   ";
     uint32_t grandTotal = 0;
     for (int band = 0; band < ContestBands; ++band) {
-        Cell(f, table.Count[band][Slots]);
+        Cell(line, table.Count[band][Slots]);
         grandTotal += table.Count[band][Slots];
     }
-    Cell(f, grandTotal);
-    f.Print("\n");
-    f.Print("\n");
+    Cell(line, grandTotal);
+    line += "\n\n";
+    f.Write(line);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/MsgBox.h"
+#include "reports/Format.h"
 #include "reports/ReportFile.h"
 #include "reports/Reports.h"
 #include "settings/Settings.h"
@@ -49,17 +50,25 @@ CheckListResult WriteCheckList(CContest& contest) {
         const int32_t n = calls.count;
         f.Print("Check list %sm (%u valid QSOs)\n", BandMeterLabel(band), unsigned(n));
         calls.SortByText();
+        // Blocks of 50 rows: the row number as "%-4u ", then up to five
+        // calls down the columns, each as "%-13s ".
+        std::string line;
         for (int32_t off = 0; off < n; off += BlockRows * BlockColumns) {
             for (int32_t k = 0; k < BlockRows; ++k) {
-                f.Print("%-4u ", unsigned(off + k + 1));
+                line.clear();
+                AppendNumber(line, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
+                line += ' ';
                 for (int32_t c = 0; c < BlockColumns; ++c) {
                     int32_t at = off + c * BlockRows + k;
-                    if (at < n)
-                        f.Print("%-13s ", calls.At(at).text.c_str());
+                    if (at < n) {
+                        AppendLeft(line, calls.At(at).text, 13);
+                        line += ' ';
+                    }
                 }
-                f.Print("\n");
+                line += '\n';
+                f.Write(line);
             }
-            f.Print("\n");
+            f.Write("\n");
         }
     }
     return f.Commit() ? CheckListResult::Written : CheckListResult::Failed;

@@ -40,6 +40,11 @@ bool CReportFile::Create(const std::string& path) {
         ReportUpdateFailure(path.c_str());
         return false;
     }
+    // The text is collected here and handed over in large pieces: the
+    // stream's own buffer would only copy it once more.
+    std::setvbuf(File, nullptr, _IONBF, 0);
+    Pending.clear();
+    Pending.reserve(PieceSize + PieceSize / 4);
     return true;
 }
 
@@ -47,21 +52,25 @@ void CReportFile::Write(std::string_view text) {
     if (!File || WriteFailed)
         return;
     size_t start = 0;
-    while (start < text.size()) {
+    for (;;) {
         size_t end = text.find('\n', start);
-        size_t n = (end == std::string_view::npos ? text.size() : end) - start;
-        if (n && std::fwrite(text.data() + start, 1, n, File) != n) {
-            WriteFailed = true;
-            return;
-        }
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
+            Pending.append(text.data() + start, text.size() - start);
             break;
-        if (std::fwrite("\r\n", 1, 2, File) != 2) {
-            WriteFailed = true;
-            return;
         }
+        Pending.append(text.data() + start, end - start);
+        Pending.append("\r\n", 2);
         start = end + 1;
     }
+    if (Pending.size() >= PieceSize)
+        WritePending();
+}
+
+void CReportFile::WritePending() {
+    if (!Pending.empty() && !WriteFailed &&
+        std::fwrite(Pending.data(), 1, Pending.size(), File) != Pending.size())
+        WriteFailed = true;
+    Pending.clear();
 }
 
 void CReportFile::Print(const char* format, ...) {
@@ -93,6 +102,7 @@ void CReportFile::Print(const char* format, ...) {
 bool CReportFile::Commit() {
     if (!File)
         return false;
+    WritePending();
     bool ok = !WriteFailed && std::fflush(File) == 0 && !std::ferror(File);
     if (std::fclose(File) != 0)
         ok = false;
@@ -112,6 +122,7 @@ void CReportFile::Discard() {
         return;
     std::fclose(File);
     File = nullptr;
+    Pending.clear();
     std::remove(Temp.c_str());
     Temp.clear();
 }

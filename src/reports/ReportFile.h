@@ -9,6 +9,10 @@
 // previous one; a failure never leaves half a report behind. A target that
 // carries the read-only attribute is not replaced.
 //
+// The text collects in a buffer of the report's own and goes to the file in
+// pieces of about PieceSize bytes: a log sheet of a large log is written in a
+// few hundred system calls, not one per line.
+//
 // Failures are shown where they happen with ReportUpdateFailure for the
 // target's path: by Create when the file cannot be made, by Commit when a write,
 // the close or the rename failed. The caller only looks at the results.
@@ -20,6 +24,9 @@
 
 class CReportFile {
 public:
+    // The text goes to the file once this much of it has collected.
+    static constexpr size_t PieceSize = 128 * 1024;
+
     CReportFile() = default;
     // An uncommitted report is discarded: the target stays as it was.
     ~CReportFile();
@@ -48,7 +55,11 @@ public:
     const std::string& Path() const { return Target; }
 
 private:
+    // Writes the collected text to the file; a failure is remembered.
+    void WritePending();
+
     std::FILE* File = nullptr;
+    std::string Pending; // text not yet written, line ends already CR LF
     std::string Target;  // the report's path
     std::string Temp;    // the file being written
     bool WriteFailed = false;

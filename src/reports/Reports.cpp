@@ -8,6 +8,7 @@
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
+#include "reports/Format.h"
 #include "reports/ReportFile.h"
 #include "settings/Settings.h"
 
@@ -26,10 +27,10 @@ QsoTime TimeOf(const QSOREC& rec) {
 }
 
 // Part of a text field from byte `from` on, empty when the text is shorter.
-std::string Tail(std::string_view text, size_t from) {
-    return text.size() > from ? std::string(text.substr(from)) : std::string();
+std::string_view Tail(std::string_view text, size_t from) {
+    return text.size() > from ? text.substr(from) : std::string_view();
 }
-std::string Head(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
+std::string_view Head(std::string_view text, size_t n) { return text.substr(0, n); }
 
 // A report base name that stays inside the program folder: the folder
 // separators a compound callsign may bring become '_' (a Shift-JIS second byte
@@ -146,17 +147,21 @@ bool CContest::MakeReports(const char* baseName) {
 
     QSOREC rec;
     WorkLog.ReadRecord(0, rec);
-    SysSet.Age = Tail(rec.sent(), 3);
+    SysSet.Age = std::string(Tail(rec.sent(), 3));
     SysSet.Year = rec.year() < 50 ? 2000 + rec.year() : 1900 + rec.year();
 
     bool unknownSelected = false;
+    std::string line; // one log sheet line, built again for every QSO
     const int32_t count = WorkLog.GetCount();
     for (int band = 0; band < ContestBands; ++band) {
         bool headingWritten = false;
         for (int32_t i = 0; i < count; ++i) {
-            WorkLog.ReadRecord(i, rec);
-            if (BandIndex(rec.band()) != band)
+            // Each walk wants one band's QSOs: the others are only looked at.
+            // A record that cannot be read reads as zeros, of no contest band.
+            const uint8_t* bytes = WorkLog.PeekRecord(i);
+            if (!bytes || BandIndex(bytes[QSOREC::BandAt]) != band)
                 continue;
+            std::memcpy(rec.raw.data(), bytes, RecordSize);
 
             std::string newMulti;
             bool changed = false;
@@ -200,13 +205,35 @@ bool CContest::MakeReports(const char* baseName) {
                 sheet.Print("[%s.%s]-----------------------------------------------\n",
                             SysSet.Call.c_str(), BandMeterLabel(band));
             }
+            // The log sheet line, as "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s %-3s
+            // %-3s %-8s %s\n" gives it: band, date, time, call, the sent and the
+            // received report each as RST and number, the new multiplier, points.
             QsoTime t = TimeOf(rec);
-            sheet.Print("%-4s %2u/%02u %02u%02u %-13s %-3s %-3s %-3s %-3s %-8s %s\n",
-                        BandName(rec.band()), t.Month, t.Day, t.Hour, t.Minute,
-                        std::string(rec.call()).c_str(), Head(rec.sent(), 3).c_str(),
-                        Tail(rec.sent(), 3).c_str(), Head(rec.rcvd(), 3).c_str(),
-                        Tail(rec.rcvd(), 3).c_str(), newMulti.c_str(),
-                        std::string(rec.points()).c_str());
+            line.clear();
+            AppendLeft(line, BandName(rec.band()), 4);
+            line += ' ';
+            AppendNumber(line, t.Month, 2);
+            line += '/';
+            AppendNumber(line, t.Day, 2, NumberFill::Zeros);
+            line += ' ';
+            AppendNumber(line, t.Hour, 2, NumberFill::Zeros);
+            AppendNumber(line, t.Minute, 2, NumberFill::Zeros);
+            line += ' ';
+            AppendLeft(line, rec.call(), 13);
+            line += ' ';
+            AppendLeft(line, Head(rec.sent(), 3), 3);
+            line += ' ';
+            AppendLeft(line, Tail(rec.sent(), 3), 3);
+            line += ' ';
+            AppendLeft(line, Head(rec.rcvd(), 3), 3);
+            line += ' ';
+            AppendLeft(line, Tail(rec.rcvd(), 3), 3);
+            line += ' ';
+            AppendLeft(line, newMulti, 8);
+            line += ' ';
+            AppendText(line, rec.points());
+            line += '\n';
+            sheet.Write(line);
         }
     }
 

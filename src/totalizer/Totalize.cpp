@@ -158,8 +158,15 @@ bool CContest::Totalize(const char* path) {
     int32_t kept = 0;
     const int32_t count = source.GetCount();
     for (int32_t j = 0; j < count; ++j) {
+        // Most of a station's log is no contest QSO: its mode or its band,
+        // which the move to UTC leaves as they are, drops it before the
+        // record is copied. A record that cannot be read reads as zeros,
+        // which no test keeps.
+        const uint8_t* bytes = source.PeekRecord(j);
+        if (!bytes || bytes[QSOREC::ModeAt] != ModeRtty || BandIndex(bytes[QSOREC::BandAt]) < 0)
+            continue;
         QSOREC record;
-        source.ReadRecord(j, record);
+        std::memcpy(record.raw.data(), bytes, RecordSize);
         ShiftToUtc(record);
         if (record.mode() != ModeRtty)
             continue;
