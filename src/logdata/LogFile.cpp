@@ -194,6 +194,19 @@ bool CIndex::SaveIndex(FileHandle handle, LOGHEAD& head) {
 // ---------------------------------------------------------------------------
 // CLogFile
 
+namespace {
+constexpr std::align_val_t PageAlignment{4096};
+} // namespace
+
+void CLogFile::PageAlignedDelete::operator()(uint8_t* bytes) const {
+    ::operator delete[](bytes, PageAlignment);
+}
+
+CLogFile::RecordRoom CLogFile::NewRecordRoom(int32_t records) {
+    return RecordRoom(
+        static_cast<uint8_t*>(::operator new[](size_t(records) * RecordSize, PageAlignment)));
+}
+
 CLogFile::CLogFile() = default;
 
 CLogFile::~CLogFile() {
@@ -470,7 +483,7 @@ const uint8_t* CLogFile::Locate(int32_t i) {
     int32_t n = std::min(readAhead, head.count() - i);
     ShrinkWindow();
     if (!window) {
-        window.reset(new uint8_t[size_t(WindowRecords) * RecordSize]);
+        window = NewRecordRoom(WindowRecords);
         windowCapacity = WindowRecords;
     }
     int64_t got = FileOps().ReadAt(handle, window.get(), size_t(n) * RecordSize, RecordOffset(i));
@@ -559,8 +572,8 @@ void CLogFile::Put(int32_t i, const QSOREC& record) {
         bufferNumbers.push_back(i);
         if (!bufferInOrder)
             bufferSlots.emplace(i, k);
-        if (buffer.empty())
-            buffer.resize(size_t(BufferRecords) * RecordSize);
+        if (!buffer)
+            buffer = NewRecordRoom(BufferRecords);
         slot = &buffer[size_t(k) * RecordSize];
     }
     std::memcpy(slot, record.raw.data(), RecordSize);
@@ -626,7 +639,7 @@ bool CLogFile::WriteBuffered() {
     if (n == 0) {
     } else if (bufferInOrder) {
         size_t length = n * RecordSize;
-        written = ops.WriteAt(handle, buffer.data(), length, RecordOffset(bufferFirst)) ==
+        written = ops.WriteAt(handle, buffer.get(), length, RecordOffset(bufferFirst)) ==
                   int64_t(length);
     } else {
         // In record order, each run of neighbouring records in one transfer.
@@ -704,16 +717,22 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
             int32_t from;
         };
         std::vector<Item> items(static_cast<size_t>(n));
-        // A range that fits is read once, in file order, into memory.
-        std::vector<uint8_t> records;
-        if (n <= sortRecordsInMemory)
-            records.resize(size_t(n) * RecordSize);
+        // A range that fits is read once, in one piece, into memory.
+        RecordRoom records;
+        if (n <= sortRecordsInMemory) {
+            // Room for a whole window too, for when the range is small.
+            records = NewRecordRoom(std::max(n, WindowRecords));
+            ReadRange(a, n, records.get());
+        }
         QSOREC record;
         bool ordered = true;
         for (int32_t k = 0; k < n; ++k) {
-            Fetch(a + k, record);
-            if (!records.empty())
-                std::memcpy(&records[size_t(k) * RecordSize], record.raw.data(), RecordSize);
+            if (records)
+                // The time key needs the year, the date and the time only.
+                std::memcpy(record.raw.data(), &records[size_t(k) * RecordSize],
+                            QSOREC::Time2At);
+            else
+                Fetch(a + k, record);
             items[size_t(k)] = {QsoTimeKey(record), k};
             if (k > 0 && items[size_t(k - 1)].key > items[size_t(k)].key)
                 ordered = false;
@@ -734,13 +753,38 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         for (int32_t k = 0; k < n; ++k)
             from[size_t(k)] = items[size_t(k)].from;
         items = {};
-        if (!records.empty()) {
-            // Each record that moves is written once, to its place.
+        if (records) {
+            // The records are put in order in memory along the cycles of the
+            // order, then each record that moved is written once, to its place.
+            std::vector<int32_t> pending = from;
+            QSOREC first;
+            for (int32_t s = 0; s < n; ++s) {
+                if (pending[size_t(s)] == s)
+                    continue;
+                std::memcpy(first.raw.data(), &records[size_t(s) * RecordSize], RecordSize);
+                for (int32_t k = s;;) {
+                    int32_t source = pending[size_t(k)];
+                    pending[size_t(k)] = k;
+                    uint8_t* place = &records[size_t(k) * RecordSize];
+                    if (source == s) {
+                        std::memcpy(place, first.raw.data(), RecordSize);
+                        break;
+                    }
+                    std::memcpy(place, &records[size_t(source) * RecordSize], RecordSize);
+                    k = source;
+                }
+            }
+            // The sorted range becomes the window before the writes, which
+            // then keep it as the file will hold it.
+            window = std::move(records);
+            windowCapacity = std::max(n, WindowRecords);
+            windowFirst = a;
+            windowCount = n;
+            readAhead = WindowRecords;
             for (int32_t k = 0; k < n && !failed; ++k) {
                 if (from[size_t(k)] == k)
                     continue;
-                std::memcpy(record.raw.data(), &records[size_t(from[size_t(k)]) * RecordSize],
-                            RecordSize);
+                std::memcpy(record.raw.data(), &window[size_t(k) * RecordSize], RecordSize);
                 Put(a + k, record);
             }
         } else {

@@ -157,6 +157,16 @@ class CLogFile {
     void SetSortMemory(int32_t records) { sortRecordsInMemory = records; }
 
   private:
+    // Room for records, starting at a page boundary. The system copies a
+    // piece of the file several times faster into or out of memory whose
+    // address is a multiple of 64 bytes (as a record's offset in the file is)
+    // than into memory just past an allocator's header.
+    struct PageAlignedDelete {
+        void operator()(uint8_t* bytes) const;
+    };
+    using RecordRoom = std::unique_ptr<uint8_t[], PageAlignedDelete>;
+    static RecordRoom NewRecordRoom(int32_t records);
+
     void LoadOrRebuildIndex();
     void EnsureIndex() const;
     // Record i as the file will hold it (the write-behind buffer first).
@@ -217,7 +227,7 @@ class CLogFile {
     // as the file will hold them (a record written since it was read is
     // written into it too). Room for windowCapacity records: WindowRecords,
     // or the range of the last sort held in memory.
-    std::unique_ptr<uint8_t[]> window;
+    RecordRoom window;
     int32_t windowCapacity = 0;
     int32_t windowFirst = 0;
     int32_t windowCount = 0;
@@ -226,7 +236,7 @@ class CLogFile {
     // Write-behind buffer: slot k holds record bufferNumbers[k]. While the
     // records were written one after another from bufferFirst, slot k is
     // record bufferFirst + k and bufferSlots is not used.
-    std::vector<uint8_t> buffer;
+    RecordRoom buffer; // room for BufferRecords once allocated
     std::vector<int32_t> bufferNumbers;
     std::unordered_map<int32_t, int32_t> bufferSlots;
     bool bufferInOrder = true;

@@ -6,28 +6,22 @@
 
 namespace {
 
-// FNV-1a over the text's bytes; also gives the text's length.
-size_t HashText(const char* text, size_t& length) {
+// FNV-1a over the text's bytes.
+uint32_t HashText(std::string_view text) {
     uint64_t h = 1469598103934665603ull;
-    const char* p = text;
-    for (; *p; ++p) {
-        h ^= static_cast<unsigned char>(*p);
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
     }
-    length = size_t(p - text);
-    return size_t(h ^ (h >> 29));
-}
-
-size_t SlotOf(const std::string& text, size_t mask) {
-    size_t length = 0;
-    return HashText(text.c_str(), length) & mask;
+    return uint32_t(h ^ (h >> 29) ^ (h >> 32));
 }
 
 } // namespace
 
 void CMULT::Clear() {
     std::vector<Entry>().swap(items);
-    std::vector<int32_t>().swap(hashSlots);
+    std::vector<uint32_t>().swap(hashes);
+    std::vector<Slot>().swap(hashSlots);
     count = 0;
     capacity = 0;
 }
@@ -37,79 +31,82 @@ void CMULT::Grow() {
     // Built aside and swapped in, so a failed allocation leaves the set as it was.
     std::vector<Entry> bigger;
     bigger.reserve(static_cast<size_t>(newCapacity));
-    std::vector<int32_t> biggerHashSlots(2 * static_cast<size_t>(newCapacity), -1);
+    std::vector<uint32_t> biggerHashes;
+    biggerHashes.reserve(static_cast<size_t>(newCapacity));
+    std::vector<Slot> biggerHashSlots(2 * static_cast<size_t>(newCapacity));
     for (int32_t i = 0; i < count; ++i)
         bigger.push_back(std::move(items[size_t(i)]));
+    biggerHashes.assign(hashes.begin(), hashes.end());
     items.swap(bigger);
+    hashes.swap(biggerHashes);
     hashSlots.swap(biggerHashSlots);
     capacity = newCapacity;
     RebuildIndex();
 }
 
 void CMULT::RebuildIndex() {
-    std::fill(hashSlots.begin(), hashSlots.end(), -1);
+    std::fill(hashSlots.begin(), hashSlots.end(), Slot());
     const size_t mask = hashSlots.size() - 1;
     for (int32_t i = 0; i < count; ++i) {
-        size_t slot = SlotOf(items[size_t(i)].text, mask);
-        while (hashSlots[slot] >= 0)
+        size_t slot = hashes[size_t(i)] & mask;
+        while (hashSlots[slot].entry >= 0)
             slot = (slot + 1) & mask;
-        hashSlots[slot] = i;
+        hashSlots[slot] = {hashes[size_t(i)], i};
     }
 }
 
 // The entry holding text, found by the same byte-for-byte equality as a walk
 // from the first entry would use (texts are unique, so the first equal one is
-// the only one). slot gets the free slot where text would go.
-int32_t CMULT::Find(const char* text, size_t& slot) const {
+// the only one).
+int32_t CMULT::Find(std::string_view text, uint32_t hash, size_t& slot) const {
     if (hashSlots.empty())
         return -1;
-    size_t length = 0;
     const size_t mask = hashSlots.size() - 1;
-    slot = HashText(text, length) & mask;
-    for (;; slot = (slot + 1) & mask) {
-        const int32_t i = hashSlots[slot];
-        if (i < 0)
+    for (slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& at = hashSlots[slot];
+        if (at.entry < 0)
             return -1;
-        const std::string& entry = items[size_t(i)].text;
-        if (entry.size() == length && std::memcmp(entry.data(), text, length) == 0)
-            return i;
+        if (at.hash == hash && items[size_t(at.entry)].text == text)
+            return at.entry;
     }
 }
 
-void CMULT::Append(const char* text, int32_t value, size_t slot) {
+void CMULT::Append(std::string_view text, uint32_t hash, int32_t value, size_t slot) {
     if (count >= capacity) {
         Grow();
-        size_t length = 0;
         const size_t mask = hashSlots.size() - 1;
-        slot = HashText(text, length) & mask;
-        while (hashSlots[slot] >= 0)
+        slot = hash & mask;
+        while (hashSlots[slot].entry >= 0)
             slot = (slot + 1) & mask;
     }
     // Room for capacity entries is reserved: this never moves the entries.
-    items.push_back(Entry{text, value});
-    hashSlots[slot] = count;
+    items.push_back(Entry{std::string(text), value});
+    hashes.push_back(hash);
+    hashSlots[slot] = {hash, count};
     ++count;
 }
 
-bool CMULT::Add(const char* text) {
+bool CMULT::Add(std::string_view text) {
+    const uint32_t hash = HashText(text);
     size_t slot = 0;
-    int32_t i = Find(text, slot);
+    int32_t i = Find(text, hash, slot);
     if (i >= 0) {
         ++items[size_t(i)].value;
         return false;
     }
-    Append(text, 1, slot);
+    Append(text, hash, 1, slot);
     return true;
 }
 
-bool CMULT::Set(const char* text, int32_t value) {
+bool CMULT::Set(std::string_view text, int32_t value) {
+    const uint32_t hash = HashText(text);
     size_t slot = 0;
-    int32_t i = Find(text, slot);
+    int32_t i = Find(text, hash, slot);
     if (i >= 0) {
         items[size_t(i)].value = value;
         return false;
     }
-    Append(text, value, slot);
+    Append(text, hash, value, slot);
     return true;
 }
 
@@ -157,9 +154,15 @@ void CMULT::SortBy(bool byValue) {
     }
     std::vector<Entry> sorted;
     sorted.reserve(static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < count; ++i)
-        sorted.push_back(std::move(items[size_t(keys[size_t(i)].entry)]));
+    std::vector<uint32_t> sortedHashes;
+    sortedHashes.reserve(static_cast<size_t>(capacity));
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t from = size_t(keys[size_t(i)].entry);
+        sorted.push_back(std::move(items[from]));
+        sortedHashes.push_back(hashes[from]);
+    }
     items.swap(sorted);
+    hashes.swap(sortedHashes);
     RebuildIndex();
 }
 
@@ -175,9 +178,9 @@ void CMULT::SortByValue() {
     SortBy(true);
 }
 
-int32_t CMULT::Get(const char* text) const {
+int32_t CMULT::Get(std::string_view text) const {
     size_t slot = 0;
-    int32_t i = Find(text, slot);
+    int32_t i = Find(text, HashText(text), slot);
     return i >= 0 ? items[size_t(i)].value : 0;
 }
 

@@ -5,11 +5,14 @@
 // The entries stay in insertion order (until a sort) in an array that grows
 // by doubling from 256; a hash index beside it finds a text without walking
 // the entries, so that a band of thousands of worked callsigns is filled in
-// time proportional to its size.
+// time proportional to its size. Each slot of the index keeps its text's hash,
+// so that a search looks at an entry's text only when the hashes agree, and
+// the index is rebuilt after a growth or a sort without hashing a text again.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CMULT {
@@ -21,11 +24,11 @@ public:
 
     CMULT() = default;
     void Clear();
-    bool Add(const char* text);                // true when new (value 1), false when counted again
-    bool Set(const char* text, int32_t value); // true when appended, false when replaced
-    void SortByText();                         // ascending, byte order (unsigned)
-    void SortByValue();                        // descending value, equal values by text
-    int32_t Get(const char* text) const;       // 0 when absent
+    bool Add(std::string_view text);                // true when new (value 1), false when counted again
+    bool Set(std::string_view text, int32_t value); // true when appended, false when replaced
+    void SortByText();                              // ascending, byte order (unsigned)
+    void SortByValue();                             // descending value, equal values by text
+    int32_t Get(std::string_view text) const;       // 0 when absent
     int32_t Total() const;
     int32_t GetCount() const { return count; }
     int32_t GetCapacity() const { return capacity; }
@@ -33,16 +36,22 @@ public:
 
     int32_t count = 0; // entries in use, read directly as the set's size
 private:
+    struct Slot {
+        uint32_t hash = 0;
+        int32_t entry = -1; // -1: a free slot
+    };
     void Grow();
-    int32_t Find(const char* text, size_t& slot) const; // entry number, -1 when absent
-    void Append(const char* text, int32_t value, size_t slot);
+    // Entry number of text, -1 when absent; slot gets the slot where text is
+    // or would go.
+    int32_t Find(std::string_view text, uint32_t hash, size_t& slot) const;
+    void Append(std::string_view text, uint32_t hash, int32_t value, size_t slot);
     void RebuildIndex();
     struct SortKey;
     static uint64_t HeadOf(const std::string& text);
     void SortBy(bool byValue);
     int32_t capacity = 0;
-    std::vector<Entry> items; // count entries, room reserved for capacity
-    // Open addressing over 2 * capacity slots: an entry number, or -1 for a free
-    // slot. Empty while the set has no array.
-    std::vector<int32_t> hashSlots;
+    std::vector<Entry> items;     // count entries, room reserved for capacity
+    std::vector<uint32_t> hashes; // the hash of each entry's text
+    // Open addressing over 2 * capacity slots. Empty while the set has no array.
+    std::vector<Slot> hashSlots;
 };
