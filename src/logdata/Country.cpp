@@ -96,6 +96,7 @@ void CCountry::ClearTable() {
     textTree.clear();
     textEdges.clear();
     exactCalls.clear();
+    exactFilter.assign(ExactFilterBits / 64, 0);
     for (std::vector<PatternRef>& list : patternsByFirstByte) list.clear();
     wildPatterns.clear();
     entities.clear();
@@ -183,6 +184,15 @@ bool IsPlainText(std::string_view text) {
 
 } // namespace
 
+size_t CCountry::ExactFilterBit(std::string_view call) {
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (const char c : call) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return size_t(h ^ (h >> 32)) & (ExactFilterBits - 1);
+}
+
 int32_t CCountry::ChildOf(int32_t node, unsigned char byte) const {
     const TextNode& n = textTree[size_t(node)];
     const TextEdge* edge = textEdges.data() + n.FirstEdge;
@@ -224,6 +234,8 @@ void CCountry::BuildIndex() {
             const std::string_view stem = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
             if (stem.size() < text.size() && IsPlainText(stem)) {
                 exactCalls.emplace(stem, e); // an earlier entry keeps the call
+                const size_t bit = ExactFilterBit(stem);
+                exactFilter[bit / 64] |= uint64_t(1) << (bit % 64);
                 continue;
             }
             if (entry.Wild[i]) {
@@ -286,8 +298,12 @@ int CCountry::Lookup(const char* call) {
         leading = std::min(leading, textTree[size_t(node)].Plain);
     }
     if (*c == '\0') whole = textTree[size_t(node)].Plain;
-    const auto exact = exactCalls.find(std::string_view(call));
-    if (exact != exactCalls.end()) whole = std::min(whole, exact->second);
+    const std::string_view text(call, size_t(c - call) + std::strlen(c));
+    const size_t bit = ExactFilterBit(text);
+    if (!exactFilter.empty() && (exactFilter[bit / 64] >> (bit % 64) & 1)) {
+        const auto exact = exactCalls.find(text);
+        if (exact != exactCalls.end()) whole = std::min(whole, exact->second);
+    }
 
     int32_t best = std::min(whole, entityCount);
     best = FirstMatch(byFirstByte, call, true, best);

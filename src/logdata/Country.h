@@ -109,6 +109,12 @@ private:
     std::vector<TextNode> textTree; // node 0: the empty text
     std::vector<TextEdge> textEdges;
     std::unordered_map<std::string_view, int32_t> exactCalls;
+    // One bit per hash of a text: set for the hash of every exact call, so
+    // that the calls of a log, nearly none of which is one, are turned away
+    // without a search of exactCalls.
+    static constexpr size_t ExactFilterBits = size_t(1) << 17;
+    std::vector<uint64_t> exactFilter;
+    static size_t ExactFilterBit(std::string_view call);
     std::array<std::vector<PatternRef>, 256> patternsByFirstByte;
     std::vector<PatternRef> wildPatterns;
 };

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include <sys/mman.h>
+
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
@@ -89,6 +91,15 @@ bool CIndex::LoadIndex(FileHandle handle, LOGHEAD& head) {
     CWaitCursor wait;
     ResetEntries();
     const int32_t count = head.count();
+    // The memory the entries will grow into, taken at once rather than
+    // doubled into (and copied) piece by piece.
+    if (head.indexForm() == 2 && count > capacity) {
+        int64_t grown = capacity ? capacity : FirstCapacity;
+        while (grown < count)
+            grown *= 2;
+        entries.reserve(size_t(std::min<int64_t>(grown, std::numeric_limits<int32_t>::max())) *
+                        IndexEntrySize);
+    }
     int64_t at = RecordOffset(count);
     bool loaded = false;
     if (head.indexForm() == 2) {
@@ -195,16 +206,26 @@ bool CIndex::SaveIndex(FileHandle handle, LOGHEAD& head) {
 // CLogFile
 
 namespace {
-constexpr std::align_val_t PageAlignment{4096};
+constexpr size_t PageSize = 4096;
+constexpr size_t LargePageSize = size_t(2) << 20;
+// Rooms from this size on ask for large pages.
+constexpr size_t LargeRoom = 2 * LargePageSize;
 } // namespace
 
 void CLogFile::PageAlignedDelete::operator()(uint8_t* bytes) const {
-    ::operator delete[](bytes, PageAlignment);
+    ::operator delete[](bytes, std::align_val_t(alignment));
 }
 
 CLogFile::RecordRoom CLogFile::NewRecordRoom(int32_t records) {
-    return RecordRoom(
-        static_cast<uint8_t*>(::operator new[](size_t(records) * RecordSize, PageAlignment)));
+    const size_t length = size_t(records) * RecordSize;
+    const size_t alignment = length >= LargeRoom ? LargePageSize : PageSize;
+    auto* bytes = static_cast<uint8_t*>(::operator new[](length, std::align_val_t(alignment)));
+#ifdef MADV_HUGEPAGE
+    // Only a hint: where the system gives no large pages, small ones serve.
+    if (alignment == LargePageSize)
+        madvise(bytes, length - length % PageSize, MADV_HUGEPAGE);
+#endif
+    return RecordRoom(bytes, PageAlignedDelete{alignment});
 }
 
 CLogFile::CLogFile() = default;
@@ -478,7 +499,10 @@ const uint8_t* CLogFile::Locate(int32_t i) {
         return &window[size_t(i - windowFirst) * RecordSize];
     if (const uint8_t* bytes = Buffered(i))
         return bytes;
-    bool onward = windowCount > 0 && i - windowFirst == windowCount;
+    // Reading on forward, at the window's end or a little after it (a walk
+    // over one band's records steps over the others): the window grows.
+    const int64_t past = int64_t(i) - (int64_t(windowFirst) + windowCount);
+    bool onward = windowCount > 0 && past >= 0 && past < readAhead;
     readAhead = onward ? std::min(readAhead * 2, WindowRecords) : FirstReadAhead;
     int32_t n = std::min(readAhead, head.count() - i);
     ShrinkWindow();

@@ -160,8 +160,11 @@ class CLogFile {
     // Room for records, starting at a page boundary. The system copies a
     // piece of the file several times faster into or out of memory whose
     // address is a multiple of 64 bytes (as a record's offset in the file is)
-    // than into memory just past an allocator's header.
+    // than into memory just past an allocator's header. A room as large as a
+    // sort's asks for large pages: it is then filled with a few page faults
+    // rather than one per 4 KB, which cost more than the copy itself.
     struct PageAlignedDelete {
+        size_t alignment; // as allocated
         void operator()(uint8_t* bytes) const;
     };
     using RecordRoom = std::unique_ptr<uint8_t[], PageAlignedDelete>;

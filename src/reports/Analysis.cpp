@@ -68,7 +68,7 @@ void MultiplierTable(CReportFile& f, const CContest& contest, int category, cons
     for (int band = 0; band < ContestBands; ++band) {
         const CMULT& set = contest.Multipliers[category][band];
         for (int32_t i = 0; i < set.count; ++i)
-            keys.Set(set.At(i).text.c_str(), 0);
+            keys.Set(set.At(i).text, 0);
     }
     keys.SortByText();
 
@@ -78,7 +78,7 @@ void MultiplierTable(CReportFile& f, const CContest& contest, int category, cons
     std::string line;
     for (int32_t row = 0; row <= keys.count; ++row) {
         bool allRow = row == keys.count;
-        const char* key = allRow ? "all" : keys.At(row).text.c_str();
+        std::string_view key = allRow ? "all" : std::string_view(keys.At(row).text);
         line.clear();
         AppendLeft(line, key, 5);
         line += ' ';
@@ -152,11 +152,12 @@ bool WriteAnalysis(const CContest& contest) {
     CMULT newByDay[ContestBands], newByHour[ContestBands];
     QSOREC rec;
     const int32_t count = WorkLog.GetCount();
+    calls.Reserve(count); // at most one station per QSO
     for (int32_t i = 0; i < count; ++i) {
         WorkLog.ReadRecord(i, rec);
         if (ParseDigits(rec.points(), -1) == 0)
             continue;
-        calls.Add(std::string(rec.call()).c_str());
+        calls.Add(rec.call());
         int band = BandIndex(rec.band());
         if (band < 0)
             continue;
@@ -175,9 +176,9 @@ bool WriteAnalysis(const CContest& contest) {
         std::string m(rec.OPT1());
         if (m.empty() || m.find('?') != std::string::npos)
             continue;
-        if (dayOk && newByDay[band].Add(m.c_str()))
+        if (dayOk && newByDay[band].Add(m))
             ++multiDays.Count[band][day - 1];
-        if (hourOk && newByHour[band].Add(m.c_str()))
+        if (hourOk && newByHour[band].Add(m))
             ++multiHours.Count[band][hour];
     }
     calls.SortByValue();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
@@ -153,20 +154,33 @@ bool CContest::MakeReports(const char* baseName) {
     bool unknownSelected = false;
     std::string line; // one log sheet line, built again for every QSO
     const int32_t count = WorkLog.GetCount();
+    // The pass walks the log once per band. The band of every QSO is noted
+    // first (the pass changes no band), so that each walk reads only the
+    // records of its band. A record that cannot be read reads as zeros, of
+    // no contest band.
+    std::vector<int8_t> bandOf(size_t(count > 0 ? count : 0));
+    int32_t bandCount[ContestBands] = {};
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* bytes = WorkLog.PeekRecord(i);
+        bandOf[size_t(i)] = int8_t(bytes ? BandIndex(bytes[QSOREC::BandAt]) : -1);
+        if (bandOf[size_t(i)] >= 0)
+            ++bandCount[bandOf[size_t(i)]];
+    }
+    // Each band's worked calls are at most its QSOs: their sets get the
+    // memory at once instead of growing into it.
+    for (int band = 0; band < ContestBands; ++band)
+        Multipliers[MultCalls][band].Reserve(bandCount[band]);
     for (int band = 0; band < ContestBands; ++band) {
         bool headingWritten = false;
         for (int32_t i = 0; i < count; ++i) {
-            // Each walk wants one band's QSOs: the others are only looked at.
-            // A record that cannot be read reads as zeros, of no contest band.
-            const uint8_t* bytes = WorkLog.PeekRecord(i);
-            if (!bytes || BandIndex(bytes[QSOREC::BandAt]) != band)
+            if (bandOf[size_t(i)] != band)
                 continue;
-            std::memcpy(rec.raw.data(), bytes, RecordSize);
+            WorkLog.ReadRecord(i, rec);
 
             std::string newMulti;
             bool changed = false;
             if (!rec.OPT1().starts_with("*")) {
-                if (!Multipliers[MultCalls][band].Add(std::string(rec.call()).c_str())) {
+                if (!Multipliers[MultCalls][band].Add(rec.call())) {
                     rec.setPoints("0");
                     rec.setOPT1("*DUP*");
                     ++DupCount;
@@ -183,7 +197,7 @@ bool CContest::MakeReports(const char* baseName) {
                             if (View)
                                 View->SelectQso(i);
                         }
-                    } else if (Multipliers[category][band].Add(m.c_str())) {
+                    } else if (Multipliers[category][band].Add(m)) {
                         newMulti = m;
                     }
                 }

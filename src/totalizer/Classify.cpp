@@ -1,8 +1,8 @@
 #include "totalizer/Classify.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "logdata/Country.h"
 #include "settings/Settings.h"
@@ -19,19 +19,37 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The parts of a call between its '/' characters, empty parts included.
-std::vector<std::string_view> SplitParts(std::string_view text) {
-    std::vector<std::string_view> parts;
+// The parts of a call between its '/' characters, empty parts included, kept
+// beside the call rather than on the heap: the rules split at most
+// CallWalkLimit bytes, which have at most CallWalkLimit + 1 parts.
+struct CallParts {
+    std::array<std::string_view, CallWalkLimit + 1> Part;
+    size_t Count = 0;
+    const std::string_view* begin() const { return Part.data(); }
+    const std::string_view* end() const { return Part.data() + Count; }
+};
+
+CallParts SplitParts(std::string_view text) {
+    CallParts parts;
     size_t start = 0;
     for (;;) {
         size_t slash = text.find('/', start);
-        if (slash == std::string_view::npos) {
-            parts.push_back(text.substr(start));
+        // A longer text than the rules ever split keeps the rest in its last part.
+        if (slash == std::string_view::npos || parts.Count + 1 == parts.Part.size()) {
+            parts.Part[parts.Count++] = text.substr(start);
             return parts;
         }
-        parts.push_back(text.substr(start, slash - start));
+        parts.Part[parts.Count++] = text.substr(start, slash - start);
         start = slash + 1;
     }
+}
+
+// The last digit of a base call, or '\0' when it has none.
+char LastDigit(std::string_view base) {
+    for (size_t i = base.size(); i-- > 0;)
+        if (IsDigit(base[i]))
+            return base[i];
+    return '\0';
 }
 
 // The prefix test shared by the walk over the parts and the whole call:
@@ -57,10 +75,11 @@ bool IsKnownTag(std::string_view text) {
     return !text.empty() && text.find('?') == std::string_view::npos;
 }
 
-// "W", "VE" or "VK" followed by the call area digit (nothing when the call has none).
-std::string WithAreaDigit(std::string_view prefix, std::string_view call) {
+// "JA", "W", "VE" or "VK" followed by the call area digit, the last digit of
+// the base call (nothing when it has none).
+std::string WithAreaDigit(std::string_view prefix, std::string_view base) {
     std::string tag(prefix);
-    char digit = AreaDigit(call);
+    char digit = LastDigit(base);
     if (digit != '\0')
         tag += digit;
     return tag;
@@ -102,7 +121,7 @@ void ApplyAreaSuffix(std::string& text) {
 std::string BaseCall(std::string_view call) {
     std::string copy(call.substr(0, CallWalkLimit));
     ApplyAreaSuffix(copy);
-    std::vector<std::string_view> parts = SplitParts(copy);
+    CallParts parts = SplitParts(copy);
     // A prefix-like part: KH6, 3D2ABC, 7K1XYZ.
     for (std::string_view part : parts) {
         if (part.size() < 2)
@@ -120,11 +139,7 @@ std::string BaseCall(std::string_view call) {
 }
 
 char AreaDigit(std::string_view call) {
-    std::string base = BaseCall(call);
-    for (size_t i = base.size(); i-- > 0;)
-        if (IsDigit(base[i]))
-            return base[i];
-    return '\0';
+    return LastDigit(BaseCall(call));
 }
 
 bool LooksLikeCall(std::string_view text) {
@@ -168,24 +183,26 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
     record.setPoints(logContinent.empty() || logContinent == SysSet.Continent ? "2" : "3");
 
     std::string call(record.call());
+    // The base call is worked out once, for the prefix table and the call area.
+    std::string base = BaseCall(call);
     if (IsJAStation(call)) {
-        record.setOPT1(WithAreaDigit("JA", call));
+        record.setOPT1(WithAreaDigit("JA", base));
     } else {
         if (DxccTable.GetEntityCount() > 0) {
-            std::string base = BaseCall(call);
             int entity = DxccTable.Lookup(base.c_str());
             if (entity != 0) {
-                std::string name(DxccTable.EntityName(entity));
+                // Each text stays valid until the next call on the table.
+                std::string_view name = DxccTable.EntityName(entity);
                 if (IsKnownTag(name))
-                    record.setOPT1(std::string_view(name).substr(0, TagLimit));
-                std::string continent(DxccTable.EntityContinent(entity));
+                    record.setOPT1(name.substr(0, TagLimit));
+                std::string_view continent = DxccTable.EntityContinent(entity);
                 if (IsKnownTag(continent))
-                    record.setOPT2(std::string_view(continent).substr(0, TagLimit));
+                    record.setOPT2(continent.substr(0, TagLimit));
             }
         }
         std::string_view multiplier = record.OPT1();
         if (multiplier == "W" || multiplier == "VE" || multiplier == "VK")
-            record.setOPT1(WithAreaDigit(std::string(multiplier), call));
+            record.setOPT1(WithAreaDigit(std::string(multiplier), base));
     }
 
     char report[QSOREC::RcvdSize + 1] = {};

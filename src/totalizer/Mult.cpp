@@ -22,29 +22,47 @@ void CMULT::Clear() {
     std::vector<Entry>().swap(items);
     std::vector<uint32_t>().swap(hashes);
     std::vector<Slot>().swap(hashSlots);
+    indexStale = false;
     count = 0;
     capacity = 0;
+    room = 0;
+}
+
+void CMULT::Reserve(int32_t n) {
+    if (n <= room)
+        return;
+    int32_t newRoom = 256;
+    while (newRoom < n && newRoom <= (1 << 29))
+        newRoom *= 2;
+    MakeRoom(newRoom);
 }
 
 void CMULT::Grow() {
     int32_t newCapacity = capacity == 0 ? 256 : capacity * 2;
+    if (newCapacity > room)
+        MakeRoom(newCapacity);
+    capacity = newCapacity;
+}
+
+void CMULT::MakeRoom(int32_t newRoom) {
     // Built aside and swapped in, so a failed allocation leaves the set as it was.
     std::vector<Entry> bigger;
-    bigger.reserve(static_cast<size_t>(newCapacity));
+    bigger.reserve(static_cast<size_t>(newRoom));
     std::vector<uint32_t> biggerHashes;
-    biggerHashes.reserve(static_cast<size_t>(newCapacity));
-    std::vector<Slot> biggerHashSlots(2 * static_cast<size_t>(newCapacity));
+    biggerHashes.reserve(static_cast<size_t>(newRoom));
+    std::vector<Slot> biggerHashSlots(2 * static_cast<size_t>(newRoom));
     for (int32_t i = 0; i < count; ++i)
         bigger.push_back(std::move(items[size_t(i)]));
     biggerHashes.assign(hashes.begin(), hashes.end());
     items.swap(bigger);
     hashes.swap(biggerHashes);
     hashSlots.swap(biggerHashSlots);
-    capacity = newCapacity;
+    room = newRoom;
     RebuildIndex();
 }
 
-void CMULT::RebuildIndex() {
+void CMULT::RebuildIndex() const {
+    indexStale = false;
     std::fill(hashSlots.begin(), hashSlots.end(), Slot());
     const size_t mask = hashSlots.size() - 1;
     for (int32_t i = 0; i < count; ++i) {
@@ -61,6 +79,8 @@ void CMULT::RebuildIndex() {
 int32_t CMULT::Find(std::string_view text, uint32_t hash, size_t& slot) const {
     if (hashSlots.empty())
         return -1;
+    if (indexStale)
+        RebuildIndex();
     const size_t mask = hashSlots.size() - 1;
     for (slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& at = hashSlots[slot];
@@ -79,7 +99,7 @@ void CMULT::Append(std::string_view text, uint32_t hash, int32_t value, size_t s
         while (hashSlots[slot].entry >= 0)
             slot = (slot + 1) & mask;
     }
-    // Room for capacity entries is reserved: this never moves the entries.
+    // Memory for room entries is reserved: this never moves the entries.
     items.push_back(Entry{std::string(text), value});
     hashes.push_back(hash);
     hashSlots[slot] = {hash, count};
@@ -152,18 +172,27 @@ void CMULT::SortBy(bool byValue) {
     } else {
         std::sort(keys.begin(), keys.end(), textBefore);
     }
-    std::vector<Entry> sorted;
-    sorted.reserve(static_cast<size_t>(capacity));
-    std::vector<uint32_t> sortedHashes;
-    sortedHashes.reserve(static_cast<size_t>(capacity));
-    for (int32_t i = 0; i < count; ++i) {
-        const size_t from = size_t(keys[size_t(i)].entry);
-        sorted.push_back(std::move(items[from]));
-        sortedHashes.push_back(hashes[from]);
+    // Entry i takes the place keys[i] names, along the cycles of the order,
+    // in place: a set of a whole log's calls needs no second copy.
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[size_t(s)].entry == s)
+            continue;
+        Entry first = std::move(items[size_t(s)]);
+        const uint32_t firstHash = hashes[size_t(s)];
+        for (int32_t k = s;;) {
+            const int32_t source = keys[size_t(k)].entry;
+            keys[size_t(k)].entry = k;
+            if (source == s) {
+                items[size_t(k)] = std::move(first);
+                hashes[size_t(k)] = firstHash;
+                break;
+            }
+            items[size_t(k)] = std::move(items[size_t(source)]);
+            hashes[size_t(k)] = hashes[size_t(source)];
+            k = source;
+        }
     }
-    items.swap(sorted);
-    hashes.swap(sortedHashes);
-    RebuildIndex();
+    indexStale = true;
 }
 
 void CMULT::SortByText() {

@@ -8,6 +8,10 @@
 // time proportional to its size. Each slot of the index keeps its text's hash,
 // so that a search looks at an entry's text only when the hashes agree, and
 // the index is rebuilt after a growth or a sort without hashing a text again.
+//
+// The capacity is the set's own count of room, 256 doubled as often as the
+// entries need. Memory may be reserved ahead of it (Reserve) for a set whose
+// size is known to be large: it then grows without moving its entries.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,9 @@ public:
 
     CMULT() = default;
     void Clear();
+    // Memory for at least n entries, so that filling the set moves nothing;
+    // the capacity stays as the entries make it.
+    void Reserve(int32_t n);
     bool Add(std::string_view text);                // true when new (value 1), false when counted again
     bool Set(std::string_view text, int32_t value); // true when appended, false when replaced
     void SortByText();                              // ascending, byte order (unsigned)
@@ -41,17 +48,23 @@ private:
         int32_t entry = -1; // -1: a free slot
     };
     void Grow();
+    // Makes the memory hold room entries (a power of two, at least capacity).
+    void MakeRoom(int32_t newRoom);
     // Entry number of text, -1 when absent; slot gets the slot where text is
     // or would go.
     int32_t Find(std::string_view text, uint32_t hash, size_t& slot) const;
     void Append(std::string_view text, uint32_t hash, int32_t value, size_t slot);
-    void RebuildIndex();
+    void RebuildIndex() const;
     struct SortKey;
     static uint64_t HeadOf(const std::string& text);
     void SortBy(bool byValue);
     int32_t capacity = 0;
-    std::vector<Entry> items;     // count entries, room reserved for capacity
+    int32_t room = 0;             // entries the memory holds, at least capacity
+    std::vector<Entry> items;     // count entries, memory reserved for room
     std::vector<uint32_t> hashes; // the hash of each entry's text
-    // Open addressing over 2 * capacity slots. Empty while the set has no array.
-    std::vector<Slot> hashSlots;
+    // Open addressing over 2 * room slots. Empty while the set has no array.
+    // A sort leaves it to be rebuilt at the next search: a set that is sorted
+    // to be printed is often never searched again.
+    mutable std::vector<Slot> hashSlots;
+    mutable bool indexStale = false;
 };
