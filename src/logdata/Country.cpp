@@ -196,7 +196,13 @@ size_t CCountry::ExactFilterBit(std::string_view call) {
 int32_t CCountry::ChildOf(int32_t node, unsigned char byte) const {
     const TextNode& n = textTree[size_t(node)];
     const TextEdge* edge = textEdges.data() + n.FirstEdge;
-    for (const TextEdge* end = edge + n.EdgeCount; edge < end && edge->Byte <= byte; ++edge)
+    const TextEdge* end = edge + n.EdgeCount;
+    // The first bytes of the prefixes give the top nodes dozens of children:
+    // those are searched by halving rather than one after another.
+    if (n.EdgeCount > 8)
+        edge = std::lower_bound(edge, end, byte,
+                                [](const TextEdge& e, unsigned char b) { return e.Byte < b; });
+    for (; edge < end && edge->Byte <= byte; ++edge)
         if (edge->Byte == byte) return edge->Node;
     return -1;
 }

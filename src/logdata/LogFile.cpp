@@ -565,10 +565,6 @@ bool CLogFile::Fetch(int32_t i, QSOREC& record) {
     return true;
 }
 
-const uint8_t* CLogFile::PeekRecord(int32_t i) {
-    return isOpen ? Locate(i) : nullptr;
-}
-
 bool CLogFile::ReadRecord(int32_t i, QSOREC& record) {
     if (isOpen && Fetch(i, record))
         return true;

@@ -137,7 +137,12 @@ class CLogFile {
     // valid only until the next call that reads, writes, sorts or closes this
     // file. nullptr when the record cannot be read. For a walk over many
     // records of which only a few are wanted: look first, copy those.
-    const uint8_t* PeekRecord(int32_t i);
+    const uint8_t* PeekRecord(int32_t i) {
+        // A walk finds nearly every record in the window: without a call.
+        if (i >= windowFirst && i - windowFirst < windowCount && i < head.count())
+            return &window[size_t(i - windowFirst) * RecordSize];
+        return isOpen ? Locate(i) : nullptr;
+    }
     // Record i from record, 0 <= i <= GetCount() (GetCount() appends). The
     // bytes may reach the file only later; a failure then is reported then.
     bool WriteRecord(int32_t i, const QSOREC& record);

@@ -23,12 +23,12 @@ template <int Slots> struct TimeTable {
 };
 
 // A count of a table as "%4u ", a zero as "   - ".
-void Cell(std::string& line, uint32_t count) {
+void Cell(CReportLine& line, uint32_t count) {
     if (count) {
         AppendNumber(line, count, 4);
-        line += ' ';
+        AppendChar(line, ' ');
     } else {
-        line += "   - ";
+        AppendText(line, "   - ");
     }
 }
 
@@ -38,24 +38,24 @@ void CallsignTable(CReportFile& f, const CMULT& calls) {
             unsigned(calls.Total()));
     // Blocks of 50 rows: the row number as "%-4u ", then up to four stations
     // down the columns, each as "(%2u) %-13s" (QSOs, call).
-    std::string line;
+    CReportLine line;
     int32_t off = 0;
     do {
         for (int32_t k = 0; k < CallBlockRows; ++k) {
-            line.clear();
+            line.Clear();
             AppendNumber(line, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
-            line += ' ';
+            AppendChar(line, ' ');
             for (int32_t c = 0; c < CallBlockColumns; ++c) {
                 int32_t at = off + c * CallBlockRows + k;
                 if (at < n) {
-                    line += '(';
+                    AppendChar(line, '(');
                     AppendNumber(line, uint32_t(calls.At(at).value), 2);
-                    line += ") ";
+                    AppendText(line, ") ");
                     AppendLeft(line, calls.At(at).text, 13);
                 }
             }
-            line += '\n';
-            f.Write(line);
+            AppendChar(line, '\n');
+            f.Write(line.View());
         }
         f.Write("\n");
         off += CallBlockRows * CallBlockColumns;
@@ -75,13 +75,13 @@ void MultiplierTable(CReportFile& f, const CContest& contest, int category, cons
     f.Print("%s", title);
     f.Print("%s", header);
     // One row per multiplier as "%-5s " and its cells, then the row "all".
-    std::string line;
+    CReportLine line;
     for (int32_t row = 0; row <= keys.count; ++row) {
         bool allRow = row == keys.count;
         std::string_view key = allRow ? "all" : std::string_view(keys.At(row).text);
-        line.clear();
+        line.Clear();
         AppendLeft(line, key, 5);
-        line += ' ';
+        AppendChar(line, ' ');
         uint32_t rowTotal = 0;
         for (int band = 0; band < ContestBands; ++band) {
             const CMULT& set = contest.Multipliers[category][band];
@@ -92,9 +92,9 @@ void MultiplierTable(CReportFile& f, const CContest& contest, int category, cons
         if (rowTotal)
             AppendNumber(line, rowTotal, 4);
         else
-            line += "   -";
-        line += '\n';
-        f.Write(line);
+            AppendText(line, "   -");
+        AppendChar(line, '\n');
+        f.Write(line.View());
     }
     f.Print("\n");
 }
@@ -115,26 +115,27 @@ void WriteTimeTable(CReportFile& f, TimeTable<Slots>& table, bool isDayTable, co
         if (isDayTable && !anyCount)
             continue;
         // The day or hour as "%02u    ", then its cells.
-        std::string line;
+        CReportLine line;
         AppendNumber(line, uint32_t(isDayTable ? slot + 1 : slot), 2, NumberFill::Zeros);
-        line += "    ";
+        AppendText(line, "    ");
         for (int band = 0; band < ContestBands; ++band) {
             Cell(line, table.Count[band][slot]);
             table.Count[band][Slots] += table.Count[band][slot];
         }
         Cell(line, rowTotal);
-        line += '\n';
-        f.Write(line);
+        AppendChar(line, '\n');
+        f.Write(line.View());
     }
-    std::string line = "all   ";
+    CReportLine line;
+    AppendText(line, "all   ");
     uint32_t grandTotal = 0;
     for (int band = 0; band < ContestBands; ++band) {
         Cell(line, table.Count[band][Slots]);
         grandTotal += table.Count[band][Slots];
     }
     Cell(line, grandTotal);
-    line += "\n\n";
-    f.Write(line);
+    AppendText(line, "\n\n");
+    f.Write(line.View());
 }
 
 } // namespace

@@ -52,21 +52,21 @@ CheckListResult WriteCheckList(CContest& contest) {
         calls.SortByText();
         // Blocks of 50 rows: the row number as "%-4u ", then up to five
         // calls down the columns, each as "%-13s ".
-        std::string line;
+        CReportLine line;
         for (int32_t off = 0; off < n; off += BlockRows * BlockColumns) {
             for (int32_t k = 0; k < BlockRows; ++k) {
-                line.clear();
+                line.Clear();
                 AppendNumber(line, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
-                line += ' ';
+                AppendChar(line, ' ');
                 for (int32_t c = 0; c < BlockColumns; ++c) {
                     int32_t at = off + c * BlockRows + k;
                     if (at < n) {
                         AppendLeft(line, calls.At(at).text, 13);
-                        line += ' ';
+                        AppendChar(line, ' ');
                     }
                 }
-                line += '\n';
-                f.Write(line);
+                AppendChar(line, '\n');
+                f.Write(line.View());
             }
             f.Write("\n");
         }

@@ -152,7 +152,7 @@ bool CContest::MakeReports(const char* baseName) {
     SysSet.Year = rec.year() < 50 ? 2000 + rec.year() : 1900 + rec.year();
 
     bool unknownSelected = false;
-    std::string line; // one log sheet line, built again for every QSO
+    CReportLine line; // one log sheet line, built again for every QSO
     const int32_t count = WorkLog.GetCount();
     // The pass walks the log once per band. The band of every QSO is noted
     // first (the pass changes no band), so that each walk reads only the
@@ -177,21 +177,23 @@ bool CContest::MakeReports(const char* baseName) {
                 continue;
             WorkLog.ReadRecord(i, rec);
 
-            std::string newMulti;
+            // Views into rec: the marks below change only its points and OPT1.
+            const std::string_view call = rec.call(), sent = rec.sent(), rcvd = rec.rcvd();
+            std::string_view newMulti;
             bool changed = false;
-            if (!rec.OPT1().starts_with("*")) {
-                if (!Multipliers[MultCalls][band].Add(rec.call())) {
+            const std::string_view m = rec.OPT1();
+            if (!m.starts_with("*")) {
+                if (!Multipliers[MultCalls][band].Add(call)) {
                     rec.setPoints("0");
                     rec.setOPT1("*DUP*");
                     ++DupCount;
                     changed = true;
                 } else {
-                    std::string m(rec.OPT1());
                     int category = CategoryOf(m);
                     if (category < 0) {
                         ++UnknownCount;
-                        AddWarning(*this, warnings, i, FormatText("DXCC Unknown [%s]", m.c_str()),
-                                   rec);
+                        AddWarning(*this, warnings, i,
+                                   FormatText("DXCC Unknown [%s]", std::string(m).c_str()), rec);
                         if (!unknownSelected) {
                             unknownSelected = true;
                             if (View)
@@ -209,8 +211,9 @@ bool CContest::MakeReports(const char* baseName) {
             // A failed write-back has been reported by the work log itself.
             if (changed)
                 WorkLog.WriteRecord(i, rec);
-            if (rec.OPT1().starts_with("*")) {
-                newMulti = std::string(rec.OPT1());
+            const std::string_view mark = rec.OPT1();
+            if (mark.starts_with("*")) {
+                newMulti = mark;
                 AddWarning(*this, warnings, i, newMulti, rec);
             }
 
@@ -223,31 +226,31 @@ bool CContest::MakeReports(const char* baseName) {
             // %-3s %-8s %s\n" gives it: band, date, time, call, the sent and the
             // received report each as RST and number, the new multiplier, points.
             QsoTime t = TimeOf(rec);
-            line.clear();
+            line.Clear();
             AppendLeft(line, BandName(rec.band()), 4);
-            line += ' ';
+            AppendChar(line, ' ');
             AppendNumber(line, t.Month, 2);
-            line += '/';
+            AppendChar(line, '/');
             AppendNumber(line, t.Day, 2, NumberFill::Zeros);
-            line += ' ';
+            AppendChar(line, ' ');
             AppendNumber(line, t.Hour, 2, NumberFill::Zeros);
             AppendNumber(line, t.Minute, 2, NumberFill::Zeros);
-            line += ' ';
-            AppendLeft(line, rec.call(), 13);
-            line += ' ';
-            AppendLeft(line, Head(rec.sent(), 3), 3);
-            line += ' ';
-            AppendLeft(line, Tail(rec.sent(), 3), 3);
-            line += ' ';
-            AppendLeft(line, Head(rec.rcvd(), 3), 3);
-            line += ' ';
-            AppendLeft(line, Tail(rec.rcvd(), 3), 3);
-            line += ' ';
+            AppendChar(line, ' ');
+            AppendLeft(line, call, 13);
+            AppendChar(line, ' ');
+            AppendLeft(line, Head(sent, 3), 3);
+            AppendChar(line, ' ');
+            AppendLeft(line, Tail(sent, 3), 3);
+            AppendChar(line, ' ');
+            AppendLeft(line, Head(rcvd, 3), 3);
+            AppendChar(line, ' ');
+            AppendLeft(line, Tail(rcvd, 3), 3);
+            AppendChar(line, ' ');
             AppendLeft(line, newMulti, 8);
-            line += ' ';
+            AppendChar(line, ' ');
             AppendText(line, rec.points());
-            line += '\n';
-            sheet.Write(line);
+            AppendChar(line, '\n');
+            sheet.Write(line.View());
         }
     }
 

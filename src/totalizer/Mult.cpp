@@ -29,12 +29,8 @@ void CMULT::Clear() {
 }
 
 void CMULT::Reserve(int32_t n) {
-    if (n <= room)
-        return;
-    int32_t newRoom = 256;
-    while (newRoom < n && newRoom <= (1 << 29))
-        newRoom *= 2;
-    MakeRoom(newRoom);
+    if (n > room)
+        MakeRoom(n);
 }
 
 void CMULT::Grow() {
@@ -50,7 +46,12 @@ void CMULT::MakeRoom(int32_t newRoom) {
     bigger.reserve(static_cast<size_t>(newRoom));
     std::vector<uint32_t> biggerHashes;
     biggerHashes.reserve(static_cast<size_t>(newRoom));
-    std::vector<Slot> biggerHashSlots(2 * static_cast<size_t>(newRoom));
+    // At most two entries for three slots: a search seldom looks at more
+    // than two slots.
+    size_t slots = 512;
+    while (slots < size_t(newRoom) + size_t(newRoom) / 2)
+        slots *= 2;
+    std::vector<Slot> biggerHashSlots(slots);
     for (int32_t i = 0; i < count; ++i)
         bigger.push_back(std::move(items[size_t(i)]));
     biggerHashes.assign(hashes.begin(), hashes.end());

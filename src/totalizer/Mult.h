@@ -48,7 +48,7 @@ private:
         int32_t entry = -1; // -1: a free slot
     };
     void Grow();
-    // Makes the memory hold room entries (a power of two, at least capacity).
+    // Makes the memory hold newRoom entries (at least capacity).
     void MakeRoom(int32_t newRoom);
     // Entry number of text, -1 when absent; slot gets the slot where text is
     // or would go.
@@ -62,7 +62,8 @@ private:
     int32_t room = 0;             // entries the memory holds, at least capacity
     std::vector<Entry> items;     // count entries, memory reserved for room
     std::vector<uint32_t> hashes; // the hash of each entry's text
-    // Open addressing over 2 * room slots. Empty while the set has no array.
+    // Open addressing over a power of two of slots, at least 1.5 * room.
+    // Empty while the set has no array.
     // A sort leaves it to be rebuilt at the next search: a set that is sorted
     // to be printed is often never searched again.
     mutable std::vector<Slot> hashSlots;

@@ -157,6 +157,7 @@ bool CContest::Totalize(const char* path) {
 
     int32_t kept = 0;
     const int32_t count = source.GetCount();
+    QSOREC record; // every kept record is copied over it whole
     for (int32_t j = 0; j < count; ++j) {
         // Most of a station's log is no contest QSO: its mode or its band,
         // which the move to UTC leaves as they are, drops it before the
@@ -165,11 +166,8 @@ bool CContest::Totalize(const char* path) {
         const uint8_t* bytes = source.PeekRecord(j);
         if (!bytes || bytes[QSOREC::ModeAt] != ModeRtty || BandIndex(bytes[QSOREC::BandAt]) < 0)
             continue;
-        QSOREC record;
         std::memcpy(record.raw.data(), bytes, RecordSize);
         ShiftToUtc(record);
-        if (record.mode() != ModeRtty)
-            continue;
         char sent[QSOREC::SentSize + 1] = {};
         std::string_view logged = record.sent();
         std::memcpy(sent, logged.data(), logged.size());
@@ -177,8 +175,6 @@ bool CContest::Totalize(const char* path) {
             continue;
         if (logged != sent)
             record.setSent(sent);
-        if (BandIndex(record.band()) < 0)
-            continue;
         if (SameCallIgnoringCase(record.call(), SysSet.Call))
             continue;
         // Last, so that the other tests drop what they always dropped: the

@@ -48,16 +48,19 @@ TEST(FormatTest, TextsMatchPrintf) {
     for (const std::string& text : Texts) {
         for (int width : Widths) {
             SCOPED_TRACE("text '" + text + "' width " + std::to_string(width));
-            std::string line = "x";
+            CReportLine line;
+            AppendChar(line, 'x');
             AppendLeft(line, text, size_t(width));
-            EXPECT_EQ(line, "x" + Printf("%-*s", text.c_str(), width));
-            line = "x";
+            EXPECT_EQ(line.View(), "x" + Printf("%-*s", text.c_str(), width));
+            line.Clear();
+            AppendChar(line, 'x');
             AppendRight(line, text, size_t(width));
-            EXPECT_EQ(line, "x" + Printf("%*s", text.c_str(), width));
+            EXPECT_EQ(line.View(), "x" + Printf("%*s", text.c_str(), width));
         }
-        std::string line = "x";
+        CReportLine line;
+        AppendChar(line, 'x');
         AppendText(line, text);
-        EXPECT_EQ(line, "x" + text);
+        EXPECT_EQ(line.View(), "x" + text);
     }
 }
 
@@ -74,10 +77,28 @@ TEST(FormatTest, NumbersMatchPrintf) {
             for (int width : Widths) {
                 SCOPED_TRACE(std::string(fill.Format) + " of " + std::to_string(value) +
                              " width " + std::to_string(width));
-                std::string line = "x";
+                CReportLine line;
+                AppendChar(line, 'x');
                 AppendNumber(line, value, size_t(width), fill.Kind);
-                EXPECT_EQ(line, "x" + Printf(fill.Format, value, width));
+                EXPECT_EQ(line.View(), "x" + Printf(fill.Format, value, width));
             }
         }
     }
+}
+
+TEST(FormatTest, LineGrowsAcrossManyFieldsAndClearStartsAgain) {
+    // Longer than the room a line first takes, so that it grows on the way.
+    CReportLine line;
+    std::string expected;
+    for (unsigned k = 0; k < 200; ++k) {
+        AppendLeft(line, "JA1ZZZ", 13);
+        AppendNumber(line, k, 4, NumberFill::Zeros);
+        AppendChar(line, ' ');
+        expected += Printf("%-*s", "JA1ZZZ", 13) + Printf("%0*u", k, 4) + " ";
+    }
+    EXPECT_EQ(line.View(), expected);
+    line.Clear();
+    EXPECT_EQ(line.View(), "");
+    AppendRight(line, "7", 3);
+    EXPECT_EQ(line.View(), "  7");
 }
