@@ -105,7 +105,8 @@ void CCountry::ClearTable() {
 
 void CCountry::LoadTable(const char* path) {
     ClearTable();
-    std::FILE* file = std::fopen(path, "rb");
+    // A folder of that name opens for reading too, but holds no table.
+    std::FILE* file = FileExists(path) ? std::fopen(path, "rb") : nullptr;
     if (!file) {
         if (Language) {
             WarningBox("%s", "'ARRL.DX' was not found.\r\n\r\nYou cannot use a re-creating DX "
@@ -322,22 +323,17 @@ int CCountry::Lookup(const char* call) {
     return best < entityCount ? best + 1 : 0;
 }
 
-const char* CCountry::ReturnText(const std::string& text) {
-    workText = text;
-    return workText.c_str();
-}
-
 const char* CCountry::EntityName(int n) {
-    if (n < 1 || n > entityCount) return ReturnText("?");
-    return ReturnText(entities[n - 1].Field[0]);
+    if (n < 1 || n > entityCount) return "?";
+    return entities[n - 1].Field[0].c_str();
 }
 
 const char* CCountry::EntityContinent(int n) {
-    if (n < 1 || n > entityCount || entities[n - 1].FieldCount < 4) return ReturnText("?");
-    return ReturnText(entities[n - 1].Field[3]);
+    if (n < 1 || n > entityCount || entities[n - 1].FieldCount < 4) return "?";
+    return entities[n - 1].Field[3].c_str();
 }
 
 const char* CCountry::ContinentOf(const char* call) {
-    if (entityCount == 0) return ReturnText("");
+    if (entityCount == 0) return "";
     return EntityContinent(Lookup(call));
 }

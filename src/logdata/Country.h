@@ -40,8 +40,8 @@ public:
     // leading-part pass; in each the first entry in file order wins.
     int Lookup(const char* call);
 
-    // The texts below point into the table's own buffer: each stays valid only
-    // until the next call on the table.
+    // The texts below point into the table itself: each stays valid until the
+    // table is loaded again or cleared.
 
     // Field 1 of entity n; "?" for 0.
     const char* EntityName(int n);
@@ -77,11 +77,9 @@ private:
     // a pattern matching the call and comes before limit; limit when none does.
     static int32_t FirstMatch(const std::vector<PatternRef>& patterns, const char* call,
                               bool wholeCall, int32_t limit);
-    const char* ReturnText(const std::string& text);
 
     int32_t entityCount = 0;
     std::vector<DxEntry> entities;
-    std::string workText;
 
     // The lookup index, built once the whole file is read. Plain patterns
     // (letters, digits and the like, no wildcard) sit in a tree of their

@@ -267,13 +267,18 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
             ErrorBox("Cannot open '%s'.", openPath);
         return false;
     }
+    // The path names the last file opened successfully: a failed open keeps
+    // the one before (the main window deletes the work log by it).
+    const std::string previousPath = path;
     auto fail = [&](const char* message) {
         ops.CloseFile(handle);
         handle = NoFile;
         ErrorBox(message, openPath);
+        path = previousPath;
         return false;
     };
     path = openPath;
+    createdHere = !existed;
 
     if (ops.ReadAt(handle, head.raw.data(), HeaderSize, 0) == HeaderSize) {
         openHead = head; // as it lies in the file
@@ -305,6 +310,7 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
             if (failed) {
                 journal.Abandon();
                 ForgetBuffers();
+                path = previousPath;
                 return false;
             }
         }
@@ -366,8 +372,11 @@ bool CLogFile::Close() {
         if (reported)
             result = false;
         // A log left without records is removed; not one just put back after
-        // a failed change.
-        if (head.count() == 0 && !readOnly && !failed)
+        // a failed change. A user's log that existed before this open is
+        // never removed: its trailing block (and, when its count was damaged,
+        // its records) would be lost with it.
+        if (head.count() == 0 && !readOnly && !failed &&
+            (kind == LogKind::Scratch || createdHere))
             ops.DeleteFile(path.c_str());
         isOpen = false;
     }

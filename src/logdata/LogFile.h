@@ -226,6 +226,9 @@ class CLogFile {
     // A file open read-only loads its index at the first CallAt.
     mutable bool indexLoaded = false;
     bool countTrusted = true;
+    // This open made the file (it was missing): only then, or for the work
+    // log, does a close without records remove it.
+    bool createdHere = false;
     // A write or flush failed: the user has been told, and (for a user's log)
     // the file has been put back as it was. Nothing more is changed.
     bool failed = false;

@@ -119,6 +119,9 @@ void ApplyAreaSuffix(std::string& text) {
 }
 
 std::string BaseCall(std::string_view call) {
+    // A call of one part is its own base: the rules below give it back as it is.
+    if (call.size() <= CallWalkLimit && call.find('/') == std::string_view::npos)
+        return std::string(call);
     std::string copy(call.substr(0, CallWalkLimit));
     ApplyAreaSuffix(copy);
     CallParts parts = SplitParts(copy);
@@ -191,7 +194,6 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
         if (DxccTable.GetEntityCount() > 0) {
             int entity = DxccTable.Lookup(base.c_str());
             if (entity != 0) {
-                // Each text stays valid until the next call on the table.
                 std::string_view name = DxccTable.EntityName(entity);
                 if (IsKnownTag(name))
                     record.setOPT1(name.substr(0, TagLimit));

@@ -30,7 +30,7 @@ class LogDataAuditTest : public ::testing::Test {
 // whose count is damaged (negative) is taken as a log of no records, and
 // closing a log of no records deletes it: the user's QSOs, header and trailing
 // block would be gone. A log that exists is never removed by an update.
-TEST_F(LogDataAuditTest, DISABLED_UserLogWithADamagedCountIsNotDeletedByAWriteBack) {
+TEST_F(LogDataAuditTest, UserLogWithADamagedCountIsNotDeletedByAWriteBack) {
     const std::string path = LogBuilder()
                                  .Add("VP8XYZ", 24, 901, 10)
                                  .Add("JA1AAA", 24, 901, 20)
@@ -47,7 +47,7 @@ TEST_F(LogDataAuditTest, DISABLED_UserLogWithADamagedCountIsNotDeletedByAWriteBa
 // The same for a user's log that holds no QSOs yet: its header, user mode
 // names and trailing block are the logging program's. Only a file the open
 // itself made (a log that was missing) goes again when it is left empty.
-TEST_F(LogDataAuditTest, DISABLED_ExistingUserLogWithoutQsosIsKeptByAnUpdate) {
+TEST_F(LogDataAuditTest, ExistingUserLogWithoutQsosIsKeptByAnUpdate) {
     const std::string path =
         LogBuilder().Tail("TAIL").ModeName(0, "FT8").WriteTo(dir.File("user.nvr"));
     const std::string before = ReadWholeFile(path);
@@ -62,7 +62,7 @@ TEST_F(LogDataAuditTest, DISABLED_ExistingUserLogWithoutQsosIsKeptByAnUpdate) {
 
 // GetPath gives the file of the last successful Open: a failed one leaves it.
 // The main window deletes the work log's file by this path when it closes.
-TEST_F(LogDataAuditTest, DISABLED_FailedOpenKeepsThePathOfTheLastSuccessfulOne) {
+TEST_F(LogDataAuditTest, FailedOpenKeepsThePathOfTheLastSuccessfulOne) {
     const std::string good = LogBuilder().Add("JA1AAA", 24, 901, 10).WriteTo(dir.File("good.nvr"));
     dir.Write("bad.nvr", std::string(300, 'x'));
     CLogFile log;
@@ -73,7 +73,7 @@ TEST_F(LogDataAuditTest, DISABLED_FailedOpenKeepsThePathOfTheLastSuccessfulOne) 
 
 // A folder in the place of ARRL.DX cannot be opened as the table: the user is
 // warned as for a missing file, instead of getting an empty table silently.
-TEST_F(LogDataAuditTest, DISABLED_FolderInThePlaceOfThePrefixTableIsWarnedAbout) {
+TEST_F(LogDataAuditTest, FolderInThePlaceOfThePrefixTableIsWarnedAbout) {
     std::filesystem::create_directory(dir.File("ARRL.DX"));
     CCountry table;
     table.LoadTable(dir.File("ARRL.DX").c_str());
