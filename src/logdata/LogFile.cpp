@@ -33,9 +33,7 @@ int64_t RecordOffset(int64_t i) {
 // ---------------------------------------------------------------------------
 // CIndex
 
-void CIndex::SetEntry(int32_t i, const uint8_t* bytes) {
-    if (i < 0)
-        return;
+void CIndex::MakeRoom(int32_t i) {
     if (i >= capacity) {
         int64_t grown = capacity ? capacity : FirstCapacity;
         while (grown <= i)
@@ -44,6 +42,12 @@ void CIndex::SetEntry(int32_t i, const uint8_t* bytes) {
         entries.resize(size_t(grown) * IndexEntrySize);
         capacity = int32_t(grown);
     }
+}
+
+void CIndex::SetEntry(int32_t i, const uint8_t* bytes) {
+    if (i < 0)
+        return;
+    MakeRoom(i);
     std::memcpy(&entries[size_t(i) * IndexEntrySize], bytes, IndexEntrySize);
     if (i >= used)
         used = i + 1;
@@ -91,26 +95,22 @@ bool CIndex::LoadIndex(FileHandle handle, LOGHEAD& head) {
     CWaitCursor wait;
     ResetEntries();
     const int32_t count = head.count();
-    // The memory the entries will grow into, taken at once rather than
-    // doubled into (and copied) piece by piece.
-    if (head.indexForm() == 2 && count > capacity) {
-        int64_t grown = capacity ? capacity : FirstCapacity;
-        while (grown < count)
-            grown *= 2;
-        entries.reserve(size_t(std::min<int64_t>(grown, std::numeric_limits<int32_t>::max())) *
-                        IndexEntrySize);
-    }
     int64_t at = RecordOffset(count);
     bool loaded = false;
     if (head.indexForm() == 2) {
         loaded = true;
-        std::vector<uint8_t> piece(PieceSize);
+        // The entries are read straight into their place, room for all of
+        // them taken at once.
+        if (count > 0)
+            MakeRoom(count - 1);
         int64_t remaining = int64_t(IndexEntrySize) * count;
         while (remaining > 0) {
             size_t length = size_t(std::min<int64_t>(remaining, PieceSize));
-            int64_t got = FileOps().ReadAt(handle, piece.data(), length, at);
+            int64_t got =
+                FileOps().ReadAt(handle, &entries[size_t(used) * IndexEntrySize], length, at);
             if (got > 0) {
-                AppendEntries(piece.data(), int32_t(got));
+                // Whole entries only; the bytes of a part of one stay unused.
+                used += int32_t(got / IndexEntrySize);
                 at += got;
             }
             if (got != int64_t(length)) {
@@ -375,8 +375,7 @@ bool CLogFile::Close() {
         // a failed change. A user's log that existed before this open is
         // never removed: its trailing block (and, when its count was damaged,
         // its records) would be lost with it.
-        if (head.count() == 0 && !readOnly && !failed &&
-            (kind == LogKind::Scratch || createdHere))
+        if (head.count() == 0 && !readOnly && !failed && (kind == LogKind::Scratch || createdHere))
             ops.DeleteFile(path.c_str());
         isOpen = false;
     }
@@ -468,6 +467,11 @@ void CLogFile::ForgetBuffers() {
     bufferSlots.clear();
     bufferInOrder = true;
     bufferFirst = 0;
+    // A buffer grown for a sort is given back; one of BufferRecords is kept.
+    if (bufferRoom > BufferRecords) {
+        buffer.reset();
+        bufferRoom = 0;
+    }
     windowFirst = windowCount = 0;
     readAhead = 0;
     ShrinkWindow();
@@ -584,9 +588,30 @@ bool CLogFile::ReadRecord(int32_t i, QSOREC& record) {
 void CLogFile::Put(int32_t i, const QSOREC& record) {
     uint8_t* slot = const_cast<uint8_t*>(Buffered(i));
     if (!slot) {
-        if (int32_t(bufferNumbers.size()) >= BufferRecords && !FlushBuffer() && failed)
-            return;
+        if (!buffer) {
+            buffer = NewRecordRoom(BufferRecords);
+            bufferRoom = BufferRecords;
+        }
         int32_t k = int32_t(bufferNumbers.size());
+        const bool continues = bufferInOrder && int64_t(i) == int64_t(bufferFirst) + k;
+        // A long run written in order goes out whole before the order breaks:
+        // only a buffer of BufferRecords is searched by record number.
+        if (k > BufferRecords && !continues && !FlushBuffer() && failed)
+            return;
+        k = int32_t(bufferNumbers.size());
+        if (k >= (bufferInOrder ? bufferRoom : BufferRecords)) {
+            if (continues && k < SortRoom() && kind == LogKind::Scratch) {
+                // Our own work log, filled in order: the run stays in memory
+                // for the sort that follows, which then writes nothing twice.
+                RecordRoom room = NewRecordRoom(SortRoom());
+                std::memcpy(room.get(), buffer.get(), size_t(k) * RecordSize);
+                buffer = std::move(room);
+                bufferRoom = SortRoom();
+            } else if (!FlushBuffer() && failed) {
+                return;
+            }
+        }
+        k = int32_t(bufferNumbers.size());
         if (k == 0) {
             bufferInOrder = true;
             bufferFirst = i;
@@ -601,16 +626,18 @@ void CLogFile::Put(int32_t i, const QSOREC& record) {
         bufferNumbers.push_back(i);
         if (!bufferInOrder)
             bufferSlots.emplace(i, k);
-        if (!buffer)
-            buffer = NewRecordRoom(BufferRecords);
         slot = &buffer[size_t(k) * RecordSize];
     }
     std::memcpy(slot, record.raw.data(), RecordSize);
     if (i >= windowFirst && i - windowFirst < windowCount)
         std::memcpy(&window[size_t(i - windowFirst) * RecordSize], record.raw.data(), RecordSize);
-    if (indexAsStored && !index.EntryHolds(i, record.indexEntry()))
+    NoteIndexEntry(i, record.indexEntry());
+}
+
+void CLogFile::NoteIndexEntry(int32_t i, const uint8_t* entry) {
+    if (indexAsStored && !index.EntryHolds(i, entry))
         indexAsStored = false;
-    index.SetEntry(i, record.indexEntry());
+    index.SetEntry(i, entry);
 }
 
 void CLogFile::CoverBuffered() {
@@ -668,8 +695,8 @@ bool CLogFile::WriteBuffered() {
     if (n == 0) {
     } else if (bufferInOrder) {
         size_t length = n * RecordSize;
-        written = ops.WriteAt(handle, buffer.get(), length, RecordOffset(bufferFirst)) ==
-                  int64_t(length);
+        written =
+            ops.WriteAt(handle, buffer.get(), length, RecordOffset(bufferFirst)) == int64_t(length);
     } else {
         // In record order, each run of neighbouring records in one transfer.
         std::vector<int32_t> order(n);
@@ -746,20 +773,33 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
             int32_t from;
         };
         std::vector<Item> items(static_cast<size_t>(n));
-        // A range that fits is read once, in one piece, into memory.
+        // The records of the range are put in order in memory where they are
+        // there already (a work log just filled, still in the write-behind
+        // buffer) or fit (read once, in one piece, into a room).
+        const bool inBuffer = bufferInOrder && !bufferNumbers.empty() && a >= bufferFirst &&
+                              int64_t(b) < int64_t(bufferFirst) + int64_t(bufferNumbers.size());
         RecordRoom records;
-        if (n <= sortRecordsInMemory) {
+        uint8_t* held = nullptr;
+        if (inBuffer) {
+            held = &buffer[size_t(a - bufferFirst) * RecordSize];
+        } else if (n <= sortRecordsInMemory) {
+            // One large room at a time: a buffer grown for an earlier run
+            // goes out to the file first.
+            if (bufferRoom > BufferRecords && FlushBuffer()) {
+                buffer.reset();
+                bufferRoom = 0;
+            }
             // Room for a whole window too, for when the range is small.
             records = NewRecordRoom(std::max(n, WindowRecords));
             ReadRange(a, n, records.get());
+            held = records.get();
         }
         QSOREC record;
         bool ordered = true;
         for (int32_t k = 0; k < n; ++k) {
-            if (records)
+            if (held)
                 // The time key needs the year, the date and the time only.
-                std::memcpy(record.raw.data(), &records[size_t(k) * RecordSize],
-                            QSOREC::Time2At);
+                std::memcpy(record.raw.data(), &held[size_t(k) * RecordSize], QSOREC::Time2At);
             else
                 Fetch(a + k, record);
             items[size_t(k)] = {QsoTimeKey(record), k};
@@ -782,29 +822,39 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         for (int32_t k = 0; k < n; ++k)
             from[size_t(k)] = items[size_t(k)].from;
         items = {};
-        if (records) {
-            // The records are put in order in memory along the cycles of the
-            // order, then each record that moved is written once, to its place.
+        if (held) {
+            // The records are put in order in memory along the cycles of the order.
             std::vector<int32_t> pending = from;
             QSOREC first;
             for (int32_t s = 0; s < n; ++s) {
                 if (pending[size_t(s)] == s)
                     continue;
-                std::memcpy(first.raw.data(), &records[size_t(s) * RecordSize], RecordSize);
+                std::memcpy(first.raw.data(), &held[size_t(s) * RecordSize], RecordSize);
                 for (int32_t k = s;;) {
                     int32_t source = pending[size_t(k)];
                     pending[size_t(k)] = k;
-                    uint8_t* place = &records[size_t(k) * RecordSize];
+                    uint8_t* place = &held[size_t(k) * RecordSize];
                     if (source == s) {
                         std::memcpy(place, first.raw.data(), RecordSize);
                         break;
                     }
-                    std::memcpy(place, &records[size_t(source) * RecordSize], RecordSize);
+                    std::memcpy(place, &held[size_t(source) * RecordSize], RecordSize);
                     k = source;
                 }
             }
+        }
+        if (inBuffer) {
+            // In place in the buffer, to be written once: only the call index
+            // and the window learn of the records that moved.
+            for (int32_t k = 0; k < n; ++k)
+                if (from[size_t(k)] != k)
+                    NoteIndexEntry(a + k, &held[size_t(k) * RecordSize + QSOREC::CallAt]);
+            if (windowCount > 0 && int64_t(windowFirst) + windowCount > a && windowFirst <= b)
+                windowCount = 0;
+        } else if (held) {
             // The sorted range becomes the window before the writes, which
-            // then keep it as the file will hold it.
+            // then keep it as the file will hold it; each record that moved
+            // is written once, to its place.
             window = std::move(records);
             windowCapacity = std::max(n, WindowRecords);
             windowFirst = a;

@@ -9,9 +9,13 @@
 // before it, whether it is still in the buffer or not. The file's bytes after
 // Close are the same as with one positioned transfer per record.
 //
-// A range that SortByTime puts in order in memory stays there as the window
-// until a read outside it: the scoring pass that follows a sort walks the
-// work log once per band, and finds every record in memory.
+// Our own work log, filled in order by the totalization run, keeps the run
+// in the write-behind buffer up to as many records as SortByTime holds in
+// memory: the sort that follows puts them in order there, and each record
+// reaches the file once, at Close. Otherwise a range that SortByTime puts in
+// order in memory stays there as the window until a read outside it. Either
+// way the scoring pass, which walks the work log once per band, finds every
+// record in memory.
 //
 // A user's log opened for update is changed only under a rollback journal
 // (logdata/Journal.h): before any of its bytes is overwritten or cut, the
@@ -33,6 +37,7 @@
 //   from the records.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,7 +56,7 @@ class CIndex {
     // Entries allocated at first, then doubled as needed.
     static constexpr int32_t FirstCapacity = 32768;
     // The index moves between file and memory in pieces of at most this many bytes.
-    static constexpr int32_t PieceSize = 32768;
+    static constexpr int32_t PieceSize = 1 << 20;
 
     using RecordReader = std::function<bool(int32_t i, QSOREC& record)>;
     using RecordWriter = std::function<void(int32_t i, const QSOREC& record)>;
@@ -90,6 +95,8 @@ class CIndex {
     int32_t Used() const { return used; }
 
   private:
+    // Room for entries 0 to i: the capacity doubles from FirstCapacity until it holds them.
+    void MakeRoom(int32_t i);
     void ReadTail(FileHandle handle, int64_t offset, const LOGHEAD& head);
 
     int32_t capacity = 0;
@@ -110,9 +117,8 @@ class CLogFile {
     // The read-ahead window and the write-behind buffer, in records (1 MB each).
     static constexpr int32_t WindowRecords = 4096;
     static constexpr int32_t BufferRecords = 4096;
-    // SortByTime holds up to this many records in memory (32 MB), and keeps
-    // them as the window; a longer range is put in order in the file, record
-    // by record.
+    // SortByTime holds up to this many records in memory (32 MB) and keeps
+    // them there; a longer range is put in order in the file, record by record.
     static constexpr int32_t SortRecordsInMemory = 131072;
 
     CLogFile();
@@ -192,6 +198,11 @@ class CLogFile {
     void ShrinkWindow();
     // Record i into the write-behind buffer and the call index.
     void Put(int32_t i, const QSOREC& record);
+    // Entry i of the call index from a record's index bytes.
+    void NoteIndexEntry(int32_t i, const uint8_t* entry);
+    // The records a sort may hold in memory, and a work log's write-behind
+    // buffer at most.
+    int32_t SortRoom() const { return std::max(sortRecordsInMemory, BufferRecords); }
     const uint8_t* Buffered(int32_t i) const;
     void CoverBuffered();
     void DropBufferedFrom(int32_t count);
@@ -247,7 +258,8 @@ class CLogFile {
     // Write-behind buffer: slot k holds record bufferNumbers[k]. While the
     // records were written one after another from bufferFirst, slot k is
     // record bufferFirst + k and bufferSlots is not used.
-    RecordRoom buffer; // room for BufferRecords once allocated
+    RecordRoom buffer;      // room for bufferRoom records once allocated
+    int32_t bufferRoom = 0; // BufferRecords, or SortRoom() for a work log filled in order
     std::vector<int32_t> bufferNumbers;
     std::unordered_map<int32_t, int32_t> bufferSlots;
     bool bufferInOrder = true;

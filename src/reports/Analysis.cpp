@@ -174,8 +174,8 @@ bool WriteAnalysis(const CContest& contest) {
 
         // New multipliers count at the first QSO that brought the text on its
         // band, whatever category the pass filed it under.
-        std::string m(rec.OPT1());
-        if (m.empty() || m.find('?') != std::string::npos)
+        const std::string_view m = rec.OPT1();
+        if (m.empty() || m.find('?') != std::string_view::npos)
             continue;
         if (dayOk && newByDay[band].Add(m))
             ++multiDays.Count[band][day - 1];

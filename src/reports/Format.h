@@ -16,7 +16,7 @@
 // One line of a report being put together. It grows as long as its fields
 // make it; Clear keeps its memory for the next line.
 class CReportLine {
-public:
+  public:
     void Clear() { Length = 0; }
     std::string_view View() const { return std::string_view(Text.data(), Length); }
 
@@ -29,7 +29,7 @@ public:
         return at;
     }
 
-private:
+  private:
     std::vector<char> Text;
     size_t Length = 0;
 };
@@ -73,19 +73,23 @@ enum class NumberFill {
 // "%<width>u", "%0<width>u" or "%-<width>u" of value.
 inline void AppendNumber(CReportLine& line, uint32_t value, size_t width,
                          NumberFill fill = NumberFill::Spaces) {
-    char digits[10]; // 4294967295 has ten
-    size_t n = 0;
-    do {
-        digits[sizeof digits - 1 - n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    size_t n = 1; // digits of value
+    for (uint32_t rest = value / 10; rest != 0; rest /= 10)
+        ++n;
     const size_t pad = n < width ? width - n : 0;
     char* at = line.Extend(n + pad);
-    if (fill == NumberFill::SpacesAfter) {
-        std::memcpy(at, digits + sizeof digits - n, n);
-        std::memset(at + n, ' ', pad);
+    char* digits = at;
+    if (fill != NumberFill::SpacesAfter) {
+        const char filler = fill == NumberFill::Zeros ? '0' : ' ';
+        for (size_t k = 0; k < pad; ++k)
+            at[k] = filler;
+        digits += pad;
     } else {
-        std::memset(at, fill == NumberFill::Zeros ? '0' : ' ', pad);
-        std::memcpy(at + pad, digits + sizeof digits - n, n);
+        for (size_t k = 0; k < pad; ++k)
+            at[n + k] = ' ';
+    }
+    for (size_t k = n; k-- > 0;) {
+        digits[k] = char('0' + value % 10);
+        value /= 10;
     }
 }

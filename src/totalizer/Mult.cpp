@@ -101,7 +101,9 @@ void CMULT::Append(std::string_view text, uint32_t hash, int32_t value, size_t s
             slot = (slot + 1) & mask;
     }
     // Memory for room entries is reserved: this never moves the entries.
-    items.push_back(Entry{std::string(text), value});
+    Entry& entry = items.emplace_back();
+    entry.text.assign(text.data(), text.size());
+    entry.value = value;
     hashes.push_back(hash);
     hashSlots[slot] = {hash, count};
     ++count;

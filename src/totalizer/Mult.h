@@ -31,7 +31,8 @@ public:
     // Memory for at least n entries, so that filling the set moves nothing;
     // the capacity stays as the entries make it.
     void Reserve(int32_t n);
-    bool Add(std::string_view text);                // true when new (value 1), false when counted again
+    // True when new (value 1), false when counted again.
+    bool Add(std::string_view text);
     bool Set(std::string_view text, int32_t value); // true when appended, false when replaced
     void SortByText();                              // ascending, byte order (unsigned)
     void SortByValue();                             // descending value, equal values by text

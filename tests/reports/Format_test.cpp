@@ -31,14 +31,14 @@ const std::vector<std::string> Texts = {
     "JA1ZZZ",
     "JA1ZZZ/1",
     "KH6/JA1ZZZ/P",
-    "VP2E/JA1ZZZ/MM9", // wider than the widest field
+    "VP2E/JA1ZZZ/MM9",  // wider than the widest field
     "\x83\x5c\x8a\xbf", // Shift-JIS bytes are counted as bytes
     "a\nb",             // a line feed is a byte like any other here
 };
 
-const std::vector<unsigned> Numbers = {0,    1,     9,      10,      99,         100,
-                                       999,  1000,  9999,   10000,   65535,      123456,
-                                       999999999u, 1000000000u, 4294967295u};
+const std::vector<unsigned> Numbers = {0,     1,      9,          10,          99,
+                                       100,   999,    1000,       9999,        10000,
+                                       65535, 123456, 999999999u, 1000000000u, 4294967295u};
 
 const std::vector<int> Widths = {0, 1, 2, 3, 4, 5, 8, 13};
 
@@ -75,8 +75,8 @@ TEST(FormatTest, NumbersMatchPrintf) {
     for (const Fill& fill : fills) {
         for (unsigned value : Numbers) {
             for (int width : Widths) {
-                SCOPED_TRACE(std::string(fill.Format) + " of " + std::to_string(value) +
-                             " width " + std::to_string(width));
+                SCOPED_TRACE(std::string(fill.Format) + " of " + std::to_string(value) + " width " +
+                             std::to_string(width));
                 CReportLine line;
                 AppendChar(line, 'x');
                 AppendNumber(line, value, size_t(width), fill.Kind);
