@@ -143,6 +143,16 @@ class CLogFile {
     // valid only until the next call that reads, writes, sorts or closes this
     // file. nullptr when the record cannot be read. For a walk over many
     // records of which only a few are wanted: look first, copy those.
+    // Record i when it is in memory already (the window or the write-behind
+    // buffer), a view as short-lived as PeekRecord's; nullptr otherwise.
+    // Never reads the file.
+    const uint8_t* HeldRecord(int32_t i) const {
+        if (i < 0 || i >= head.count())
+            return nullptr;
+        if (i >= windowFirst && i - windowFirst < windowCount)
+            return &window[size_t(i - windowFirst) * RecordSize];
+        return Buffered(i);
+    }
     const uint8_t* PeekRecord(int32_t i) {
         // A walk finds nearly every record in the window: without a call.
         if (i >= windowFirst && i - windowFirst < windowCount && i < head.count())

@@ -54,15 +54,6 @@ inline void AppendLeft(CReportLine& line, std::string_view text, size_t width) {
     std::memset(at + text.size(), ' ', pad);
 }
 
-// "%<width>s": spaces up to the width, then the text.
-inline void AppendRight(CReportLine& line, std::string_view text, size_t width) {
-    const size_t pad = text.size() < width ? width - text.size() : 0;
-    char* at = line.Extend(pad + text.size());
-    std::memset(at, ' ', pad);
-    if (!text.empty())
-        std::memcpy(at + pad, text.data(), text.size());
-}
-
 // How a number is filled out to its width.
 enum class NumberFill {
     Spaces,     // "%<width>u": spaces before the digits

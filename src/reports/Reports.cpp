@@ -18,6 +18,19 @@ namespace {
 const char* const MeterLabels[ContestBands] = {"80", "40", "20", "15", "10"};
 const char* const RowLabels[ContestBands + 1] = {"80m", "40m", "20m", "15m", "10m", "Total"};
 
+// Asks the processor to fetch the record's bytes into its cache ahead of
+// their use; nothing for a record that is not in memory.
+constexpr size_t PrefetchAhead = 6;
+void PrefetchRecord(const uint8_t* bytes) {
+#if defined(__GNUC__)
+    if (bytes)
+        for (int at = 0; at < RecordSize; at += 64)
+            __builtin_prefetch(bytes + at);
+#else
+    (void)bytes;
+#endif
+}
+
 // A QSO's date and time as the reports print them (UTC as stored).
 struct QsoTime {
     unsigned Month, Day, Hour, Minute;
@@ -170,11 +183,20 @@ bool CContest::MakeReports(const char* baseName) {
     // memory at once instead of growing into it.
     for (int band = 0; band < ContestBands; ++band)
         Multipliers[MultCalls][band].Reserve(bandCount[band]);
+    std::vector<int32_t> bandQsos; // the record numbers of one band's QSOs
+    bandQsos.reserve(bandOf.size());
     for (int band = 0; band < ContestBands; ++band) {
         bool headingWritten = false;
-        for (int32_t i = 0; i < count; ++i) {
-            if (bandOf[size_t(i)] != band)
-                continue;
+        bandQsos.clear();
+        for (int32_t i = 0; i < count; ++i)
+            if (bandOf[size_t(i)] == band)
+                bandQsos.push_back(i);
+        for (size_t q = 0; q < bandQsos.size(); ++q) {
+            const int32_t i = bandQsos[q];
+            // A band's QSOs lie scattered over the work log: the records a few
+            // QSOs ahead are asked for while this one is worked on.
+            if (q + PrefetchAhead < bandQsos.size())
+                PrefetchRecord(WorkLog.HeldRecord(bandQsos[q + PrefetchAhead]));
             WorkLog.ReadRecord(i, rec);
 
             // Views into rec: the marks below change only its points and OPT1.

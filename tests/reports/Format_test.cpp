@@ -52,10 +52,6 @@ TEST(FormatTest, TextsMatchPrintf) {
             AppendChar(line, 'x');
             AppendLeft(line, text, size_t(width));
             EXPECT_EQ(line.View(), "x" + Printf("%-*s", text.c_str(), width));
-            line.Clear();
-            AppendChar(line, 'x');
-            AppendRight(line, text, size_t(width));
-            EXPECT_EQ(line.View(), "x" + Printf("%*s", text.c_str(), width));
         }
         CReportLine line;
         AppendChar(line, 'x');
@@ -99,6 +95,6 @@ TEST(FormatTest, LineGrowsAcrossManyFieldsAndClearStartsAgain) {
     EXPECT_EQ(line.View(), expected);
     line.Clear();
     EXPECT_EQ(line.View(), "");
-    AppendRight(line, "7", 3);
+    AppendNumber(line, 7, 3);
     EXPECT_EQ(line.View(), "  7");
 }
