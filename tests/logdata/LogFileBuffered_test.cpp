@@ -167,6 +167,15 @@ void RunScript(const std::string& path, const LogBuilder& file, LogKind kind, ui
                 bool ok = log.ReadRecord(i, got);
                 ASSERT_EQ(ok, plain.Read(i, want)) << "record " << i;
                 ASSERT_EQ(got.raw, want.raw) << "record " << i << ", step " << step;
+                // The views of a record in memory show the same bytes.
+                if (const uint8_t* held = log.HeldRecord(i)) {
+                    ASSERT_EQ(std::memcmp(held, want.raw.data(), RecordSize), 0) << "held " << i;
+                }
+                const uint8_t* peeked = log.PeekRecord(i);
+                ASSERT_EQ(peeked != nullptr, ok) << "peek " << i;
+                if (peeked) {
+                    ASSERT_EQ(std::memcmp(peeked, want.raw.data(), RecordSize), 0) << "peek " << i;
+                }
                 ASSERT_EQ(log.CallAt(i), ok ? std::string(want.call().substr(0, 16)) : "");
             }
             break;
