@@ -17,6 +17,7 @@
 
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
+#include "support/Golden.h"
 #include "totalizer/Cli.h"
 
 namespace {
@@ -61,30 +62,11 @@ RunResult RunCli(const std::vector<std::string>& args, const TempDir& scratch,
     return result;
 }
 
-// A readable account of where two texts part: the first differing line of each.
-std::string FirstDifference(const std::string& expected, const std::string& actual) {
-    std::istringstream e(expected), a(actual);
-    std::string le, la;
-    for (int line = 1;; ++line) {
-        bool he = bool(std::getline(e, le)), ha = bool(std::getline(a, la));
-        if (!he && !ha)
-            return "texts differ in their last line end";
-        if (!he || !ha || le != la) {
-            std::ostringstream msg;
-            msg << "first difference at line " << line
-                << "\n  expected: " << (he ? "\"" + le + "\"" : "(end of file)")
-                << "\n  actual:   " << (ha ? "\"" + la + "\"" : "(end of file)");
-            return msg.str();
-        }
-    }
-}
-
 void ExpectGolden(const std::string& actualPath, const std::string& goldenName) {
     SCOPED_TRACE(goldenName);
     std::string actual = TempDir::ReadFile(actualPath);
     ASSERT_FALSE(actual.empty()) << actualPath << " is missing or empty";
-    const char* update = std::getenv("KORVANT_UPDATE_GOLDEN");
-    if (update && std::strcmp(update, "1") == 0) {
+    if (UpdateGoldenRequested()) {
         TempDir::WriteFile(GoldenDir + goldenName, actual);
         return;
     }

@@ -11,6 +11,7 @@
 #include "ReportsFixture.h"
 #include "reports/Cabrillo.h"
 #include "reports/Reports.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -37,22 +38,6 @@ std::string WithVersion(std::string text) {
     if (at != std::string::npos)
         text.replace(at, VersionMark.size(), KORVANT_VERSION);
     return text;
-}
-
-std::string FirstDifference(const std::string& expected, const std::string& actual) {
-    std::istringstream e(expected), a(actual);
-    std::string le, la;
-    for (int line = 1;; ++line) {
-        bool me = bool(std::getline(e, le)), ma = bool(std::getline(a, la));
-        if (!me && !ma)
-            return "texts differ only in their last line end";
-        if (le != la || me != ma) {
-            std::ostringstream out;
-            out << "line " << line << "\n  expected: [" << (me ? le : "<end>") << "]\n  actual:   ["
-                << (ma ? la : "<end>") << "]";
-            return out.str();
-        }
-    }
 }
 
 class CabrilloTest : public ReportsTest {
@@ -86,7 +71,7 @@ TEST_F(CabrilloTest, LogOfSampleMatchesExpectedFile) {
     EXPECT_TRUE(Boxes.Boxes.empty());
 
     const std::string actual = Cabrillo();
-    if (std::getenv("KORVANT_UPDATE_GOLDEN")) {
+    if (UpdateGoldenRequested()) {
         std::string stored = actual;
         stored.replace(stored.find(KORVANT_VERSION), std::strlen(KORVANT_VERSION), VersionMark);
         TempDir::WriteFile(GoldenPath, stored);

@@ -6,6 +6,7 @@
 
 #include "ReportsFixture.h"
 #include "reports/Reports.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -24,23 +25,6 @@ Qso Q(uint8_t band, uint16_t date, int hour, int minute, const char* call, const
     q.Points = points;
     q.Opt1 = opt1;
     return q;
-}
-
-// The first differing line of two texts, for a readable failure.
-std::string FirstDifference(const std::string& expected, const std::string& actual) {
-    std::istringstream e(expected), a(actual);
-    std::string le, la;
-    for (int line = 1;; ++line) {
-        bool me = bool(std::getline(e, le)), ma = bool(std::getline(a, la));
-        if (!me && !ma)
-            return "texts differ only in their last line end";
-        if (le != la || me != ma) {
-            std::ostringstream out;
-            out << "line " << line << "\n  expected: [" << (me ? le : "<end>") << "]\n  actual:   ["
-                << (ma ? la : "<end>") << "]";
-            return out.str();
-        }
-    }
 }
 
 } // namespace
@@ -79,7 +63,7 @@ TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {
     Contest.InvalidCount = 1;
     EXPECT_TRUE(Run());
 
-    const bool update = std::getenv("KORVANT_UPDATE_GOLDEN") != nullptr;
+    const bool update = UpdateGoldenRequested();
     struct Expected {
         const char* Name;
         std::string Actual;

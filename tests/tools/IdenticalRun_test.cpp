@@ -22,6 +22,7 @@
 #include "logdata/FileOps.h"
 #include "logdata/LogFormat.h"
 #include "support/TempDir.h"
+#include "support/Golden.h"
 #include "totalizer/Cli.h"
 
 namespace {
@@ -113,22 +114,6 @@ int EqualTimes(const std::string& description) {
         previous = key;
     }
     return equal;
-}
-
-std::string FirstDifference(const std::string& expected, const std::string& actual) {
-    std::istringstream e(expected), a(actual);
-    std::string le, la;
-    for (int line = 1;; ++line) {
-        const bool he = bool(std::getline(e, le)), ha = bool(std::getline(a, la));
-        if (!he && !ha) return "the texts differ only in their last line end";
-        if (!he || !ha || le != la) {
-            std::ostringstream msg;
-            msg << "first difference at line " << line << "\n  expected: "
-                << (he ? "[" + le + "]" : "(end)") << "\n  actual:   "
-                << (ha ? "[" + la + "]" : "(end)");
-            return msg.str();
-        }
-    }
 }
 
 // The real file system without the wait for a missing file (the work log is
