@@ -390,9 +390,10 @@ bool CLogFile::SaveChanges() {
     IFileOps& ops = FileOps();
     // A last record without date or time is an entry left unfinished: only
     // one appended since the open can be that; an old one is a real QSO (a
-    // QSO at midnight has time 0).
+    // QSO at midnight has time 0). The work log is filled by the run with
+    // whole QSOs only, so its last one stays even at 00:00:00 UTC.
     int32_t count = head.count();
-    if (count > 0 && count - 1 >= firstAppended) {
+    if (kind == LogKind::UserLog && count > 0 && count - 1 >= firstAppended) {
         QSOREC last;
         Fetch(count - 1, last);
         if (last.date() == 0 || last.time() == 0)

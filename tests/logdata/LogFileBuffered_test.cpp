@@ -83,10 +83,11 @@ class PlainLog {
                 }
     }
 
-    // The file after Close; "" when Close removes it.
-    std::string Close() {
+    // The file after Close; "" when Close removes it. The work log keeps its
+    // last QSO even without a time; a user's log drops an unfinished one.
+    std::string Close(LogKind kind = LogKind::UserLog) {
         int32_t count = Count();
-        if (count > 0 && count - 1 >= firstAppended) {
+        if (kind == LogKind::UserLog && count > 0 && count - 1 >= firstAppended) {
             QSOREC last;
             Read(count - 1, last);
             if (last.date() == 0 || last.time() == 0)
@@ -230,7 +231,7 @@ void RunScript(const std::string& path, const LogBuilder& file, LogKind kind, ui
         }
     }
     ASSERT_TRUE(log.Close());
-    std::string expected = plain.Close();
+    std::string expected = plain.Close(kind);
     if (expected.empty())
         EXPECT_FALSE(ReadWholeFile(path).size()) << "the emptied log is removed";
     else
@@ -299,7 +300,7 @@ TEST_F(LogFileBufferedTest, WorkLogOfARunIsTheSame) {
         }
     }
     ASSERT_TRUE(log.Close());
-    EXPECT_TRUE(ReadWholeFile(path) == plain.Close());
+    EXPECT_TRUE(ReadWholeFile(path) == plain.Close(LogKind::Scratch));
 }
 
 TEST_F(LogFileBufferedTest, SortOfEqualTimesKeepsTheOrderOfTheGaps) {

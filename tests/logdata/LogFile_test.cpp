@@ -293,6 +293,20 @@ TEST_F(LogFileTest, OnlyAnAppendedLastRecordWithoutDateOrTimeIsDropped) {
     }
 }
 
+// The work log holds whole QSOs only: a run whose last QSO is at 00:00:00 UTC
+// (09:00 in Japan) keeps it when the work log is closed.
+TEST_F(LogFileTest, WorkLogKeepsItsLastQsoAtMidnight) {
+    std::string path = Log(FiveQsos());
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path.c_str(), true, LogKind::Scratch));
+    log.SetEmpty();
+    ASSERT_TRUE(log.WriteRecord(0, MakeQso("W1AAA", 24, 902, TimeOf(23, 59))));
+    ASSERT_TRUE(log.WriteRecord(1, MakeQso("W1MID", 24, 903, 0)));
+    EXPECT_TRUE(log.Close());
+    ASSERT_TRUE(log.Open(path.c_str(), false));
+    EXPECT_EQ(Calls(log), (Strings{"W1AAA", "W1MID"}));
+}
+
 // ---------------------------------------------------------------------------
 // Sorting
 
