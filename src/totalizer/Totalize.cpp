@@ -195,17 +195,9 @@ bool CContest::Totalize(const char* path) {
     if (View)
         View->SetGridRowCount(kept < 8 ? 9 : kept + 1);
 
-    // The reports are named after the station's home call. A call of three or
-    // more parts can keep a '/' there, and the user types the call: no
-    // separator may reach the file name, so the reports stay in the program folder.
-    std::string baseName = HomeCall(SysSet.Call);
-    for (size_t i = 0; i < baseName.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(baseName[i])) && i + 1 < baseName.size())
-            ++i; // the second byte of a double-byte character is part of that character
-        else if (baseName[i] == '/' || baseName[i] == '\\')
-            baseName[i] = '_';
-    }
-    bool written = MakeReports(baseName.c_str());
+    // The reports are named after the station's home call; MakeReports keeps
+    // the folder separators a compound call can bring out of the file name.
+    bool written = MakeReports(HomeCall(SysSet.Call).c_str());
 
     FolderOf(LogFolder, path);
     return written;

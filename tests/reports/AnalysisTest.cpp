@@ -29,15 +29,7 @@ std::string Dashes(int n) {
 
 Qso Q(uint8_t band, uint16_t date, int hour, int minute, const char* call, const char* opt1,
       const char* points) {
-    Qso q;
-    q.Band = band;
-    q.Date = date;
-    q.Hour = hour;
-    q.Minute = minute;
-    q.Call = call;
-    q.Opt1 = opt1;
-    q.Points = points;
-    return q;
+    return ::Q(band, date, hour, minute, call, "59945", "59930", points, opt1);
 }
 
 } // namespace

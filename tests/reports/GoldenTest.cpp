@@ -12,21 +12,6 @@ namespace {
 
 const std::string GoldenDir = std::string(KORVANT_TEST_DATA) + "/reports/";
 
-Qso Q(uint8_t band, uint16_t date, int hour, int minute, const char* call, const char* sent,
-      const char* rcvd, const char* points, const char* opt1) {
-    Qso q;
-    q.Band = band;
-    q.Date = date;
-    q.Hour = hour;
-    q.Minute = minute;
-    q.Call = call;
-    q.Sent = sent;
-    q.Rcvd = rcvd;
-    q.Points = points;
-    q.Opt1 = opt1;
-    return q;
-}
-
 } // namespace
 
 TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {

@@ -63,6 +63,22 @@ struct Qso {
     }
 };
 
+// A work-log QSO with every field the reports print.
+inline Qso Q(uint8_t band, uint16_t date, int hour, int minute, const char* call, const char* sent,
+      const char* rcvd, const char* points, const char* opt1) {
+    Qso q;
+    q.Band = band;
+    q.Date = date;
+    q.Hour = hour;
+    q.Minute = minute;
+    q.Call = call;
+    q.Sent = sent;
+    q.Rcvd = rcvd;
+    q.Points = points;
+    q.Opt1 = opt1;
+    return q;
+}
+
 // File access without the pause the log file makes before creating a missing file.
 class NoPauseFileOps : public CPosixFileOps {
 public:

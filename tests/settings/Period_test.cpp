@@ -8,34 +8,11 @@
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
+#include "SettingsFixture.h"
 
 namespace {
 
-class PeriodSettingsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::strcpy(SavedFolder, ProgramFolder);
-        SavedLanguage = Language;
-        SetProgramFolder(Dir.path().c_str());
-        ResetSettings();
-        Language = 1;
-    }
-    void TearDown() override {
-        std::strcpy(ProgramFolder, SavedFolder);
-        Language = SavedLanguage;
-        ResetSettings();
-    }
-
-    std::string Ini() const { return Dir.Read("KORVANT.ini"); }
-
-    TempDir Dir;
-    FakePresenter Presenter;
-    ScopedPresenter Installed{&Presenter};
-    FakeCursor Cursor;
-    ScopedCursorDisplay InstalledCursor{&Cursor};
-    char SavedFolder[256] = {};
-    int32_t SavedLanguage = 0;
-};
+class PeriodSettingsTest : public SettingsFixture {};
 
 const std::string NoPeriodFile = "[Language]\r\nEnglish=1\r\n"
                                  "[Folder]\r\nLog=\r\n"

@@ -9,35 +9,11 @@
 
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
+#include "SettingsFixture.h"
 
 namespace {
 
-// Each test runs with its own program folder and fresh settings.
-class SettingsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::strcpy(SavedFolder, ProgramFolder);
-        SavedLanguage = Language;
-        SetProgramFolder(Dir.path().c_str());
-        ResetSettings();
-        Language = 1;
-    }
-    void TearDown() override {
-        std::strcpy(ProgramFolder, SavedFolder);
-        Language = SavedLanguage;
-        ResetSettings();
-    }
-
-    std::string Ini() const { return Dir.Read("KORVANT.ini"); }
-
-    TempDir Dir;
-    FakePresenter Presenter;
-    ScopedPresenter Installed{&Presenter};
-    FakeCursor Cursor;
-    ScopedCursorDisplay InstalledCursor{&Cursor};
-    char SavedFolder[256] = {};
-    int32_t SavedLanguage = 0;
-};
+class SettingsTest : public SettingsFixture {};
 
 } // namespace
 
