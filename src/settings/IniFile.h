@@ -21,8 +21,6 @@ class CIniFile {
   public:
     explicit CIniFile(std::string path) : Path(std::move(path)) {}
 
-    const std::string& FileName() const { return Path; }
-
     // The stored number (decimal, or hexadecimal after "0x" or "$", with an
     // optional sign); def when the key is missing or its value is not a number
     // that fits 32 bits.

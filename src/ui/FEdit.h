@@ -84,9 +84,7 @@ public:
     const std::string& GetFilePath() const { return FilePath; }
     QPlainTextEdit* Editor() const { return REdit; }
     TFindDialog* GetFindDialog() const { return FindDialog; }
-    QFileDialog* GetSaveDialog() const { return SaveDialog; }
     QMenu* GetPopupMenu() const { return PopupMenu; }
-    int GetFilterIndex() const { return FilterIndex; }
 
     QMenu* KF;
     QAction* KFA;
