@@ -1,0 +1,62 @@
+#include "logdata/FileLock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Between two tries while another holder keeps the lock.
+constexpr int RetryMilliseconds = 10;
+
+} // namespace
+
+LockResult CFileLock::Lock(const std::string& path, bool exclusive, bool create,
+                           int waitMilliseconds) {
+    Release();
+    // Read-only is enough for the lock (a log without write permission is
+    // still locked against a replay); O_NONBLOCK so that a FIFO put at the
+    // name does not hang the open; O_NOFOLLOW so that the lock of our own
+    // folder never lands on a file elsewhere.
+    int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? (O_RDWR | O_CREAT) : O_RDONLY);
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return LockResult::Failed;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return LockResult::Failed;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    for (;;) {
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            const bool busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            return busy ? LockResult::Busy : LockResult::Failed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(RetryMilliseconds));
+    }
+    Handle = fd;
+    LockedPath = path;
+    return LockResult::Locked;
+}
+
+void CFileLock::Release() {
+    if (Handle >= 0)
+        ::close(Handle); // closing the only open of it lets the lock go
+    Handle = -1;
+    LockedPath.clear();
+}
