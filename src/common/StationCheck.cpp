@@ -4,7 +4,9 @@ const char* const ContinentCodeList = "AF AN AS EU NA OC SA";
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 } // namespace
 

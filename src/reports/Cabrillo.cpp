@@ -132,8 +132,7 @@ std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall) {
     char line[256];
     std::snprintf(line, sizeof line, "QSO: %5u RY %s %-13s %3s %-6s %-13s %3s %-6s", khz, moment,
                   Column(Capitals(ownCall)).c_str(), rst(sent).c_str(), number(sent).c_str(),
-                  Column(Capitals(record.call())).c_str(), rst(rcvd).c_str(),
-                  number(rcvd).c_str());
+                  Column(Capitals(record.call())).c_str(), rst(rcvd).c_str(), number(rcvd).c_str());
     std::string text = line;
     TrimTrailingBlanks(text);
     return text;

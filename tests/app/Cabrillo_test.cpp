@@ -166,7 +166,8 @@ TEST_F(CliCabrilloTest, CabrilloNameTooLongIsSaid) {
     const std::string path = Logs.File(std::string(300, 'e') + ".log");
     CliRun r = Run({"--cabrillo", path, LogPath});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("Error: '" + path + "' is a name too long for the file system (fail to "
+    EXPECT_NE(r.Err.find("Error: '" + path +
+                         "' is a name too long for the file system (fail to "
                          "update).\n"),
               std::string::npos)
         << r.Err;

@@ -272,8 +272,7 @@ TEST_F(CliTest, ProgramFolderThatCannotServeIsNamed) {
         {Program.File("notes.txt"), 2,
          "korvant-cli: the program folder '" + Program.File("notes.txt") + "' is not a folder\n"},
         {Program.File("notes.txt/"), 2,
-         "korvant-cli: the program folder '" + Program.File("notes.txt/") +
-             "' is not a folder\n"},
+         "korvant-cli: the program folder '" + Program.File("notes.txt/") + "' is not a folder\n"},
         {Program.File("locked"), 1,
          "Error: The program folder '" + Program.File("locked/") + "' is not writable.\n"},
     };
@@ -293,19 +292,19 @@ TEST_F(CliTest, ContinentAndCallsignAreChecked) {
         const char* Option;
         const char* Value;
     } refused[] = {
-        {"--continent", "XX"},      {"--continent", ""},         {"--continent", " AS"},
-        {"--continent", "ASIA"},    {"--continent", "as "},      {"--call", ""},
-        {"--call", "JA1 ZZZ"},      {"--call", "JA1ZZZ/"},       {"--call", "/JA1ZZZ"},
-        {"--call", "JA1ZZZ//P"},    {"--call", "JA1\\ZZZ"},     {"--call", "JA1ZZZ\x83/P"},
+        {"--continent", "XX"},           {"--continent", ""},    {"--continent", " AS"},
+        {"--continent", "ASIA"},         {"--continent", "as "}, {"--call", ""},
+        {"--call", "JA1 ZZZ"},           {"--call", "JA1ZZZ/"},  {"--call", "/JA1ZZZ"},
+        {"--call", "JA1ZZZ//P"},         {"--call", "JA1\\ZZZ"}, {"--call", "JA1ZZZ\x83/P"},
         {"--call", "JA1ZZZABCDEFGHIJK"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.Option) + " '" + c.Value + "'");
         std::ostringstream out, err;
-        EXPECT_EQ(::RunCli({"--folder", Program.path(), "--call", "JA1ZZZ", c.Option, c.Value,
-                            LogPath},
-                           Program.path(), out, err),
-                  2);
+        EXPECT_EQ(
+            ::RunCli({"--folder", Program.path(), "--call", "JA1ZZZ", c.Option, c.Value, LogPath},
+                     Program.path(), out, err),
+            2);
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(err.str().rfind(std::string("korvant-cli: option '") + c.Option + "'", 0), 0u)
             << err.str();
@@ -321,8 +320,9 @@ TEST_F(CliTest, ContinentAndCallsignAreChecked) {
     RunResult r = RunCli(Args({"--call", "ja1-12345", "--continent", "aN", LogPath}), Scratch);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Program.Exists("JA1-12345.txt"));
-    EXPECT_NE(Program.Read("JA1-12345.sum").find("[Continent]-----------------------------------"
-                                                 "-------------\r\nAN\r\n"),
+    EXPECT_NE(Program.Read("JA1-12345.sum")
+                  .find("[Continent]-----------------------------------"
+                        "-------------\r\nAN\r\n"),
               std::string::npos);
 }
 

@@ -9,7 +9,8 @@ TEST(StationCheckTest, ContinentIsOneOfTheSevenCodesInAnyCase) {
         SCOPED_TRACE(code);
         EXPECT_TRUE(IsContinentCode(code));
     }
-    for (const char* text : {"", "XX", " AS", "AS ", "A", "ASI", "ASIA", "A S", "JA", "\x82\x60S"}) {
+    for (const char* text :
+         {"", "XX", " AS", "AS ", "A", "ASI", "ASIA", "A S", "JA", "\x82\x60S"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(IsContinentCode(text));
     }
@@ -24,9 +25,9 @@ TEST(StationCheckTest, StationCallsign) {
     }
     EXPECT_TRUE(IsStationCallsign(std::string(MaxStationCallLength, 'A')));
 
-    for (const char* call : {"", "JA1 ABC", " JA1ABC", "JA1ABC ", "JA1ABC\t", "/JA1ABC",
-                             "JA1ABC/", "JA1ABC//P", "/", "JA1\\ABC", "JA1.ABC", "JA1ABC\x83/P",
-                             "\x83\x5C", "JA1ABC\r\n"}) {
+    for (const char* call :
+         {"", "JA1 ABC", " JA1ABC", "JA1ABC ", "JA1ABC\t", "/JA1ABC", "JA1ABC/", "JA1ABC//P", "/",
+          "JA1\\ABC", "JA1.ABC", "JA1ABC\x83/P", "\x83\x5C", "JA1ABC\r\n"}) {
         SCOPED_TRACE(call);
         EXPECT_FALSE(IsStationCallsign(call));
     }
