@@ -1,8 +1,11 @@
 #include "common/MsgBox.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/TextUtil.h"
 #include "settings/Settings.h"
@@ -16,6 +19,20 @@ IMessagePresenter* Presenter = nullptr;
 int BoxGuard = 0;
 
 constexpr int MaxMessageLength = 1023;
+
+// The folder part of a path, ending with its "/"; "." for a bare file name.
+std::string FolderPart(const char* path) {
+    const std::string p = path;
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string(".") : p.substr(0, slash + 1);
+}
+
+// True when the file system refuses the path for its length: the whole path
+// or one of its names is longer than it takes.
+bool IsNameTooLong(const char* path) {
+    struct stat st;
+    return lstat(path, &st) != 0 && errno == ENAMETOOLONG;
+}
 
 // Formats into at most MaxMessageLength bytes; a longer text is cut, and not
 // between the two bytes of a double-byte character.
@@ -100,14 +117,42 @@ BoxResult YesNoCancelBox(const char* format, ...) {
 }
 
 void ReportUpdateFailure(const char* path) {
+    const int cause = errno;
     if (IsReadOnlyFile(path)) {
         if (Language != 0)
             ErrorBox("'%s' is read-only (fail to update).", path);
         else
             ErrorBox("'%s'が 読み取り専用 に設定されているため更新に失敗しました.", path);
+    } else if (cause == ENAMETOOLONG || IsNameTooLong(path)) {
+        if (Language != 0)
+            ErrorBox("'%s' is a name too long for the file system (fail to update).", path);
+        else
+            ErrorBox("'%s'は ファイル名が長すぎる ため更新に失敗しました.", path);
+    } else if ((cause == EACCES || cause == EROFS || cause == EPERM) &&
+               !IsWritableFolder(FolderPart(path).c_str())) {
+        if (Language != 0)
+            ErrorBox("Could not update '%s': its folder is not writable.", path);
+        else
+            ErrorBox("'%s'のフォルダに 書き込みできない ため更新に失敗しました.", path);
     } else {
         ErrorBox("Could not update '%s'", path);
     }
+}
+
+void ReportFolderNotWritable(const char* folder) {
+    if (Language != 0)
+        ErrorBox("The program folder '%s' is not writable.", folder);
+    else
+        ErrorBox("プログラムフォルダ'%s'に 書き込みできません.", folder);
+}
+
+bool IsWritableFolder(const char* folder) {
+    struct stat st;
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return access(folder, W_OK | X_OK) == 0;
 }
 
 bool IsReadOnlyFile(const char* path) {

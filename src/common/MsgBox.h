@@ -28,8 +28,20 @@ void WarningBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 BoxResult YesNoBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 BoxResult YesNoCancelBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The failure to write or close a file, worded by whether it is read-only.
+// The failure to write or close a file, worded by its cause: the file is
+// read-only; its name is too long for the file system; its folder cannot be
+// written into (the file could not be made there); otherwise "Could not
+// update". Call it right after the failing call: errno is looked at.
 void ReportUpdateFailure(const char* path);
+
+// The program folder cannot be written into: the work log and the reports
+// cannot be made there.
+void ReportFolderNotWritable(const char* folder);
+
+// True when a file can be made in folder: it is a folder the process may
+// write into and it carries a write permission bit (a folder without any is
+// taken as read-only, as a file is, whatever root could do).
+bool IsWritableFolder(const char* folder);
 
 // The "read-only attribute": the file exists and none of its write permission
 // bits is set (whatever the process could do as root).

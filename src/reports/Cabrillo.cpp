@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/MsgBox.h"
 #include "common/TextUtil.h"
 #include "reports/ReportFile.h"
 #include "settings/Settings.h"
@@ -37,6 +38,37 @@ std::string OneLine(const std::string& text) {
     return text.substr(0, text.find_first_of("\r\n"));
 }
 
+// The text of a column whose field is empty: no RST, exchange or callsign is
+// a "-", so it cannot be taken for a real one.
+constexpr const char* MissingField = "-";
+
+// The date and time a QSO line gives when the record's own are impossible: a
+// moment no record can hold (its two-digit year gives 1950 to 2049).
+constexpr const char* NoMoment = "1900-01-01 0000";
+
+// A field as one column of a QSO line: readers split the line on white space,
+// so blanks and control bytes at the ends of the field go and any left inside
+// become "_"; an empty field is MissingField. (Shift-JIS second bytes are 40
+// hex and above: no byte of a double-byte character is touched.)
+std::string Column(std::string_view text) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (text.empty())
+        return MissingField;
+    std::string column(text);
+    for (char& c : column)
+        if (blank(c))
+            c = '_';
+    return column;
+}
+
+unsigned FullYear(const QSOREC& record) {
+    return record.year() < 50 ? 2000u + record.year() : 1900u + record.year();
+}
+
 void TrimTrailingBlanks(std::string& line) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
@@ -61,27 +93,46 @@ bool IsListenerClass(std::string_view entryClass) {
     return ContainsIgnoringCase(entryClass, "SWL");
 }
 
+bool IsPossibleQsoTime(const QSOREC& record) {
+    static constexpr unsigned MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (record.year() > 99)
+        return false;
+    const unsigned month = unsigned(record.date()) / 100, day = unsigned(record.date()) % 100;
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const unsigned year = FullYear(record);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > MonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    return unsigned(record.time()) / 30 / 60 < 24;
+}
+
 std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall) {
     int band = BandIndex(record.band());
     unsigned khz = band >= 0 ? BandEdgeKhz[band] : 0;
-    unsigned year = record.year() < 50 ? 2000u + record.year() : 1900u + record.year();
     unsigned minutes = unsigned(record.time()) / 30;
+    char moment[32];
+    if (IsPossibleQsoTime(record))
+        std::snprintf(moment, sizeof moment, "%04u-%02u-%02u %02u%02u", FullYear(record),
+                      unsigned(record.date()) / 100, unsigned(record.date()) % 100, minutes / 60,
+                      minutes % 60);
+    else
+        std::snprintf(moment, sizeof moment, "%s", NoMoment);
     std::string_view sent = record.sent(), rcvd = record.rcvd();
-    auto rst = [](std::string_view report) { return std::string(report.substr(0, 3)); };
+    auto rst = [](std::string_view report) { return Column(report.substr(0, 3)); };
     auto number = [](std::string_view report) {
-        return report.size() > 3 ? std::string(report.substr(3)) : std::string();
+        return Column(report.size() > 3 ? report.substr(3) : std::string_view());
     };
 
     // The template's columns: frequency right-justified in 5, mode in 2, date,
     // time, callsigns left-justified in 13, RST right-justified in 3, exchange
     // left-justified in 6, one blank between fields. A longer field pushes the
     // rest of the line to the right; the single blank between fields remains.
+    // Every column holds a text, so the line always has all eleven.
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "QSO: %5u RY %04u-%02u-%02u %02u%02u %-13s %3s %-6s %-13s %3s %-6s", khz, year,
-                  unsigned(record.date()) / 100, unsigned(record.date()) % 100, minutes / 60,
-                  minutes % 60, Capitals(ownCall).c_str(), rst(sent).c_str(), number(sent).c_str(),
-                  Capitals(record.call()).c_str(), rst(rcvd).c_str(), number(rcvd).c_str());
+    std::snprintf(line, sizeof line, "QSO: %5u RY %s %-13s %3s %-6s %-13s %3s %-6s", khz, moment,
+                  Column(Capitals(ownCall)).c_str(), rst(sent).c_str(), number(sent).c_str(),
+                  Column(Capitals(record.call())).c_str(), rst(rcvd).c_str(), number(rcvd).c_str());
     std::string text = line;
     TrimTrailingBlanks(text);
     return text;
@@ -133,6 +184,7 @@ bool WriteCabrillo(const CContest& contest, const std::string& path) {
     }
 
     const int32_t count = WorkLog.GetCount();
+    unsigned noMoment = 0;
     for (int32_t i = 0; i < count; ++i) {
         QSOREC rec;
         WorkLog.ReadRecord(i, rec);
@@ -140,8 +192,22 @@ bool WriteCabrillo(const CContest& contest, const std::string& path) {
         // band has no frequency to give and is left out.
         if (BandIndex(rec.band()) < 0)
             continue;
+        if (!IsPossibleQsoTime(rec))
+            ++noMoment;
         f.Write(CabrilloQsoLine(rec, call) + "\n");
     }
     f.Write("END-OF-LOG:\n");
-    return f.Commit();
+    if (!f.Commit())
+        return false;
+    // The log is complete, but some of its QSOs carry a stand-in moment: the
+    // user should look at them before sending it.
+    if (noMoment != 0) {
+        if (Language != 0)
+            WarningBox("%u QSO(s) with an impossible date or time were written to '%s' as %s.",
+                       noMoment, path.c_str(), NoMoment);
+        else
+            WarningBox("日付または時刻が正しくない %u QSOを %s として'%s'に書き込みました.",
+                       noMoment, NoMoment, path.c_str());
+    }
+    return true;
 }

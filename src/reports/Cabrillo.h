@@ -30,8 +30,14 @@ const char* CabrilloOperatorCategory(std::string_view entryClass);
 // True for a short-wave listener's entry class ("SWL" in any letter case).
 bool IsListenerClass(std::string_view entryClass);
 
+// True when the record's date and time can be written as they are: a two-digit
+// year, a month of 1 to 12, a day of that month, an hour below 24.
+bool IsPossibleQsoTime(const QSOREC& record);
+
 // One QSO line (without its line end) for a work-log record of a contest band;
-// ownCall is the station's callsign.
+// ownCall is the station's callsign. Every column holds a text: an empty RST,
+// exchange or callsign is written as "-", and a record whose date or time is
+// impossible gets the date and time 1900-01-01 0000, which no record can hold.
 std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall);
 
 // The path the Cabrillo log is proposed under: the report base name with ".log"
@@ -41,4 +47,6 @@ std::string CabrilloPath(const CContest& contest);
 // Writes the Cabrillo log of WorkLog, the contest's final score and the
 // station data to path (CR LF line ends, replaced whole or not at all).
 // False, after ReportUpdateFailure for path, when it could not be written.
+// A log that holds QSOs with an impossible date or time is written and then
+// named in a warning with how many there are.
 bool WriteCabrillo(const CContest& contest, const std::string& path);

@@ -47,16 +47,14 @@ std::string_view Tail(std::string_view text, size_t from) {
 std::string_view Head(std::string_view text, size_t n) { return text.substr(0, n); }
 
 // A report base name that stays inside the program folder: the folder
-// separators a compound callsign may bring become '_' (a Shift-JIS second byte
-// that happens to equal '\' is part of its character and stays).
+// separators a compound callsign may bring become '_'. The name is a file
+// name, so every '/' and '\' byte goes, whatever byte stands before it (a
+// lead byte before '/' is no character, and a file system knows no Shift-JIS).
 std::string SafeBaseName(const char* name) {
     std::string safe = name;
-    for (size_t i = 0; i < safe.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(safe[i])) && i + 1 < safe.size())
-            ++i;
-        else if (safe[i] == '/' || safe[i] == '\\')
-            safe[i] = '_';
-    }
+    for (char& c : safe)
+        if (c == '/' || c == '\\')
+            c = '_';
     return safe;
 }
 

@@ -1,5 +1,6 @@
 #include "totalizer/Cli.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "common/MsgBox.h"
+#include "common/StationCheck.h"
 #include "common/TextUtil.h"
 #include "logdata/Country.h"
 #include "logdata/LogFile.h"
@@ -26,8 +28,11 @@ const char* const CliUsage =
     "  --folder DIR            program folder: reads DIR/KORVANT.ini and DIR/ARRL.DX,\n"
     "                          writes the work log and the reports there\n"
     "                          (default: the folder of this program)\n"
-    "  --call CALL             station callsign (default: Call in KORVANT.ini)\n"
-    "  --continent CC          station continent (default: AS)\n"
+    "  --call CALL             station callsign: letters, digits, '-', and '/'\n"
+    "                          between parts, at most 16 characters\n"
+    "                          (default: Call in KORVANT.ini)\n"
+    "  --continent CC          station continent: AF, AN, AS, EU, NA, OC or SA, in\n"
+    "                          any letter case (default: AS)\n"
     "  --check-over-200 on|off check list only for bands with 200 or more QSOs\n"
     "                          (default: CheckOver200 in KORVANT.ini, else on)\n"
     "  --language en|ja        language of the messages (default: KORVANT.ini,\n"
@@ -221,9 +226,21 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             opt.Cabrillo = value;
             opt.HasCabrillo = true;
         } else if (name == "--call") {
+            // What the setup dialog refuses: the callsign names the report files.
+            if (!IsStationCallsign(value)) {
+                error = "option '--call' takes a callsign of letters, digits, '-' and '/' "
+                        "between parts, at most " +
+                        std::to_string(MaxStationCallLength) + " characters: '" + value + "'";
+                return false;
+            }
             opt.Call = value;
             opt.HasCall = true;
         } else if (name == "--continent") {
+            if (!IsContinentCode(value)) {
+                error = "option '--continent' takes one of " + std::string(ContinentCodeList) +
+                        " (any letter case): '" + value + "'";
+                return false;
+            }
             opt.Continent = value;
             opt.HasContinent = true;
         } else if (name == "--check-over-200") {
@@ -275,6 +292,34 @@ int UsageError(std::ostream& err, const std::string& reason) {
     return 2;
 }
 
+// Why a program folder given with --folder cannot serve, or empty when it can.
+std::string FolderProblem(const std::string& folder) {
+    // "notes.txt/" names the file notes.txt as a folder: look at the file.
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return "the program folder '" + folder + "' does not exist";
+        return "the program folder '" + folder + "' cannot be reached: " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return "the program folder '" + folder + "' is not a folder";
+    return std::string();
+}
+
+// False, after the message on err, when the work log and the reports could not
+// be made in the program folder.
+bool CheckFolderWritable(const std::string& folder, std::ostream& err) {
+    if (IsWritableFolder(folder.c_str()))
+        return true;
+    StreamPresenter presenter(err);
+    PresenterGuard presenterGuard(&presenter);
+    ReportFolderNotWritable(folder.c_str());
+    return false;
+}
+
 } // namespace
 
 int LanguageFromLocale() {
@@ -298,6 +343,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     }
 
     std::string folder = ResolveFolder(opt.HasFolder ? opt.Folder : defaultFolder);
+    if (std::string problem = FolderProblem(folder); !problem.empty())
+        return UsageError(err, problem);
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     // A longer folder would be cut by the settings and the files would land elsewhere.
@@ -332,6 +379,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         return UsageError(err, "no station callsign is set: give --call CALL or set Call in the "
                                "[Define] section of " +
                                    SettingsPath());
+    if (!CheckFolderWritable(folder, err))
+        return 1;
 
     // The run empties the work log before it reads the log: a kept work log
     // given back as the log would be lost.

@@ -87,7 +87,8 @@ TEST_F(CliCabrilloTest, CabrilloLogIsWrittenInTheSameRun) {
     // Every QSO of the work log, the duplicate and the invalid one included.
     EXPECT_EQ(Count(cabrillo, "\r\nQSO: "), 6u);
     EXPECT_EQ(Count(cabrillo, " JA2BBB "), 2u);
-    EXPECT_NE(cabrillo.find(" JA5EEE        599\r\n"), std::string::npos) << cabrillo;
+    // The invalid exchange lacks the age: its column holds the placeholder.
+    EXPECT_NE(cabrillo.find(" JA5EEE        599 -\r\n"), std::string::npos) << cabrillo;
     // The score the warnings total names.
     EXPECT_NE(r.Out.find("Total\t8 x 4 = 32"), std::string::npos) << r.Out;
     EXPECT_NE(cabrillo.find("\r\nCLAIMED-SCORE: 32\r\n"), std::string::npos);
@@ -159,6 +160,17 @@ TEST_F(CliCabrilloTest, CabrilloThatCannotBeWrittenFailsTheRun) {
     // The reports are written all the same.
     EXPECT_TRUE(Program.Exists("JA1ZZZ.sum"));
     EXPECT_FALSE(r.Out.empty());
+}
+
+TEST_F(CliCabrilloTest, CabrilloNameTooLongIsSaid) {
+    const std::string path = Logs.File(std::string(300, 'e') + ".log");
+    CliRun r = Run({"--cabrillo", path, LogPath});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Error: '" + path +
+                         "' is a name too long for the file system (fail to "
+                         "update).\n"),
+              std::string::npos)
+        << r.Err;
 }
 
 TEST_F(CliCabrilloTest, HelpNamesTheNewOptions) {

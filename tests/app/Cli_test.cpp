@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -256,11 +257,73 @@ TEST_F(CliTest, NotALogDataFileIsReportedInTheLocaleLanguage) {
     EXPECT_EQ(r.err, "ｴﾗｰ: '" + Logs.File("notes.nvr") + "' is not a correct format.\n");
 }
 
-TEST_F(CliTest, ProgramFolderThatCannotTakeTheWorkLog) {
-    std::string folder = Program.path() + "missing/";
-    RunResult r = RunCli({"--folder", folder, "--call", "JA1ZZZ", LogPath}, Scratch);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Cannot open '" + folder + "BELKO.$$$'."), std::string::npos) << r.err;
+// The program folder is looked at before the run, so the message names what
+// is wrong with it rather than a file that could not be made there.
+TEST_F(CliTest, ProgramFolderThatCannotServeIsNamed) {
+    Program.Write("notes.txt", "x");
+    ASSERT_EQ(mkdir(Program.File("locked").c_str(), 0555), 0);
+    const struct {
+        std::string Folder;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {Program.File("missing/"), 2,
+         "korvant-cli: the program folder '" + Program.File("missing/") + "' does not exist\n"},
+        {Program.File("notes.txt"), 2,
+         "korvant-cli: the program folder '" + Program.File("notes.txt") + "' is not a folder\n"},
+        {Program.File("notes.txt/"), 2,
+         "korvant-cli: the program folder '" + Program.File("notes.txt/") + "' is not a folder\n"},
+        {Program.File("locked"), 1,
+         "Error: The program folder '" + Program.File("locked/") + "' is not writable.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        RunResult r = RunCli({"--folder", c.Folder, "--call", "JA1ZZZ", LogPath}, Scratch);
+        EXPECT_EQ(r.status, c.Status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, c.Err.size()), c.Err) << r.err;
+        EXPECT_EQ(r.err.find("KORVANT.ini"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(Program.Exists("locked/BELKO.$$$"));
+}
+
+TEST_F(CliTest, ContinentAndCallsignAreChecked) {
+    const struct {
+        const char* Option;
+        const char* Value;
+    } refused[] = {
+        {"--continent", "XX"},           {"--continent", ""},    {"--continent", " AS"},
+        {"--continent", "ASIA"},         {"--continent", "as "}, {"--call", ""},
+        {"--call", "JA1 ZZZ"},           {"--call", "JA1ZZZ/"},  {"--call", "/JA1ZZZ"},
+        {"--call", "JA1ZZZ//P"},         {"--call", "JA1\\ZZZ"}, {"--call", "JA1ZZZ\x83/P"},
+        {"--call", "JA1ZZZABCDEFGHIJK"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.Option) + " '" + c.Value + "'");
+        std::ostringstream out, err;
+        EXPECT_EQ(
+            ::RunCli({"--folder", Program.path(), "--call", "JA1ZZZ", c.Option, c.Value, LogPath},
+                     Program.path(), out, err),
+            2);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str().rfind(std::string("korvant-cli: option '") + c.Option + "'", 0), 0u)
+            << err.str();
+        if (std::string(c.Option) == "--continent") {
+            EXPECT_NE(err.str().find("AF AN AS EU NA OC SA"), std::string::npos) << err.str();
+        }
+    }
+    EXPECT_FALSE(Program.Exists("BELKO.$$$"));
+    EXPECT_FALSE(Program.Exists("JA1ZZZ.txt"));
+
+    // Accepted in any letter case and stored in capitals; a listener's number
+    // names the reports.
+    RunResult r = RunCli(Args({"--call", "ja1-12345", "--continent", "aN", LogPath}), Scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Program.Exists("JA1-12345.txt"));
+    EXPECT_NE(Program.Read("JA1-12345.sum")
+                  .find("[Continent]-----------------------------------"
+                        "-------------\r\nAN\r\n"),
+              std::string::npos);
 }
 
 TEST_F(CliTest, AReportThatCannotBeWrittenFailsTheRun) {

@@ -1,5 +1,6 @@
 #include "common/MsgBox.h"
 
+#include <cerrno>
 #include <string>
 #include <sys/stat.h>
 
@@ -138,4 +139,60 @@ TEST_F(MsgBoxTest, ReportUpdateFailureWording) {
     EXPECT_EQ(Presenter.Boxes[3].Text, "Could not update '" + missing + "'");
     EXPECT_EQ(Presenter.Boxes[4].Text, "Could not update '" + rw + "'");
     EXPECT_EQ(Presenter.Boxes[5].Text, "Could not update '" + missing + "'");
+}
+
+TEST_F(MsgBoxTest, ReportUpdateFailureNamesATooLongName) {
+    TempDir dir;
+    // Longer than any file system of the machine takes for one name.
+    const std::string tooLong = dir.File(std::string(300, 'L') + ".txt");
+    Language = 1;
+    errno = 0;
+    ReportUpdateFailure(tooLong.c_str());
+    Language = 0;
+    ReportUpdateFailure(tooLong.c_str());
+    // A name that is fine for the file system but was refused for being too
+    // long on the way (a temporary name beside it): the caller's errno tells.
+    const std::string fine = dir.File("JA1ZZZ.log");
+    Language = 1;
+    errno = ENAMETOOLONG;
+    ReportUpdateFailure(fine.c_str());
+    ASSERT_EQ(Presenter.Boxes.size(), 3u);
+    EXPECT_EQ(Presenter.Boxes[0].Text,
+              "'" + tooLong + "' is a name too long for the file system (fail to update).");
+    EXPECT_EQ(Presenter.Boxes[1].Text,
+              "'" + tooLong + "'は ファイル名が長すぎる ため更新に失敗しました.");
+    EXPECT_EQ(Presenter.Boxes[2].Text,
+              "'" + fine + "' is a name too long for the file system (fail to update).");
+}
+
+TEST_F(MsgBoxTest, FolderThatCannotBeWrittenInto) {
+    TempDir dir;
+    const std::string folder = dir.File("locked/");
+    ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+    EXPECT_FALSE(IsWritableFolder(folder.c_str()));
+    EXPECT_TRUE(IsWritableFolder(dir.path().c_str()));
+    EXPECT_FALSE(IsWritableFolder(dir.File("missing/").c_str()));
+    dir.Write("file", "x");
+    EXPECT_FALSE(IsWritableFolder(dir.File("file").c_str()));
+
+    // A file that could not be made in such a folder.
+    const std::string report = folder + "JA1ZZZ.txt";
+    for (int32_t language : {1, 0}) {
+        Language = language;
+        errno = EACCES;
+        ReportUpdateFailure(report.c_str());
+        ReportFolderNotWritable(folder.c_str());
+    }
+    // The same failure in a folder that can be written into keeps its wording.
+    Language = 1;
+    errno = EACCES;
+    ReportUpdateFailure(dir.File("JA1ZZZ.txt").c_str());
+    ASSERT_EQ(Presenter.Boxes.size(), 5u);
+    EXPECT_EQ(Presenter.Boxes[0].Text,
+              "Could not update '" + report + "': its folder is not writable.");
+    EXPECT_EQ(Presenter.Boxes[1].Text, "The program folder '" + folder + "' is not writable.");
+    EXPECT_EQ(Presenter.Boxes[2].Text,
+              "'" + report + "'のフォルダに 書き込みできない ため更新に失敗しました.");
+    EXPECT_EQ(Presenter.Boxes[3].Text, "プログラムフォルダ'" + folder + "'に 書き込みできません.");
+    EXPECT_EQ(Presenter.Boxes[4].Text, "Could not update '" + dir.File("JA1ZZZ.txt") + "'");
 }

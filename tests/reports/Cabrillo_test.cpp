@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "ReportsFixture.h"
 #include "reports/Cabrillo.h"
@@ -152,4 +153,106 @@ TEST_F(CabrilloTest, MissingFolderIsReported) {
     ASSERT_TRUE(Run());
     EXPECT_FALSE(WriteCabrillo(Contest, Dir.File("no/such/folder/JA1ZZZ.log")));
     EXPECT_EQ(Boxes.Boxes.size(), 1u);
+}
+
+// Readers split a QSO line on white space: every line must give all eleven
+// columns, whatever field of the record is empty or damaged.
+TEST_F(CabrilloTest, QsoLineHasEveryColumnWhenFieldsAreMissing) {
+    auto columns = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::istringstream in(line);
+        for (std::string column; in >> column;)
+            out.push_back(column);
+        return out;
+    };
+    struct Row {
+        const char* Name;
+        const char* Call;
+        const char* Sent;
+        const char* Rcvd;
+        const char* Expected; // the columns from the station's call on
+    };
+    const Row rows[] = {
+        {"all fields", "DL1ABC", "59945", "59935", "JA1ZZZ 599 45 DL1ABC 599 35"},
+        {"no age received", "DL1ABC", "59945", "599", "JA1ZZZ 599 45 DL1ABC 599 -"},
+        {"short received RST", "DL1ABC", "59945", "59", "JA1ZZZ 599 45 DL1ABC 59 -"},
+        {"nothing received", "DL1ABC", "59945", "", "JA1ZZZ 599 45 DL1ABC - -"},
+        {"nothing sent", "DL1ABC", "", "59935", "JA1ZZZ - - DL1ABC 599 35"},
+        {"no callsign", "", "59945", "59935", "JA1ZZZ 599 45 - 599 35"},
+        {"blanks in the fields", " JA1 AB", "59945", "59 9 1", "JA1ZZZ 599 45 JA1_AB 59 9_1"},
+        {"tab and line end", "DL1ABC\t", "59945", "5\t99\r\n", "JA1ZZZ 599 45 DL1ABC 5_9 9"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Qso q = Q(B20, 1125, 9, 5, row.Call, row.Sent, row.Rcvd, "0", "*INV*");
+        const std::vector<std::string> got = columns(CabrilloQsoLine(q.Record(), "JA1ZZZ"));
+        ASSERT_EQ(got.size(), 11u);
+        EXPECT_EQ(got[0], "QSO:");
+        EXPECT_EQ(got[3], "2023-11-25");
+        std::string tail;
+        for (size_t i = 5; i < got.size(); ++i)
+            tail += (i > 5 ? " " : "") + got[i];
+        EXPECT_EQ(tail, row.Expected);
+    }
+    // The placeholder keeps the template's columns.
+    Qso q = Q(B20, 1125, 9, 5, "DL1ABC", "59945", "599", "0", "*INV*");
+    EXPECT_EQ(CabrilloQsoLine(q.Record(), "JA1ZZZ"),
+              "QSO: 14000 RY 2023-11-25 0905 JA1ZZZ        599 45     DL1ABC        599 -");
+}
+
+TEST_F(CabrilloTest, ImpossibleDateOrTime) {
+    struct Row {
+        const char* Name;
+        uint8_t Year;
+        uint16_t Date;
+        int Hour, Minute;
+        bool Possible;
+    };
+    const Row rows[] = {
+        {"ordinary", 23, 1125, 9, 5, true},
+        {"last minute of the day", 23, 1231, 23, 59, true},
+        {"29 February of a leap year", 24, 229, 12, 0, true},
+        {"29 February of another year", 23, 229, 12, 0, false},
+        {"year byte 00 is 2000, a leap year", 0, 229, 12, 0, true},
+        {"month 0", 23, 25, 9, 5, false},
+        {"month 13", 23, 1325, 9, 5, false},
+        {"day 0", 23, 1100, 9, 5, false},
+        {"31 April", 23, 431, 9, 5, false},
+        {"no date and time at all", 23, 0, 0, 0, false},
+        {"hour 24", 23, 1125, 24, 0, false},
+        {"year byte above 99", 123, 1125, 9, 5, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Qso q = Q(B20, row.Date, row.Hour, row.Minute, "DL1ABC", "59945", "59935", "3", "DL");
+        q.Year = row.Year;
+        EXPECT_EQ(IsPossibleQsoTime(q.Record()), row.Possible);
+        const std::string line = CabrilloQsoLine(q.Record(), "JA1ZZZ");
+        EXPECT_EQ(line.find("RY 1900-01-01 0000 JA1ZZZ ") != std::string::npos, !row.Possible)
+            << line;
+    }
+}
+
+TEST_F(CabrilloTest, QsosWithImpossibleDatesAreWrittenAndCounted) {
+    Add(Q(B20, 1125, 9, 5, "DL1ABC", "59945", "59935", "3", "DL"));
+    Add(Q(B20, 1325, 9, 6, "F5ABC", "59945", "59936", "3", "F"));
+    Add(Q(B40, 1125, 25, 0, "G4ABC", "59945", "59937", "3", "G"));
+    ASSERT_TRUE(Run());
+    Boxes.Boxes.clear();
+    ASSERT_TRUE(WriteCabrillo(Contest, CabrilloPath(Contest)));
+    const std::string log = Cabrillo();
+    EXPECT_NE(log.find("RY 2023-11-25 0905 JA1ZZZ        599 45     DL1ABC "), std::string::npos);
+    EXPECT_NE(log.find("RY 1900-01-01 0000 JA1ZZZ        599 45     F5ABC "), std::string::npos);
+    EXPECT_NE(log.find("RY 1900-01-01 0000 JA1ZZZ        599 45     G4ABC "), std::string::npos);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Warning);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "2 QSO(s) with an impossible date or time were written to '" +
+                                       CabrilloPath(Contest) + "' as 1900-01-01 0000.");
+
+    Language = 0;
+    Boxes.Boxes.clear();
+    ASSERT_TRUE(WriteCabrillo(Contest, CabrilloPath(Contest)));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "日付または時刻が正しくない 2 QSOを 1900-01-01 0000 として'" +
+                                       CabrilloPath(Contest) + "'に書き込みました.");
 }
