@@ -30,8 +30,7 @@ bool CReportFile::Create(const std::string& path) {
     // Nor can a folder at the target's name be replaced: found out before the
     // report is written, not at the rename.
     struct stat st;
-    if (IsReadOnlyFile(path.c_str()) ||
-        (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    if (IsReadOnlyFile(path.c_str()) || (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         ReportUpdateFailure(path.c_str());
         return false;
     }

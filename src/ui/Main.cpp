@@ -331,11 +331,12 @@ void TMainWnd::KFCClick() {
     // prefix table), there already or still to come.
     const QFileInfo target(chosen);
     if (IsOwnFile(ToPath(target.absoluteFilePath()), Contest.LogPath)) {
-        ErrorBox("%s", Language != 0
-                           ? "The Cabrillo log cannot replace the log data file or one of the "
-                             "program's own files."
-                           : "Cabrilloログでログデータファイルやプログラム自身のファイルを置き換える"
-                             "ことはできません.");
+        ErrorBox("%s",
+                 Language != 0
+                     ? "The Cabrillo log cannot replace the log data file or one of the "
+                       "program's own files."
+                     : "Cabrilloログでログデータファイルやプログラム自身のファイルを置き換える"
+                       "ことはできません.");
         return;
     }
     // A failure has been shown by the writer.

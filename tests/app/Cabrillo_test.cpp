@@ -195,8 +195,7 @@ class WorkLogRecordsFail : public NoPauseOps {
             WorkHandle = h;
         return h;
     }
-    int64_t WriteAt(FileHandle handle, const void* buffer, size_t length,
-                    int64_t offset) override {
+    int64_t WriteAt(FileHandle handle, const void* buffer, size_t length, int64_t offset) override {
         if (handle == WorkHandle && offset >= 256)
             return -1;
         return NoPauseOps::WriteAt(handle, buffer, length, offset);
@@ -209,8 +208,7 @@ TEST_F(CliCabrilloTest, WorkLogThatCannotBeWrittenFailsTheRun) {
     ScopedFileOps use(&failing);
     CliRun r = Run({"--keep-work-log", LogPath});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("Could not update '" + Program.File("BELKO.$$$") + "'"),
-              std::string::npos)
+    EXPECT_NE(r.Err.find("Could not update '" + Program.File("BELKO.$$$") + "'"), std::string::npos)
         << r.Err;
 }
 

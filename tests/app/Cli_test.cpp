@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "logdata/FileLock.h"
+#include "support/Golden.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
-#include "support/Golden.h"
 #include "totalizer/Cli.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "logdata/FileOps.h"
-#include "reports/Reports.h"
 #include "logdata/LogFormat.h"
+#include "reports/Reports.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"

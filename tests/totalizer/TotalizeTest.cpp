@@ -368,7 +368,9 @@ TEST_F(TotalizeTest, WhateverStandsAtTheWorkLogsNameIsReplacedByANewWorkLog) {
     const struct {
         const char* name;
         std::string content; // written at the name, or "link" for the link
-    } cases[] = {{"empty", ""}, {"100 bytes", std::string(100, 'x')}, {"random", random},
+    } cases[] = {{"empty", ""},
+                 {"100 bytes", std::string(100, 'x')},
+                 {"random", random},
                  {"link to another log", "link"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,15 +442,15 @@ TEST_F(TotalizeTest, OwnFilesAreKnownAsFilesAndByTheirPlace) {
         bool own;
     } cases[] = {
         {Program.File("KORVANT.ini"), true},
-        {Logs.File("settings-link"), true},          // a link to it
-        {Program.File("sub/../BELKO.$$$"), true},    // not there yet
+        {Logs.File("settings-link"), true},       // a link to it
+        {Program.File("sub/../BELKO.$$$"), true}, // not there yet
         {Program.File("KORVANT.lock"), true},
         {Program.File("ARRL.DX"), true},
         {Program.File("JA1ZZZ.txt"), true},
         {Program.File("JA1ZZZ.chk"), true},
         {Program.File("sub/../JA1ZZZ.ana"), true},
         {path, true},
-        {Logs.File("station-again.nvr"), true},      // another name of the log
+        {Logs.File("station-again.nvr"), true}, // another name of the log
         {Program.File("JA1ZZZ.log"), false},
         {Program.File("sub/JA1ZZZ.sum"), false},
         {Logs.File("JA1ZZZ.sum"), false},

@@ -130,8 +130,8 @@ TEST_F(CabrilloWindowTest, SaveNeverReplacesTheLogOrTheWorkLog) {
     const std::string summary = Dir.Read("JA1ABC.sum");
     // The log, the work log and the program's own files, a check list that
     // is not due this time included.
-    for (const char* name : {"station.nvr", "BELKO.$$$", "KORVANT.ini", "JA1ABC.sum", "JA1ABC.chk",
-                             "ARRL.DX"}) {
+    for (const char* name :
+         {"station.nvr", "BELKO.$$$", "KORVANT.ini", "JA1ABC.sum", "JA1ABC.chk", "ARRL.DX"}) {
         SCOPED_TRACE(name);
         Boxes.Boxes.clear();
         Wnd->SetCabrilloFileChooser(
