@@ -160,7 +160,7 @@ bool CContest::MakeReports(const char* baseName) {
         ReportPath[kind] = ReportFilePath(baseName, kind);
     // Temporary reports that a killed run left behind: the run holds the
     // program folder, so no other run is writing them.
-    RemoveStaleTemporaries(&ReportPath[ReportLogSheet], ReportAnalysis);
+    RemoveStaleTemporaries(&ReportPath[ReportLogSheet], ReportAnalysis - ReportLogSheet + 1);
 
     // Without a log sheet the pass does not run: the totals, the sets and the
     // warnings pane keep what the last pass left. Create finds out whether the
