@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
@@ -26,9 +27,9 @@ bool CReportFile::Create(const std::string& path) {
     Target = path;
     WriteFailed = false;
     // A report the user has protected is left alone, as writing over it in
-    // place would have failed.
-    // Nor can a folder at the target's name be replaced: found out before the
-    // report is written, not at the rename.
+    // place would have failed. Nor can a folder at the target's name be
+    // replaced: that is found out before the report is written, not at the
+    // rename.
     struct stat st;
     if (IsReadOnlyFile(path.c_str()) || (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         ReportUpdateFailure(path.c_str());
