@@ -140,8 +140,7 @@ void WriteTimeTable(CReportFile& f, TimeTable<Slots>& table, bool isDayTable, co
 
 } // namespace
 
-bool WriteAnalysis(const CContest& contest) {
-    CReportFile f;
+bool WriteAnalysis(const CContest& contest, CReportFile& f) {
     if (!f.Create(contest.ReportPath[ReportAnalysis]))
         return false;
 
@@ -206,5 +205,5 @@ bool WriteAnalysis(const CContest& contest) {
                    "Day    3.5    7   14   21   28  all\n");
     WriteTimeTable(f, multiHours, false, "[Number of NEW MULTIs according to an hour(UTC)]\n",
                    "Hour   3.5    7   14   21   28  all\n");
-    return f.Commit();
+    return f.Finish();
 }

@@ -1,9 +1,5 @@
 // The duplicate check list: the stations worked on each band, in byte order,
 // for the committee's duplicate check of a large log.
-#include <cerrno>
-#include <cstdio>
-
-#include "common/MsgBox.h"
 #include "reports/Format.h"
 #include "reports/ReportFile.h"
 #include "reports/Reports.h"
@@ -24,24 +20,17 @@ bool BandIsListed(const CContest& contest, int band) {
 
 } // namespace
 
-CheckListResult WriteCheckList(CContest& contest) {
-    const std::string& path = contest.ReportPath[ReportCheckList];
-
-    bool due = false;
+bool CheckListDue(const CContest& contest) {
     for (int band = 0; band < ContestBands; ++band)
-        due = due || BandIsListed(contest, band);
-    // No band qualifies: no check list remains, not even one of an earlier run.
-    if (!due) {
-        errno = 0;
-        if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
-            ReportUpdateFailure(path.c_str());
-            return CheckListResult::Failed;
-        }
-        return CheckListResult::NotDue;
-    }
+        if (BandIsListed(contest, band))
+            return true;
+    return false;
+}
 
-    CReportFile f;
-    if (!f.Create(path))
+CheckListResult WriteCheckList(CContest& contest, CReportFile& f) {
+    if (!CheckListDue(contest))
+        return CheckListResult::NotDue;
+    if (!f.Create(contest.ReportPath[ReportCheckList]))
         return CheckListResult::Failed;
     for (int band = 0; band < ContestBands; ++band) {
         if (!BandIsListed(contest, band))
@@ -71,5 +60,5 @@ CheckListResult WriteCheckList(CContest& contest) {
             f.Write("\n");
         }
     }
-    return f.Commit() ? CheckListResult::Written : CheckListResult::Failed;
+    return f.Finish() ? CheckListResult::Written : CheckListResult::Failed;
 }

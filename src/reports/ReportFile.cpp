@@ -3,7 +3,13 @@
 #include <cerrno>
 #include <cstdarg>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/MsgBox.h"
 
@@ -21,8 +27,11 @@ bool CReportFile::Create(const std::string& path) {
     Target = path;
     WriteFailed = false;
     // A report the user has protected is left alone, as writing over it in
-    // place would have failed.
-    if (IsReadOnlyFile(path.c_str())) {
+    // place would have failed. Nor can a folder at the target's name be
+    // replaced: that is found out before the report is written, not at the
+    // rename.
+    struct stat st;
+    if (IsReadOnlyFile(path.c_str()) || (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         ReportUpdateFailure(path.c_str());
         return false;
     }
@@ -100,6 +109,10 @@ void CReportFile::Print(const char* format, ...) {
 }
 
 bool CReportFile::Commit() {
+    return Finish() && Install();
+}
+
+bool CReportFile::Finish() {
     if (!File)
         return false;
     WritePending();
@@ -107,8 +120,21 @@ bool CReportFile::Commit() {
     if (std::fclose(File) != 0)
         ok = false;
     File = nullptr;
-    if (ok && std::rename(Temp.c_str(), Target.c_str()) != 0)
-        ok = false;
+    if (!ok) {
+        std::remove(Temp.c_str());
+        Temp.clear();
+        ReportUpdateFailure(Target.c_str());
+        return false;
+    }
+    Finished = true;
+    return true;
+}
+
+bool CReportFile::Install() {
+    if (!Finished)
+        return false;
+    Finished = false;
+    bool ok = std::rename(Temp.c_str(), Target.c_str()) == 0;
     if (!ok) {
         std::remove(Temp.c_str());
         ReportUpdateFailure(Target.c_str());
@@ -118,11 +144,43 @@ bool CReportFile::Commit() {
 }
 
 void CReportFile::Discard() {
-    if (!File)
-        return;
-    std::fclose(File);
+    if (File)
+        std::fclose(File);
+    if (File || Finished)
+        std::remove(Temp.c_str());
     File = nullptr;
+    Finished = false;
     Pending.clear();
-    std::remove(Temp.c_str());
     Temp.clear();
+}
+
+void RemoveStaleTemporaries(const std::string* paths, size_t count) {
+    if (count == 0)
+        return;
+    const std::string& first = paths[0];
+    const size_t slash = first.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : first.substr(0, slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        for (size_t k = 0; k < count; ++k) {
+            const size_t at = paths[k].rfind('/');
+            const std::string_view report =
+                std::string_view(paths[k]).substr(at == std::string::npos ? 0 : at + 1);
+            // "<report>.~<digits>", the names Create gives its temporary files.
+            if (name.size() <= report.size() + 2 || !name.starts_with(report) ||
+                name.substr(report.size(), 2) != ".~")
+                continue;
+            const std::string_view digits = name.substr(report.size() + 2);
+            if (digits.find_first_not_of("0123456789") != std::string_view::npos)
+                continue;
+            // The link itself goes, never what a link points to.
+            ::unlinkat(fd, entry->d_name, 0);
+            break;
+        }
+    }
+    ::closedir(dir);
 }

@@ -7,7 +7,10 @@
 // The report is written into a temporary file beside the target and renamed
 // into place by Commit, so a report is either the complete new one or the
 // previous one; a failure never leaves half a report behind. A target that
-// carries the read-only attribute is not replaced.
+// carries the read-only attribute, or a folder standing at its name, is not
+// replaced: Create finds that out before anything is written. A set of
+// reports that is replaced whole or not at all Finishes every one of them
+// first and Installs them only when all are complete.
 //
 // The text collects in a buffer of the report's own and goes to the file in
 // pieces of about PieceSize bytes: a log sheet of a large log is written in a
@@ -43,12 +46,24 @@ public:
     void Write(std::string_view text);
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Closes the report and puts it in place of the target. False, after the
-    // failure message, when anything since Create failed; the target then keeps
-    // its previous content. False without a message when nothing is open.
+    // Closes the report and puts it in place of the target: Finish, then
+    // Install. False, after the failure message, when anything since Create
+    // failed; the target then keeps its previous content. False without a
+    // message when nothing is open.
     bool Commit();
 
-    // Closes and removes the temporary file; the target is not touched.
+    // Closes the temporary file and makes sure every byte reached it; the
+    // target is not touched yet. False, after the failure message (the
+    // temporary file is then removed), when a write or the close failed.
+    // False without a message when nothing is open.
+    bool Finish();
+    // Renames the finished temporary file over the target. False, after the
+    // failure message, when the rename failed; false without a message when
+    // no finished report waits.
+    bool Install();
+
+    // Closes and removes the temporary file (open or finished); the target is
+    // not touched.
     void Discard();
 
     bool IsOpen() const { return File != nullptr; }
@@ -61,6 +76,14 @@ private:
     std::FILE* File = nullptr;
     std::string Pending; // text not yet written, line ends already CR LF
     std::string Target;  // the report's path
-    std::string Temp;    // the file being written
+    std::string Temp;    // the file being written, or finished and waiting for Install
     bool WriteFailed = false;
+    bool Finished = false; // Temp is complete and closed
 };
+
+// Removes what killed runs of ours left of the reports at paths: the
+// temporary files "<report>.~<n>" beside them. One scan of the folder of the
+// first path (all are in one folder); other names are not touched. Only for a
+// run that holds the program folder's lock, when no other run can be writing
+// them.
+void RemoveStaleTemporaries(const std::string* paths, size_t count);

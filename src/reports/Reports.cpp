@@ -1,6 +1,7 @@
 // The scoring pass over the work log and the log sheet it writes on the way.
 #include "reports/Reports.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -90,12 +91,26 @@ int CategoryOf(std::string_view m) {
     return MultDXCC;
 }
 
+const char* ReportsKeptMessage() {
+    return Language ? "The reports were not replaced: the reports of the previous run are kept."
+                    : "レポートは更新されていません. 前回のレポートがそのまま残っています.";
+}
+
 const char* UnknownEntitiesMessage() {
     return Language ? "There are unknown DXCC entities.\r\nEdit OPT1 field in the log with RUVIK."
                     : "未確定のDXCCエンティティが存在します.\r\nRUVIKを使用しログのOPT1フィールドを修正して下さい.";
 }
 
+const char* const ReportExtensions[5] = {"", "txt", "sum", "chk", "ana"};
+
 } // namespace
+
+std::string ReportFilePath(const char* baseName, int kind) {
+    if (kind < ReportLogSheet || kind > ReportAnalysis)
+        return std::string();
+    std::string base = SafeBaseName(baseName ? baseName : "OUTPUT");
+    return FormatText("%s%s.%s", ProgramFolder, base.c_str(), ReportExtensions[kind]);
+}
 
 const char* BandMeterLabel(int bandIndex) {
     return bandIndex >= 0 && bandIndex < ContestBands ? MeterLabels[bandIndex] : "";
@@ -139,14 +154,15 @@ bool CContest::MakeReports(const char* baseName) {
     StrText warnings;
     WarningCount = 0;
 
-    std::string base = SafeBaseName(baseName ? baseName : "OUTPUT");
-    ReportPath[ReportLogSheet] = FormatText("%s%s.txt", ProgramFolder, base.c_str());
-    ReportPath[ReportSummary] = FormatText("%s%s.sum", ProgramFolder, base.c_str());
-    ReportPath[ReportCheckList] = FormatText("%s%s.chk", ProgramFolder, base.c_str());
-    ReportPath[ReportAnalysis] = FormatText("%s%s.ana", ProgramFolder, base.c_str());
+    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
+        ReportPath[kind] = ReportFilePath(baseName, kind);
+    // Temporary reports that a killed run left behind: the run holds the
+    // program folder, so no other run is writing them.
+    RemoveStaleTemporaries(&ReportPath[ReportLogSheet], ReportAnalysis - ReportLogSheet + 1);
 
     // Without a log sheet the pass does not run: the totals, the sets and the
-    // warnings pane keep what the last pass left.
+    // warnings pane keep what the last pass left. Create finds out whether the
+    // sheet can be put in place at all before anything is written.
     CReportFile sheet;
     if (!sheet.Create(ReportPath[ReportLogSheet]))
         return false;
@@ -163,6 +179,7 @@ bool CContest::MakeReports(const char* baseName) {
     SysSet.Year = rec.year() < 50 ? 2000 + rec.year() : 1900 + rec.year();
 
     bool unknownSelected = false;
+    bool workLogFailed = false;
     CReportLine line; // one log sheet line, built again for every QSO
     const int32_t count = WorkLog.GetCount();
     // The pass walks the log once per band. The band of every QSO is noted
@@ -228,9 +245,10 @@ bool CContest::MakeReports(const char* baseName) {
                 if (points != 0)
                     ++BandQsos[band];
             }
-            // A failed write-back has been reported by the work log itself.
-            if (changed)
-                WorkLog.WriteRecord(i, rec);
+            // A failed write-back has been reported by the work log itself;
+            // the pass goes on, but the run has failed.
+            if (changed && !WorkLog.WriteRecord(i, rec))
+                workLogFailed = true;
             const std::string_view mark = rec.OPT1();
             if (mark.starts_with("*")) {
                 newMulti = mark;
@@ -305,25 +323,42 @@ bool CContest::MakeReports(const char* baseName) {
     if (View)
         View->SetWarningsText(WarningsText);
 
-    bool written[5] = {};
-    written[ReportLogSheet] = sheet.Commit();
-    written[ReportSummary] = WriteSummary(*this);
-    CheckListResult checkList = WriteCheckList(*this);
-    CheckListWritten = checkList == CheckListResult::Written;
-    written[ReportCheckList] = CheckListWritten;
-    written[ReportAnalysis] = WriteAnalysis(*this);
+    // The four reports are written to temporary files first and put in place
+    // only when every one is complete; a failure leaves the previous set as
+    // it was. An older check list that is no longer due goes with the set.
+    CReportFile summary, checkList, analysis;
+    bool complete = sheet.Finish() && WriteSummary(*this, summary);
+    CheckListResult listed = complete ? WriteCheckList(*this, checkList) : CheckListResult::Failed;
+    complete = complete && listed != CheckListResult::Failed && WriteAnalysis(*this, analysis);
+    if (complete && listed == CheckListResult::NotDue) {
+        const char* old = ReportPath[ReportCheckList].c_str();
+        errno = 0;
+        if (std::remove(old) != 0 && errno != ENOENT) {
+            ReportUpdateFailure(old);
+            complete = false;
+        }
+    }
+    if (!complete) {
+        ErrorBox("%s", ReportsKeptMessage());
+    } else {
+        // Renames within the folder, each checked at Create: a failure here
+        // is reported by the report itself.
+        complete = sheet.Install() && summary.Install() &&
+                   (listed != CheckListResult::Written || checkList.Install()) &&
+                   analysis.Install();
+    }
+    CheckListWritten = complete && listed == CheckListResult::Written;
 
     if (UnknownCount) {
         WarningBox("%s", UnknownEntitiesMessage());
-    } else if (View) {
-        // A report that could not be written is not opened: its file is the
+    } else if (View && complete) {
+        // A set that was not put in place is not opened: its files are the
         // previous pass's, and the user has just been told.
         const int order[] = {ReportAnalysis, ReportCheckList, ReportLogSheet, ReportSummary};
         for (int kind : order)
-            if (written[kind])
+            if (kind != ReportCheckList || CheckListWritten)
                 View->OpenReport(kind);
     }
 
-    return written[ReportLogSheet] && written[ReportSummary] &&
-           checkList != CheckListResult::Failed && written[ReportAnalysis];
+    return complete && !workLogFailed;
 }

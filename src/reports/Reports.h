@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "logdata/LogFormat.h"
+#include "reports/ReportFile.h"
 #include "totalizer/Contest.h"
 
 // Band labels by band index 0..4: "80" ... "10" for headings, "80m" ... "10m"
@@ -47,16 +48,20 @@ private:
 void AddWarning(CContest& contest, StrText& warnings, int32_t index, std::string_view message,
                 const QSOREC& record);
 
-// The summary sheet (ReportPath[ReportSummary]). False when it could not be written.
-bool WriteSummary(const CContest& contest);
+// The summary sheet (ReportPath[ReportSummary]) into f, created and finished
+// but not installed. False when it could not be written.
+bool WriteSummary(const CContest& contest, CReportFile& f);
 
+// True when some band has enough scoring QSOs for the check list.
+bool CheckListDue(const CContest& contest);
 // The duplicate check list (ReportPath[ReportCheckList]) of the bands with
-// enough scoring QSOs; sorts the bands' callsign sets. With no such band no
-// check list remains (an older one is removed).
+// enough scoring QSOs into f, created and finished but not installed; sorts
+// the bands' callsign sets. NotDue (f untouched) when no band qualifies: the
+// caller then removes an older check list with the rest of the set.
 enum class CheckListResult { NotDue, Written, Failed };
-CheckListResult WriteCheckList(CContest& contest);
+CheckListResult WriteCheckList(CContest& contest, CReportFile& f);
 
-// The analysis file (ReportPath[ReportAnalysis]), read from WorkLog and the
-// multiplier sets. False when it could not be written.
-bool WriteAnalysis(const CContest& contest);
-
+// The analysis file (ReportPath[ReportAnalysis]) into f, read from WorkLog and
+// the multiplier sets, created and finished but not installed. False when it
+// could not be written.
+bool WriteAnalysis(const CContest& contest, CReportFile& f);

@@ -4,8 +4,7 @@
 #include "reports/Reports.h"
 #include "settings/Settings.h"
 
-bool WriteSummary(const CContest& contest) {
-    CReportFile f;
+bool WriteSummary(const CContest& contest, CReportFile& f) {
     if (!f.Create(contest.ReportPath[ReportSummary]))
         return false;
 
@@ -46,5 +45,5 @@ bool WriteSummary(const CContest& contest) {
     f.Print("decisions of the awards committee of BELKO RTTY Contest.\n\n");
     f.Print("[Full Name]------------------------------------------------\n");
     f.Print("%s\n", SysSet.Name.c_str());
-    return f.Commit();
+    return f.Finish();
 }

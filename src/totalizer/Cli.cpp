@@ -387,10 +387,12 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (SameFile(opt.LogFile, WorkLogPath()))
         return UsageError(err, "LOGFILE is the work log of the program folder; copy it elsewhere "
                                "to totalize it");
-    // The Cabrillo log replaces its file: never the log or the work log.
-    if (opt.HasCabrillo &&
-        (SameFile(opt.Cabrillo, opt.LogFile) || SameFile(opt.Cabrillo, WorkLogPath())))
-        return UsageError(err, "the Cabrillo FILE must not be LOGFILE or the work log");
+    // The Cabrillo log replaces its file: never the log nor a file of the
+    // program's own, there already or still to be made by the run.
+    if (opt.HasCabrillo && IsOwnFile(opt.Cabrillo, opt.LogFile))
+        return UsageError(err, "the Cabrillo FILE must not be LOGFILE or one of the program's own "
+                               "files (settings, work log, reports, prefix table): " +
+                                   opt.Cabrillo);
 
     StreamPresenter presenter(err);
     PresenterGuard presenterGuard(&presenter);
@@ -411,12 +413,15 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (opt.HasCabrillo && view.HasText && !WriteCabrillo(contest, opt.Cabrillo))
         written = false;
 
-    // The work log ends as it does when the main window closes.
+    // The work log ends as it does when the main window closes. Records that
+    // could not be written out (the user has been told) fail the run.
     if (WorkLog.IsOpen()) {
         std::string workPath = WorkLog.GetPath();
-        WorkLog.Close();
+        if (!WorkLog.Close())
+            written = false;
         if (!opt.KeepWorkLog)
             std::remove(workPath.c_str());
     }
+    UnlockProgramFolder();
     return written ? 0 : 1;
 }

@@ -18,6 +18,23 @@ extern CLogFile WorkLog;
 // The work log's path: ProgramFolder + "BELKO.$$$".
 std::string WorkLogPath();
 
+// The program folder's lock file, ProgramFolder + "KORVANT.lock": one run at
+// a time per program folder. A file of our own, never removed.
+std::string FolderLockPath();
+// Holds the program folder for this process: taken by the first run, kept by
+// every later run in the same folder, let go by UnlockProgramFolder (the
+// window when it closes, the command-line tool at its end). False, after the
+// message, when another KORVANT holds the folder or its lock file cannot be
+// opened; the run must then not touch the folder.
+bool LockProgramFolder();
+void UnlockProgramFolder();
+// True when path is or would become one of the program's own files: the
+// settings file, the work log, the lock file, the prefix table, the help
+// texts, the four reports of the station's callsign, or the log at logPath
+// (when not empty). Existing files are compared as files (links and other
+// names of one file count); a name not there yet by its folder and file name.
+bool IsOwnFile(const std::string& path, const std::string& logPath);
+
 // Multiplier categories of CContest::Multipliers.
 enum : int { MultJA = 0, MultW = 1, MultVE = 2, MultVK = 3, MultDXCC = 4, MultCalls = 5 };
 constexpr int MultCategories = 6;
@@ -39,6 +56,10 @@ public:
     // MakeReports: open the viewer of one report kind (ReportLogSheet ... ReportAnalysis).
     virtual void OpenReport(int kind) = 0;
 };
+
+// The path of one report (ReportLogSheet ... ReportAnalysis) in the program
+// folder for a report base name (null: "OUTPUT"), as MakeReports names it.
+std::string ReportFilePath(const char* baseName, int kind);
 
 // Band index 0..4 of a band code (3.5, 7, 14, 21, 28 MHz), -1 for every other band.
 int BandIndex(int bandCode);

@@ -1,11 +1,20 @@
 // The totalization run: the user's log data file in, the work log of contest
 // QSOs out, then the scoring pass on it.
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/MsgBox.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
+#include "logdata/FileLock.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
@@ -16,7 +25,45 @@ std::string WorkLogPath() {
     return std::string(ProgramFolder) + "BELKO.$$$";
 }
 
+std::string FolderLockPath() {
+    return std::string(ProgramFolder) + "KORVANT.lock";
+}
+
 namespace {
+
+CFileLock FolderLock;
+
+const char* FolderBusyMessage() {
+    return Language ? "Another KORVANT is working in the program folder '%s'.\r\n"
+                      "Wait until it has finished (or close it), then try again."
+                    : "別のKORVANTがプログラムフォルダ '%s' を使用中です.\r\n"
+                      "終了するのを待ってから, もう一度実行して下さい.";
+}
+
+// The folder entry a path names: its folder made absolute, links resolved,
+// then its own name (which may not exist yet).
+std::string EntryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        folder = path;
+        name.clear();
+    }
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved))
+        folder = resolved;
+    return name.empty() ? folder : folder + "/" + name;
+}
+
+// Both paths name one file: the same file when both exist, otherwise the
+// same folder entry.
+bool SamePlace(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return EntryOf(a) == EntryOf(b);
+}
 
 // The station's own call, whatever the letter case it was logged in.
 bool SameCallIgnoringCase(std::string_view a, std::string_view b) {
@@ -137,6 +184,44 @@ bool InContestPeriod(const QSOREC& record) {
     return true;
 }
 
+bool LockProgramFolder() {
+    const std::string lockPath = FolderLockPath();
+    if (FolderLock.Held() && FolderLock.Path() == lockPath)
+        return true;
+    // No wait: the folder's holder may be a window that keeps it until it closes.
+    switch (FolderLock.Lock(lockPath, true, true, 0)) {
+    case LockResult::Locked:
+        return true;
+    case LockResult::Busy:
+        ErrorBox(FolderBusyMessage(), ProgramFolder);
+        return false;
+    case LockResult::Failed:
+    default:
+        ErrorBox("Cannot open '%s'.", lockPath.c_str());
+        return false;
+    }
+}
+
+void UnlockProgramFolder() {
+    FolderLock.Release();
+}
+
+bool IsOwnFile(const std::string& path, const std::string& logPath) {
+    const std::string folder = ProgramFolder;
+    std::vector<std::string> own = {SettingsPath(),         WorkLogPath(),
+                                    FolderLockPath(),       folder + "ARRL.DX",
+                                    folder + "KORVANT.TXT", folder + "EKORVANT.TXT"};
+    const std::string base = HomeCall(SysSet.Call);
+    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
+        own.push_back(ReportFilePath(base.c_str(), kind));
+    if (!logPath.empty())
+        own.push_back(logPath);
+    for (const std::string& file : own)
+        if (SamePlace(path, file))
+            return true;
+    return false;
+}
+
 bool CContest::Totalize(const char* path) {
     RetotalizePending = false;
     CWaitCursor wait;
@@ -144,12 +229,27 @@ bool CContest::Totalize(const char* path) {
     CLogFile source;
     if (!source.Open(path, false))
         return false;
+    // One run at a time in the program folder: two runs would mix their work
+    // logs and reports.
+    if (!LockProgramFolder())
+        return false;
     // The work log is our own file, rebuilt by every run: it needs no journal.
-    if (!WorkLog.Open(WorkLogPath().c_str(), true, LogKind::Scratch)) {
+    // It is made anew: whatever stands at its name (a damaged work log left by
+    // a stopped run, a link to some other file) is removed first, so that
+    // nothing is read from it and nothing is written through it.
+    const std::string workPath = WorkLogPath();
+    WorkLog.Close();
+    errno = 0;
+    if (::unlink(workPath.c_str()) != 0 && errno != ENOENT) {
+        ErrorBox("Cannot open '%s'.", workPath.c_str());
+        return false;
+    }
+    if (!WorkLog.Open(workPath.c_str(), true, LogKind::Scratch)) {
         source.Close();
         return false;
     }
     WorkLog.SetEmpty();
+    bool workLogFailed = false;
     DupCount = 0;
     InvalidCount = 0;
     UnknownCount = 0;
@@ -188,6 +288,8 @@ bool CContest::Totalize(const char* path) {
         // gap: the next kept QSO takes its place.
         if (WorkLog.WriteRecord(kept, record))
             ++kept;
+        else
+            workLogFailed = true;
     }
     source.Close();
 
@@ -200,5 +302,5 @@ bool CContest::Totalize(const char* path) {
     bool written = MakeReports(HomeCall(SysSet.Call).c_str());
 
     FolderOf(LogFolder, path);
-    return written;
+    return written && !workLogFailed;
 }

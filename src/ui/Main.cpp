@@ -327,19 +327,17 @@ void TMainWnd::KFCClick() {
     if (chosen.isEmpty())
         return;
     // The save dialog lets any file be picked: never the log data file the
-    // run read nor the work log under it.
+    // run read nor a file of the program's own (settings, work log, reports,
+    // prefix table), there already or still to come.
     const QFileInfo target(chosen);
-    for (const std::string& kept : {Contest.LogPath, WorkLog.GetPath()}) {
-        const QFileInfo other(FromPath(kept));
-        if (!kept.empty() && target.exists() && other.exists() &&
-            target.canonicalFilePath() == other.canonicalFilePath()) {
-            ErrorBox(
-                "%s",
-                Language != 0
-                    ? "The Cabrillo log cannot replace the log data file or the work log."
-                    : "Cabrilloログでログデータファイルや作業ログを置き換えることはできません.");
-            return;
-        }
+    if (IsOwnFile(ToPath(target.absoluteFilePath()), Contest.LogPath)) {
+        ErrorBox("%s",
+                 Language != 0
+                     ? "The Cabrillo log cannot replace the log data file or one of the "
+                       "program's own files."
+                     : "Cabrilloログでログデータファイルやプログラム自身のファイルを置き換える"
+                       "ことはできません.");
+        return;
     }
     // A failure has been shown by the writer.
     WriteCabrillo(Contest, ToPath(target.absoluteFilePath()));
@@ -483,6 +481,9 @@ void TMainWnd::closeEvent(QCloseEvent* event) {
     WorkLog.Close();
     if (!WorkLog.GetPath().empty())
         FileOps().DeleteFile(WorkLog.GetPath().c_str());
+    // The program folder was held from the first run on (the grid read the
+    // work log); another KORVANT may use it now.
+    UnlockProgramFolder();
     SaveSettings();
     for (auto& viewer : Viewers)
         viewer.reset();

@@ -1,6 +1,8 @@
 // korvant-cli's --cabrillo and --period, run in-process on a small log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,6 +152,65 @@ TEST_F(CliCabrilloTest, CabrilloNeverReplacesTheLog) {
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("Cabrillo"), std::string::npos) << r.Err;
     EXPECT_EQ(TempDir::ReadFile(LogPath), before);
+}
+
+TEST_F(CliCabrilloTest, CabrilloNeverReplacesTheProgramsOwnFiles) {
+    Program.Write("KORVANT.ini", "[Define]\r\nCall=JA1ZZZ\r\n");
+    ASSERT_EQ(Run({LogPath}).Status, 0);
+    std::filesystem::create_directory(Program.File("sub"));
+    std::filesystem::create_symlink(Program.File("KORVANT.ini"), Logs.File("settings-link"));
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(Program.path()))
+            if (e.is_regular_file())
+                files[e.path().filename().string()] = TempDir::ReadFile(e.path().string());
+        return files;
+    };
+    const auto before = snapshot();
+    ASSERT_EQ(before.count("JA1ZZZ.sum"), 1u);
+    // There already, or made by the run (the work log, a check list that is
+    // not due this time), by any name that reaches them.
+    const std::string targets[] = {Program.File("KORVANT.ini"),       Program.File("JA1ZZZ.sum"),
+                                   Program.File("sub/../JA1ZZZ.txt"), Program.File("BELKO.$$$"),
+                                   Program.File("JA1ZZZ.chk"),        Program.File("ARRL.DX"),
+                                   Program.File("KORVANT.lock"),      Logs.File("settings-link")};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        CliRun r = Run({"--cabrillo", target, LogPath});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Err.rfind("korvant-cli: ", 0), 0u) << r.Err;
+        EXPECT_NE(r.Err.find(target), std::string::npos) << r.Err;
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(Program.Exists("BELKO.$$$"));
+    }
+    // Next to them, any other name is fine.
+    EXPECT_EQ(Run({"--cabrillo", Program.File("sub/JA1ZZZ.sum"), LogPath}).Status, 0);
+}
+
+// The disk takes the work log's header but none of its records.
+class WorkLogRecordsFail : public NoPauseOps {
+  public:
+    FileHandle OpenFile(const char* path, FileAccess access) override {
+        FileHandle h = NoPauseOps::OpenFile(path, access);
+        if (std::string(path).ends_with("BELKO.$$$"))
+            WorkHandle = h;
+        return h;
+    }
+    int64_t WriteAt(FileHandle handle, const void* buffer, size_t length, int64_t offset) override {
+        if (handle == WorkHandle && offset >= 256)
+            return -1;
+        return NoPauseOps::WriteAt(handle, buffer, length, offset);
+    }
+    FileHandle WorkHandle = NoFile;
+};
+
+TEST_F(CliCabrilloTest, WorkLogThatCannotBeWrittenFailsTheRun) {
+    WorkLogRecordsFail failing;
+    ScopedFileOps use(&failing);
+    CliRun r = Run({"--keep-work-log", LogPath});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Could not update '" + Program.File("BELKO.$$$") + "'"), std::string::npos)
+        << r.Err;
 }
 
 TEST_F(CliCabrilloTest, CabrilloThatCannotBeWrittenFailsTheRun) {

@@ -16,9 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "logdata/FileLock.h"
+#include "support/Golden.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
-#include "support/Golden.h"
 #include "totalizer/Cli.h"
 
 namespace {
@@ -335,9 +336,34 @@ TEST_F(CliTest, AReportThatCannotBeWrittenFailsTheRun) {
         r.err.find("Error: '" + Program.File("JA1ZZZ.ana") + "' is read-only (fail to update).\n"),
         std::string::npos)
         << r.err;
-    EXPECT_TRUE(Program.Exists("JA1ZZZ.sum"));
+    EXPECT_NE(r.err.find("Error: The reports were not replaced: the reports of the previous run "
+                         "are kept.\n"),
+              std::string::npos)
+        << r.err;
+    // None of the set: the other three are not written either.
+    EXPECT_FALSE(Program.Exists("JA1ZZZ.txt"));
+    EXPECT_FALSE(Program.Exists("JA1ZZZ.sum"));
+    EXPECT_EQ(Program.Read("JA1ZZZ.ana"), "an older analysis\r\n");
     EXPECT_FALSE(r.out.empty());
     SetReadOnly(Program.File("JA1ZZZ.ana"), false);
+}
+
+TEST_F(CliTest, SecondRunInTheSameProgramFolderStopsAtOnce) {
+    // This test process plays the other run: it holds the program folder.
+    CFileLock other;
+    ASSERT_EQ(other.Lock(Program.File("KORVANT.lock"), true, true, 0), LockResult::Locked);
+    RunResult r = RunCli(Args({"--call", "JA1ZZZ", LogPath}), Scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: Another KORVANT is working in the program folder '" + Program.path() +
+                         "'.\nWait until it has finished (or close it), then try again.\n");
+    EXPECT_FALSE(Program.Exists("BELKO.$$$"));
+    EXPECT_FALSE(Program.Exists("JA1ZZZ.txt"));
+    // Once the folder is free, the run goes through and lets it go at its end.
+    other.Release();
+    r = RunCli(Args({"--call", "JA1ZZZ", LogPath}), Scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(other.Lock(Program.File("KORVANT.lock"), true, false, 0), LockResult::Locked);
 }
 
 TEST_F(CliTest, MissingPrefixTableIsWarnedAndTheRunGoesOn) {

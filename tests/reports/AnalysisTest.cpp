@@ -159,7 +159,7 @@ TEST_F(ReportsTest, CallsignTableRunsInBlocksOfTwoHundred) {
 
 TEST_F(ReportsTest, AnalysisThatCannotBeCreatedIsReported) {
     Contest.ReportPath[ReportAnalysis] = Dir.File("missing/JA1ZZZ.ana");
-    EXPECT_FALSE(WriteAnalysis(Contest));
+    EXPECT_FALSE(WriteAnalysisNow(Contest));
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + Dir.File("missing/JA1ZZZ.ana") + "'");
 }

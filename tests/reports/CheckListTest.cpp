@@ -39,7 +39,7 @@ TEST_F(CheckListTest, ThresholdOfTwoHundredCountsScoringQsos) {
     SysSet.CheckOver200 = 1;
     FillBand(0, 199, 3);
     FillBand(1, 200, 3);
-    EXPECT_EQ(WriteCheckList(Contest), CheckListResult::Written);
+    EXPECT_EQ(WriteCheckListNow(Contest), CheckListResult::Written);
     std::string text = Report(".chk");
     EXPECT_EQ(text.find("Check list 80m"), std::string::npos);
     EXPECT_EQ(text.rfind("Check list 40m (3 valid QSOs)\r\n", 0), 0u);
@@ -49,7 +49,7 @@ TEST_F(CheckListTest, WithoutTheThresholdEveryScoringBandIsListed) {
     FillBand(0, 1, 1);
     FillBand(2, 0, 0);
     FillBand(4, 5, 2);
-    EXPECT_EQ(WriteCheckList(Contest), CheckListResult::Written);
+    EXPECT_EQ(WriteCheckListNow(Contest), CheckListResult::Written);
     std::string text = Report(".chk");
     EXPECT_NE(text.find("Check list 80m (1 valid QSOs)\r\n"), std::string::npos);
     EXPECT_EQ(text.find("Check list 20m"), std::string::npos);
@@ -61,16 +61,23 @@ TEST_F(CheckListTest, NoQualifyingBandLeavesNoCheckList) {
     Dir.Write("JA1ZZZ.chk", "older list\r\n");
     SysSet.CheckOver200 = 1;
     FillBand(2, 150, 150);
-    EXPECT_EQ(WriteCheckList(Contest), CheckListResult::NotDue);
+    CReportFile f;
+    EXPECT_EQ(WriteCheckList(Contest, f), CheckListResult::NotDue);
+    EXPECT_FALSE(f.IsOpen());
+    // The pass removes the older list together with putting the new set in place.
+    Add(Qso{});
+    EXPECT_TRUE(Run());
     EXPECT_FALSE(Dir.Exists("JA1ZZZ.chk"));
+    EXPECT_TRUE(Dir.Exists("JA1ZZZ.sum"));
     EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_EQ(View.Calls, (std::vector<std::string>{"warnings", "open 4", "open 1", "open 2"}));
 }
 
 TEST_F(CheckListTest, ThreeCallsignsFillOneBlockOfFiftyRows) {
     Contest.BandQsos[3] = 4;
     for (const char* call : {"JA1ABC", "9A1A", "JA1AB", "ja1abc"})
         Contest.Multipliers[MultCalls][3].Add(call);
-    EXPECT_EQ(WriteCheckList(Contest), CheckListResult::Written);
+    EXPECT_EQ(WriteCheckListNow(Contest), CheckListResult::Written);
 
     std::string expected = "Check list 15m (4 valid QSOs)\r\n";
     expected += Row(1, {"9A1A"});
@@ -85,7 +92,7 @@ TEST_F(CheckListTest, ThreeCallsignsFillOneBlockOfFiftyRows) {
 
 TEST_F(CheckListTest, CallsignsRunDownColumnsInBlocksOf250) {
     FillBand(1, 251, 251);
-    EXPECT_EQ(WriteCheckList(Contest), CheckListResult::Written);
+    EXPECT_EQ(WriteCheckListNow(Contest), CheckListResult::Written);
     std::string text = Report(".chk");
 
     std::string expected = "Check list 40m (251 valid QSOs)\r\n";
@@ -108,14 +115,14 @@ TEST_F(CheckListTest, CallsignsRunDownColumnsInBlocksOf250) {
 TEST_F(CheckListTest, LongCallsignWidensItsColumn) {
     Contest.BandQsos[0] = 1;
     Contest.Multipliers[MultCalls][0].Add("KH0/JA1ABCDE/P");
-    EXPECT_EQ(WriteCheckList(Contest), CheckListResult::Written);
+    EXPECT_EQ(WriteCheckListNow(Contest), CheckListResult::Written);
     EXPECT_NE(Report(".chk").find("1    KH0/JA1ABCDE/P \r\n2    \r\n"), std::string::npos);
 }
 
 TEST_F(CheckListTest, CheckListThatCannotBeCreatedIsReported) {
     Contest.ReportPath[ReportCheckList] = Dir.File("missing/JA1ZZZ.chk");
     FillBand(0, 1, 1);
-    EXPECT_EQ(WriteCheckList(Contest), CheckListResult::Failed);
+    EXPECT_EQ(WriteCheckListNow(Contest), CheckListResult::Failed);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + Dir.File("missing/JA1ZZZ.chk") + "'");
 }

@@ -108,16 +108,36 @@ TEST_F(ReportFileTest, ReadOnlyTargetIsNotReplaced) {
     EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
 }
 
-TEST_F(ReportFileTest, FailedRenameIsReportedAndLeavesNoTemporaryFile) {
+TEST_F(ReportFileTest, FolderAtTheTargetIsFoundBeforeWriting) {
     std::filesystem::create_directory(Dir.File("r.txt"));
     CReportFile f;
-    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
-    f.Write("text\n");
-    EXPECT_FALSE(f.Commit());
+    EXPECT_FALSE(f.Create(Dir.File("r.txt")));
+    EXPECT_FALSE(f.IsOpen());
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + Dir.File("r.txt") + "'");
     EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
     EXPECT_TRUE(std::filesystem::is_directory(Dir.File("r.txt")));
+}
+
+TEST_F(ReportFileTest, FinishedReportWaitsForInstallOrGoesWithTheObject) {
+    Dir.Write("r.txt", "old");
+    {
+        CReportFile f;
+        ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+        f.Write("new\n");
+        ASSERT_TRUE(f.Finish());
+        EXPECT_EQ(Dir.Read("r.txt"), "old");
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
+    CReportFile f;
+    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+    f.Write("new\n");
+    ASSERT_TRUE(f.Finish());
+    EXPECT_TRUE(f.Install());
+    EXPECT_FALSE(f.Install());
+    EXPECT_EQ(Dir.Read("r.txt"), "new\r\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
+    EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
 TEST_F(ReportFileTest, FailedWriteKeepsThePreviousReport) {

@@ -11,6 +11,7 @@
 
 #include "logdata/FileOps.h"
 #include "logdata/LogFormat.h"
+#include "reports/Reports.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
@@ -122,6 +123,22 @@ protected:
     RecordingView View;
     CContest Contest;
 };
+
+// One report writer on its own, its report put in place at once (the pass
+// puts the four in place together).
+inline bool WriteSummaryNow(const CContest& contest) {
+    CReportFile f;
+    return WriteSummary(contest, f) && f.Install();
+}
+inline CheckListResult WriteCheckListNow(CContest& contest) {
+    CReportFile f;
+    CheckListResult result = WriteCheckList(contest, f);
+    return result == CheckListResult::Written && !f.Install() ? CheckListResult::Failed : result;
+}
+inline bool WriteAnalysisNow(const CContest& contest) {
+    CReportFile f;
+    return WriteAnalysis(contest, f) && f.Install();
+}
 
 // The text with every "\n" written as CR LF, as the reports are on disk.
 inline std::string Crlf(const std::string& text) {

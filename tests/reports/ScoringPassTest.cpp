@@ -2,8 +2,10 @@
 // text, the log sheet and the closing step through the view.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "ReportsFixture.h"
 #include "reports/Reports.h"
@@ -297,40 +299,78 @@ TEST_F(ReportsTest, ReadOnlyLogSheetIsLeftAsItWas) {
     EXPECT_FALSE(Dir.Exists("JA1ZZZ.sum"));
 }
 
-TEST_F(ReportsTest, ReportThatCannotBeWrittenIsReportedAndTheNextIsWritten) {
-    struct Row {
-        const char* Blocked;
-        std::vector<std::string> Viewers;
-    };
-    const Row rows[] = {
-        {".sum", {"warnings", "open 4", "open 3", "open 1"}},
-        {".chk", {"warnings", "open 4", "open 1", "open 2"}},
-        {".ana", {"warnings", "open 3", "open 1", "open 2"}},
-    };
-    Add(At(B20, 12, 0, "JA1ABC", "JA1"));
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.Blocked);
-        std::string blocked = std::string("JA1ZZZ") + row.Blocked;
-        // A folder in the report's place: the report cannot be put there.
-        std::filesystem::remove(Dir.File(blocked));
-        std::filesystem::create_directory(Dir.File(blocked));
+TEST_F(ReportsTest, ReportSetIsReplacedWholeOrNotAtAll) {
+    const char* const exts[] = {".txt", ".sum", ".chk", ".ana"};
+    for (const char* blocked : exts) {
+        SCOPED_TRACE(blocked);
+        // A complete set of an earlier pass.
+        WorkLog.SetEmpty();
+        Add(At(B20, 12, 0, "JA1ABC", "JA1"));
+        ASSERT_TRUE(Run());
+        std::map<std::string, std::string> before;
+        for (const char* ext : exts)
+            before[ext] = Report(ext);
+        const std::string warnings = Contest.WarningsText;
+
+        // The next pass has more to say, but one report cannot be put in
+        // place: a folder stands at its name.
+        Add(At(B40, 12, 5, "JA2XYZ", "JA2"));
+        const std::string target = Dir.File(std::string("JA1ZZZ") + blocked);
+        std::filesystem::remove(target);
+        std::filesystem::create_directory(target);
         View.Calls.clear();
         Boxes.Boxes.clear();
         EXPECT_FALSE(Run());
-        ASSERT_EQ(Boxes.Boxes.size(), 1u);
-        EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + Dir.File(blocked) + "'");
-        EXPECT_EQ(View.Calls, row.Viewers);
-        for (const char* ext : {".txt", ".sum", ".chk", ".ana"}) {
-            if (std::string(ext) != row.Blocked) {
-                EXPECT_FALSE(Dir.Read(std::string("JA1ZZZ") + ext).empty()) << ext;
+
+        ASSERT_GE(Boxes.Boxes.size(), 1u);
+        EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + target + "'");
+        for (const char* ext : exts) {
+            if (std::string(ext) != blocked) {
+                EXPECT_EQ(Report(ext), before[ext]) << ext;
             }
         }
-        std::filesystem::remove(Dir.File(blocked));
+        if (std::string(blocked) == ".txt") {
+            // Found out before anything was written: the pass did not run.
+            EXPECT_EQ(Boxes.Boxes.size(), 1u);
+            EXPECT_TRUE(View.Calls.empty());
+            EXPECT_EQ(Contest.WarningsText, warnings);
+        } else {
+            ASSERT_EQ(Boxes.Boxes.size(), 2u);
+            EXPECT_EQ(Boxes.Boxes[1].Text,
+                      "The reports were not replaced: the reports of the previous run are kept.");
+            // The pass itself ran; no viewer shows the previous set as new.
+            EXPECT_EQ(View.Calls, std::vector<std::string>{"warnings"});
+        }
+        std::filesystem::remove(target);
     }
     // No temporary file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(Dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos)
             << entry.path();
+}
+
+TEST_F(ReportsTest, TemporaryReportsOfAKilledRunAreRemoved) {
+    // What killed runs left: temporary reports of every kind, many of them.
+    for (int n = 0; n < 120; ++n)
+        for (const char* ext : {".txt", ".sum", ".chk", ".ana"})
+            Dir.Write("JA1ZZZ" + std::string(ext) + ".~" + std::to_string(n), "partial");
+    // Names that are not temporary reports of ours stay.
+    const char* const others[] = {"JA1ZZZ.txt.~", "JA1ZZZ.txt.~1a", "JA1ZZZ.log.~0",
+                                  "JR7XYZ.txt.~0", "notes.txt"};
+    for (const char* name : others)
+        Dir.Write(name, "kept");
+    Add(At(B20, 12, 0, "JA1ABC", "JA1"));
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::vector<std::string> expected = {"BELKO.$$$", "JA1ZZZ.txt", "JA1ZZZ.sum", "JA1ZZZ.chk",
+                                         "JA1ZZZ.ana"};
+    expected.insert(expected.end(), std::begin(others), std::end(others));
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST(StrTextTest, AppendsStopAtTheCapacity) {

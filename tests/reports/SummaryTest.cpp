@@ -88,7 +88,7 @@ TEST_F(ReportsTest, LargeNumbersWidenTheirColumns) {
     Contest.BandPoints[5] = 1234567;
     Contest.BandMultis[5] = 2;
     SysSet.Year = 2024;
-    ASSERT_TRUE(WriteSummary(Contest));
+    ASSERT_TRUE(WriteSummaryNow(Contest));
     std::string text = Dir.Read("wide.sum");
     EXPECT_NE(text.find("\r\nTotal       123456         1234567             2\r\n"),
               std::string::npos);
@@ -99,7 +99,7 @@ TEST_F(ReportsTest, ShiftJisStationTextsAreWrittenAsBytes) {
     Contest.ReportPath[ReportSummary] = Dir.File("sjis.sum");
     SysSet.Name = "\x8e\x52\x93\x63\x91\xbe\x98\x59"; // a name in Shift-JIS
     SysSet.Equipments = "\x83\x5c\x83\x74\x83\x67\r\n"; // the second bytes are '\' and 't'
-    ASSERT_TRUE(WriteSummary(Contest));
+    ASSERT_TRUE(WriteSummaryNow(Contest));
     std::string text = Dir.Read("sjis.sum");
     EXPECT_NE(text.find("\r\n\x8e\x52\x93\x63\x91\xbe\x98\x59\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n\x83\x5c\x83\x74\x83\x67\r\n\r\n\r\n[Comments"), std::string::npos);

@@ -2,10 +2,12 @@
 // from a user's log data file to the work log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "logdata/Country.h"
+#include "logdata/FileLock.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
@@ -145,6 +147,7 @@ class TotalizeTest : public ::testing::Test {
     }
     void TearDown() override {
         WorkLog.Close();
+        UnlockProgramFolder();
         ResetSettings();
     }
 
@@ -332,13 +335,130 @@ TEST_F(TotalizeTest, MissingLogIsReportedAndNothingElseHappens) {
     EXPECT_TRUE(View.Warnings.empty());
 }
 
-TEST_F(TotalizeTest, WorkLogThatCannotBeMadeIsReported) {
+TEST_F(TotalizeTest, ProgramFolderThatCannotTakeTheLockIsReported) {
     std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
     SetProgramFolder((Program.path() + "no-such-folder/").c_str());
     ASSERT_FALSE(Contest.Totalize(path.c_str()));
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_EQ(Boxes.Boxes[0].Text, "Cannot open '" + Program.path() + "no-such-folder/BELKO.$$$'.");
+    EXPECT_EQ(Boxes.Boxes[0].Text,
+              "Cannot open '" + Program.path() + "no-such-folder/KORVANT.lock'.");
     EXPECT_TRUE(View.Rows.empty());
+}
+
+TEST_F(TotalizeTest, FolderAtTheWorkLogsNameIsReported) {
+    std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
+    std::filesystem::create_directories(Program.File("BELKO.$$$/inside"));
+    ASSERT_FALSE(Contest.Totalize(path.c_str()));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "Cannot open '" + Program.File("BELKO.$$$") + "'.");
+    EXPECT_TRUE(View.Rows.empty());
+    EXPECT_FALSE(Program.Exists("JA1ZZZ.txt"));
+}
+
+TEST_F(TotalizeTest, WhateverStandsAtTheWorkLogsNameIsReplacedByANewWorkLog) {
+    std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
+    // Another log outside the program folder, which a link at the work log's
+    // name points to.
+    const std::string other =
+        LogBuilder().Add(Rtty("JA9OLD", 106, TimeOf(11, 0))).WriteTo(Logs.File("other.nvr"));
+    const std::string otherBytes = TempDir::ReadFile(other);
+    std::string random(5000, '\0');
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919u + 13u) % 251u);
+    const struct {
+        const char* name;
+        std::string content; // written at the name, or "link" for the link
+    } cases[] = {{"empty", ""},
+                 {"100 bytes", std::string(100, 'x')},
+                 {"random", random},
+                 {"link to another log", "link"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkLog.Close();
+        std::filesystem::remove(Program.File("BELKO.$$$"));
+        if (c.content == "link")
+            std::filesystem::create_symlink(other, Program.File("BELKO.$$$"));
+        else
+            Program.Write("BELKO.$$$", c.content);
+        Boxes.Boxes.clear();
+        ASSERT_TRUE(Contest.Totalize(path.c_str()));
+        EXPECT_TRUE(Boxes.Boxes.empty());
+        ASSERT_EQ(WorkLog.GetCount(), 1);
+        EXPECT_EQ(WorkRecords()[0].call(), "JA1AAA");
+        WorkLog.Close();
+        EXPECT_FALSE(std::filesystem::is_symlink(Program.File("BELKO.$$$")));
+        EXPECT_EQ(ReadLog(Program.File("BELKO.$$$")).Records.size(), 1u);
+        EXPECT_EQ(TempDir::ReadFile(other), otherBytes);
+    }
+}
+
+TEST_F(TotalizeTest, RunHoldsTheProgramFolderUntilItIsLetGo) {
+    std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    // A second run of the same program keeps the folder.
+    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    CFileLock other;
+    EXPECT_EQ(other.Lock(Program.File("KORVANT.lock"), true, false, 0), LockResult::Busy);
+    UnlockProgramFolder();
+    EXPECT_EQ(other.Lock(Program.File("KORVANT.lock"), true, false, 0), LockResult::Locked);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(TotalizeTest, RunInAProgramFolderThatAnotherRunHoldsStopsAtOnce) {
+    std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
+    const struct {
+        int language;
+        std::string text;
+    } cases[] = {
+        {1, "Another KORVANT is working in the program folder '" + Program.path() +
+                "'.\r\nWait until it has finished (or close it), then try again."},
+        {0, "別のKORVANTがプログラムフォルダ '" + Program.path() +
+                "' を使用中です.\r\n終了するのを待ってから, もう一度実行して下さい."},
+    };
+    CFileLock holder;
+    ASSERT_EQ(holder.Lock(Program.File("KORVANT.lock"), true, true, 0), LockResult::Locked);
+    for (const auto& c : cases) {
+        Language = c.language;
+        Boxes.Boxes.clear();
+        EXPECT_FALSE(Contest.Totalize(path.c_str()));
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Error);
+        EXPECT_EQ(Boxes.Boxes[0].Text, c.text);
+    }
+    EXPECT_FALSE(WorkLog.IsOpen());
+    EXPECT_FALSE(Program.Exists("BELKO.$$$"));
+    EXPECT_FALSE(Program.Exists("JA1ZZZ.txt"));
+    EXPECT_TRUE(View.Rows.empty());
+}
+
+TEST_F(TotalizeTest, OwnFilesAreKnownAsFilesAndByTheirPlace) {
+    std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
+    Program.Write("KORVANT.ini", "[Define]\r\nCall=JA1ZZZ\r\n");
+    std::filesystem::create_directory(Program.File("sub"));
+    std::filesystem::create_symlink(Program.File("KORVANT.ini"), Logs.File("settings-link"));
+    std::filesystem::create_hard_link(path, Logs.File("station-again.nvr"));
+    const struct {
+        std::string path;
+        bool own;
+    } cases[] = {
+        {Program.File("KORVANT.ini"), true},
+        {Logs.File("settings-link"), true},       // a link to it
+        {Program.File("sub/../BELKO.$$$"), true}, // not there yet
+        {Program.File("KORVANT.lock"), true},
+        {Program.File("ARRL.DX"), true},
+        {Program.File("JA1ZZZ.txt"), true},
+        {Program.File("JA1ZZZ.chk"), true},
+        {Program.File("sub/../JA1ZZZ.ana"), true},
+        {path, true},
+        {Logs.File("station-again.nvr"), true}, // another name of the log
+        {Program.File("JA1ZZZ.log"), false},
+        {Program.File("sub/JA1ZZZ.sum"), false},
+        {Logs.File("JA1ZZZ.sum"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(IsOwnFile(c.path, path), c.own);
+    }
 }
 
 } // namespace

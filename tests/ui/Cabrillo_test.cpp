@@ -127,7 +127,11 @@ TEST_F(CabrilloWindowTest, SaveNeverReplacesTheLogOrTheWorkLog) {
     Start();
     Load({Qso("DL1AAA", 0)});
     const std::string log = Dir.Read("station.nvr");
-    for (const char* name : {"station.nvr", "BELKO.$$$"}) {
+    const std::string summary = Dir.Read("JA1ABC.sum");
+    // The log, the work log and the program's own files, a check list that
+    // is not due this time included.
+    for (const char* name :
+         {"station.nvr", "BELKO.$$$", "KORVANT.ini", "JA1ABC.sum", "JA1ABC.chk", "ARRL.DX"}) {
         SCOPED_TRACE(name);
         Boxes.Boxes.clear();
         Wnd->SetCabrilloFileChooser(
@@ -137,6 +141,8 @@ TEST_F(CabrilloWindowTest, SaveNeverReplacesTheLogOrTheWorkLog) {
         EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Error);
     }
     EXPECT_EQ(Dir.Read("station.nvr"), log);
+    EXPECT_EQ(Dir.Read("JA1ABC.sum"), summary);
+    EXPECT_FALSE(Dir.Exists("JA1ABC.chk"));
     EXPECT_EQ(WorkLog.GetCount(), 1);
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "WindowTest.h"
+#include "logdata/FileLock.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
@@ -650,8 +651,12 @@ TEST_F(MainWndTest, ClosingDeletesTheWorkLogAndWritesTheSettings) {
     ASSERT_TRUE(Dir.Exists("BELKO.$$$"));
     QPointer<TFileEdit> viewer = Wnd->ReportViewer(ReportSummary);
     ASSERT_FALSE(viewer.isNull());
+    // The window holds the program folder from its first run until it closes.
+    CFileLock other;
+    EXPECT_EQ(other.Lock(Dir.File("KORVANT.lock"), true, false, 0), LockResult::Busy);
 
     EXPECT_TRUE(Wnd->close());
+    EXPECT_EQ(other.Lock(Dir.File("KORVANT.lock"), true, false, 0), LockResult::Locked);
     EXPECT_FALSE(WorkLog.IsOpen());
     EXPECT_FALSE(Dir.Exists("BELKO.$$$"));
     EXPECT_TRUE(viewer.isNull());
