@@ -49,9 +49,6 @@ const char* const CliUsage =
 
 namespace {
 
-// The longest program folder the settings can hold, separator included.
-constexpr size_t MaxFolderLength = 128;
-
 std::string LfLineEnds(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -300,15 +297,12 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     std::string folder = ResolveFolder(opt.HasFolder ? opt.Folder : defaultFolder);
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    // A longer folder would be cut by the settings and the files would land elsewhere.
-    if (folder.size() > MaxFolderLength)
-        return UsageError(err, "the program folder path is longer than " +
-                                   std::to_string(MaxFolderLength) + " bytes: " + folder);
-
     // Start-up as the desktop program makes it: language from the locale, the
-    // program folder, the settings' start values, then the settings file.
+    // program folder, the settings' start values, then the settings file. A
+    // folder too long for any file path in it is refused, never cut.
     Language = LanguageFromLocale();
-    SetProgramFolder(folder.c_str());
+    if (!SetProgramFolder(folder.c_str()))
+        return UsageError(err, "the program folder path is too long for the system: " + folder);
     ResetSettings();
     LoadSettings();
     if (opt.Language >= 0)
