@@ -304,6 +304,12 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (!SetProgramFolder(folder.c_str()))
         return UsageError(err, "the program folder path is too long for the system: " + folder);
     ResetSettings();
+    // A settings file that cannot be read is told on standard error, in the
+    // language asked for when one is.
+    StreamPresenter presenter(err);
+    PresenterGuard presenterGuard(&presenter);
+    if (opt.Language >= 0)
+        Language = opt.Language;
     LoadSettings();
     if (opt.Language >= 0)
         Language = opt.Language;
@@ -337,8 +343,6 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         (SameFile(opt.Cabrillo, opt.LogFile) || SameFile(opt.Cabrillo, WorkLogPath())))
         return UsageError(err, "the Cabrillo FILE must not be LOGFILE or the work log");
 
-    StreamPresenter presenter(err);
-    PresenterGuard presenterGuard(&presenter);
     DxccTable.LoadTable((std::string(ProgramFolder) + "ARRL.DX").c_str());
 
     CContest contest;
