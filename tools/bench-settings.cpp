@@ -28,8 +28,9 @@ int Make(const char* folder, long megabytes) {
     for (long section = 0; written < target; ++section) {
         written += std::fprintf(out, "[Station log %ld]\r\n", section);
         for (int key = 0; key < 20 && written < target; ++key)
-            written += std::fprintf(out, "Entry%d=QSO with JA%ldABC on 7 MHz, RST 599, no remark\r\n",
-                                    key, section % 10);
+            written +=
+                std::fprintf(out, "Entry%d=QSO with JA%ldABC on 7 MHz, RST 599, no remark\r\n", key,
+                             section % 10);
     }
     std::fprintf(out, "[Language]\r\nEnglish=1\r\n[Folder]\r\nLog=/home/ja1zzz/logs/\r\n"
                       "[Define]\r\nCall=JA1ZZZ\r\nClass=Single-Op.\r\nName=Bench Station\r\n"
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--make") == 0)
         return Make(argv[2], std::atol(argv[3]));
     if (argc != 3 || (std::strcmp(argv[1], "load") != 0 && std::strcmp(argv[1], "save") != 0)) {
-        std::fprintf(stderr, "usage: bench-settings --make FOLDER MEGABYTES | load FOLDER | save FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: bench-settings --make FOLDER MEGABYTES | load FOLDER | save FOLDER\n");
         return 2;
     }
     Language = 1;

@@ -37,7 +37,9 @@ class CIniFile {
 
     // False when the file is there but could not be read; ReadFailure and
     // ReadError say why (as OpenRegularFile gives it).
-    bool Readable() const { return Failure == OpenFailure::None || Failure == OpenFailure::Missing; }
+    bool Readable() const {
+        return Failure == OpenFailure::None || Failure == OpenFailure::Missing;
+    }
     OpenFailure ReadFailure() const { return Failure; }
     int ReadError() const { return Error; }
 

@@ -13,7 +13,7 @@
 // with the terminator), so a deep folder is never cut.
 extern char ProgramFolder[PathBufferSize]; // the program's own folder, ends with '/'
 extern char LogFolder[PathBufferSize];     // folder of the last opened log data file
-extern int32_t Language;        // 0 = Japanese, otherwise English
+extern int32_t Language;                   // 0 = Japanese, otherwise English
 
 struct SYSSET {
     int32_t CheckOver200 = 1; // check list: only bands with 200 or more scoring QSOs

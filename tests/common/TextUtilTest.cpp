@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -283,7 +283,8 @@ TEST(TextUtil, OpenRegularFile) {
     } rows[] = {
         {"a.txt", true, OpenFailure::None, "", ""},
         {"link", false, OpenFailure::None, "", ""},
-        {"link", true, OpenFailure::SymbolicLink, "it is a symbolic link", "シンボリックリンクです"},
+        {"link", true, OpenFailure::SymbolicLink, "it is a symbolic link",
+         "シンボリックリンクです"},
         {"fifo", false, OpenFailure::NotRegular, "it is not a regular file",
          "通常のファイルではありません"},
         {"", false, OpenFailure::Folder, "it is a folder", "フォルダです"},

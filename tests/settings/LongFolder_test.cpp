@@ -34,7 +34,8 @@ TEST(LongFolder, CommandLineRunWorksInADeepProgramFolder) {
     TempDir::WriteFile(log, TempDir::ReadFile(KORVANT_SOURCE_DIR "/samples/sample.nvr"));
 
     std::ostringstream out, err;
-    const int status = RunCli({"--folder", program, "--language", "en", log}, "/nonexistent/", out, err);
+    const int status =
+        RunCli({"--folder", program, "--language", "en", log}, "/nonexistent/", out, err);
     EXPECT_EQ(status, 0) << err.str();
     EXPECT_EQ(err.str().find("was not found"), std::string::npos) << err.str();
     EXPECT_EQ(err.str().find("Cannot"), std::string::npos) << err.str();

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SettingsFixture.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
-#include "SettingsFixture.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ TEST_F(SettingsTest, LoadReadsWhatIsThereAndKeepsTheRest) {
     Language = 0;
     SysSet.Name = "kept";
     LoadSettings();
-    EXPECT_EQ(Language, 5); // any value but 0 means English
+    EXPECT_EQ(Language, 5);                                   // any value but 0 means English
     EXPECT_EQ(std::string(LogFolder), std::string(300, 'f')); // whole, not cut
     EXPECT_EQ(SysSet.Call, "JA1ABC");
     EXPECT_EQ(SysSet.Name, "kept");
@@ -245,8 +245,9 @@ TEST_F(SettingsTest, LongFoldersWork) {
     std::strcpy(LogFolder, logFolder.c_str());
     SysSet.Call = "JA1ABC";
     ASSERT_TRUE(SaveSettings());
-    EXPECT_NE(Dir.Read(deep.substr(Dir.path().size()) + "KORVANT.ini").find("Log=" + logFolder + "\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Dir.Read(deep.substr(Dir.path().size()) + "KORVANT.ini").find("Log=" + logFolder + "\r\n"),
+        std::string::npos);
 
     ResetSettings();
     EXPECT_TRUE(LoadSettings());
