@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SysSet.Equipments = SysSet.Equipments + "\r\nadded line\t\\";
     SaveSettings();
     ini.WriteString(section.c_str(), key.c_str(), first);
+    ini.Save();
     ResetSettings();
     LoadSettings();
     return 0;

@@ -16,6 +16,11 @@
 #
 # Goals: the 1,000,000-record log within 4 times cat and under 64 MiB plus its
 # sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
+#
+# Then the settings file: a 10 MB KORVANT.ini (made once in BUILD/bench/settings/)
+# loaded as at start-up, and loaded and saved as a whole run of the program
+# does it, beside cat of the same file. Goal: each within 0.25 s and under
+# 64 MiB (the file is read and split once per load and once per save).
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -94,5 +99,39 @@ for name in log-10k log-100k log-1m realistic-200k; do
             }
             if (status != 0) goal = goal " (korvant-cli exit status " status ")"
             printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", name " (" records ")", k, c, ratio, mib, goal
+        }'
+done
+
+# The settings file on a large file.
+SETTINGS_TOOL=$BUILD/bench-settings
+if [ ! -x "$SETTINGS_TOOL" ]; then
+    echo "bench: $SETTINGS_TOOL is missing (build first: make build); settings not timed" >&2
+    exit 0
+fi
+SETTINGS=$BENCH/settings
+mkdir -p "$SETTINGS"
+if [ ! -s "$SETTINGS/KORVANT.ini" ] || [ "$(cat "$SETTINGS/made" 2>/dev/null)" != 10 ]; then
+    echo "bench: making $SETTINGS/KORVANT.ini (10 MB)" >&2
+    "$SETTINGS_TOOL" --make "$SETTINGS" 10
+    echo 10 > "$SETTINGS/made"
+fi
+echo
+printf '%-30s %10s %10s %8s %12s  %s\n' "settings file" "korvant s" "cat s" "ratio" "peak MiB" "goal"
+for mode in load save; do
+    result=$("$RUNNER" --runs "$RUNS" \
+        -- "$SETTINGS_TOOL" "$mode" "$SETTINGS" \
+        -- cat "$SETTINGS/KORVANT.ini")
+    bytes=$(wc -c < "$SETTINGS/KORVANT.ini")
+    echo "$result" | awk -v name="$mode" -v bytes="$bytes" '
+        NR == 1 { k = $1; rss = $4; status = $5 }
+        NR == 2 { c = $1 }
+        END {
+            ratio = c > 0 ? k / c : 0
+            mib = rss / 1024
+            goal = sprintf("under 0.25 s: %s, memory <= 64 MiB: %s",
+                           k < 0.25 ? "met" : "MISSED", mib <= 64 ? "met" : "MISSED")
+            if (status != 0) goal = goal " (bench-settings exit status " status ")"
+            printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n",
+                   "KORVANT.ini " name " (" int(bytes / 1048576) " MB)", k, c, ratio, mib, goal
         }'
 done

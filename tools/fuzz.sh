@@ -1,30 +1,57 @@
 #!/bin/sh
 # Builds the fuzz harnesses (fuzz/) with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-fuzz/ and runs each of them for a set
-# time on a corpus seeded from the test fixtures.
+# UndefinedBehaviorSanitizer into a folder of their own and runs each of them
+# for a set time on a corpus seeded from the test fixtures.
 #
-#   sh tools/fuzz.sh            each harness FUZZ_SECONDS (default 60) seconds (make fuzz)
-#   sh tools/fuzz.sh --smoke    each harness FUZZ_SMOKE_SECONDS (default 10) seconds (make test)
+#   sh tools/fuzz.sh            each harness FUZZ_SECONDS (default 60) seconds (make fuzz),
+#                               in build-fuzz/
+#   sh tools/fuzz.sh --smoke    each harness FUZZ_SMOKE_SECONDS (default 10) seconds (make test),
+#                               in build-fuzz-smoke/
 #   sh tools/fuzz.sh NAME...    only the harnesses named (logfile country ini classify)
+#   sh tools/fuzz.sh [--smoke] --folder   prints the folder that run would use
 #
-# The harnesses run side by side. The corpus grows in build-fuzz/corpus/NAME/
+# FUZZ_BUILD names another folder. The smoke test and make fuzz each keep
+# their own folder, so they can run at the same time without mixing builds,
+# logs or crashes; a second run on a folder in use is refused (status 1)
+# rather than sharing it.
+#
+# The harnesses run side by side. The corpus grows in FOLDER/corpus/NAME/
 # from one run to the next; an input that crashes a harness is kept in
-# build-fuzz/crashes/ and the script ends with status 1. Status 77: clang or
+# FOLDER/crashes/ and the script ends with status 1. Status 77: clang or
 # its fuzzer library is missing (make deps installs them).
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-OUT=${FUZZ_BUILD:-$ROOT/build-fuzz}
+SMOKE=no
+PRINT_FOLDER=no
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 NAMES=""
 for arg in "$@"; do
     case $arg in
-        --smoke) SECONDS_EACH=${FUZZ_SMOKE_SECONDS:-10} ;;
+        --smoke) SMOKE=yes; SECONDS_EACH=${FUZZ_SMOKE_SECONDS:-10} ;;
+        --folder) PRINT_FOLDER=yes ;;
         logfile|country|ini|classify) NAMES="$NAMES $arg" ;;
-        *) echo "usage: sh tools/fuzz.sh [--smoke] [logfile|country|ini|classify]..." >&2; exit 2 ;;
+        *) echo "usage: sh tools/fuzz.sh [--smoke] [--folder] [logfile|country|ini|classify]..." >&2; exit 2 ;;
     esac
 done
 [ -n "$NAMES" ] || NAMES="logfile country ini classify"
+if [ $SMOKE = yes ]; then
+    OUT=${FUZZ_BUILD:-$ROOT/build-fuzz-smoke}
+else
+    OUT=${FUZZ_BUILD:-$ROOT/build-fuzz}
+fi
+if [ $PRINT_FOLDER = yes ]; then
+    echo "$OUT"
+    exit 0
+fi
+
+# One run at a time in a folder: the lock lasts as long as this shell.
+mkdir -p "$OUT"
+exec 9>"$OUT/.lock"
+if ! flock -n 9; then
+    echo "fuzz: another fuzz run is using $OUT; not started" >&2
+    exit 1
+fi
 
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "fuzz: clang++ is missing (make deps installs clang and libclang-rt-dev)" >&2

@@ -1,8 +1,11 @@
-// korvant-prefixes COUNTRY_FILE OUTPUT
+// korvant-prefixes [--force] COUNTRY_FILE OUTPUT
 //
 // Makes the DXCC prefix table ARRL.DX from a country file (cty.dat format).
 // Problems with the country file and the exact callsigns that found no room
 // are told on standard error; the table is written only when complete.
+// A country file that looks cut short (it ends inside an entity, or holds far
+// fewer entities than a country file does) makes no table unless --force is
+// given: the old table stays.
 // Exit status: 0 when the table was written, 1 when it could not be made,
 // 2 for a wrong command line.
 #include <sys/stat.h>
@@ -32,13 +35,23 @@ std::string BaseName(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: korvant-prefixes COUNTRY_FILE OUTPUT\n"
-                             "Makes the DXCC prefix table (ARRL.DX) from a country file in the cty.dat format.\n");
+    bool force = false;
+    std::vector<const char*> names;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--force") {
+            force = true;
+        } else {
+            names.push_back(argv[i]);
+        }
+    }
+    if (names.size() != 2) {
+        std::fprintf(stderr, "usage: korvant-prefixes [--force] COUNTRY_FILE OUTPUT\n"
+                             "Makes the DXCC prefix table (ARRL.DX) from a country file in the cty.dat format.\n"
+                             "--force writes the table also from a country file that looks cut short.\n");
         return 2;
     }
-    const char* source = argv[1];
-    const char* output = argv[2];
+    const char* source = names[0];
+    const char* output = names[1];
 
     COUNTRYFILE file;
     std::string error;
@@ -49,6 +62,16 @@ int main(int argc, char** argv) {
     if (!read) {
         std::fprintf(stderr, "korvant-prefixes: %s: %s; no table written\n", source, error.c_str());
         return 1;
+    }
+    std::string incomplete;
+    if (!LooksComplete(file, incomplete)) {
+        if (!force) {
+            std::fprintf(stderr, "korvant-prefixes: %s: %s; no table written (--force writes it anyway)\n",
+                         source, incomplete.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "korvant-prefixes: %s: %s; written all the same (--force)\n", source,
+                     incomplete.c_str());
     }
     const CCountryRule rule(file);
     for (const std::string& conflict : rule.Conflicts()) {

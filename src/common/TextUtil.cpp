@@ -1,9 +1,12 @@
 #include "common/TextUtil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,20 +199,93 @@ const char* ClipToDelimiter(char* dst, const char* src, char delimiter, int n) {
 }
 
 bool FileExists(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
     // A folder opens for reading here too, but it is no file.
     struct stat st;
-    bool file = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
-    std::fclose(f);
+    bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
     return file;
 }
 
 void FolderOf(char* dst, const char* path) {
     const char* slash = std::strrchr(path, '/');
     int len = slash ? int(slash - path + 1) : 0;
-    CopyText(dst, path, len < 128 ? len : 128);
+    CopyText(dst, path, len < MaxPathBytes ? len : MaxPathBytes);
+}
+
+OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
+    OPENEDFILE opened;
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0);
+    int fd = open(path, flags);
+    if (fd < 0) {
+        int error = errno;
+        struct stat st;
+        if (error == ENOENT)
+            opened.Failure = OpenFailure::Missing;
+        else if (noLinks && lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
+            opened.Failure = OpenFailure::SymbolicLink;
+        else if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+            opened.Failure = OpenFailure::Folder;
+        else
+            opened.Failure = OpenFailure::Other;
+        opened.Error = error;
+        return opened;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        opened.Failure = OpenFailure::Other;
+        opened.Error = errno;
+        close(fd);
+        return opened;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        opened.Failure = S_ISDIR(st.st_mode) ? OpenFailure::Folder : OpenFailure::NotRegular;
+        close(fd);
+        return opened;
+    }
+    // Reads of a regular file do not block; the flag is dropped all the same.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    opened.Fd = fd;
+    return opened;
+}
+
+bool ReadWholeFile(int fd, std::string& bytes) {
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes.append(buffer, size_t(n));
+    }
+}
+
+std::string OpenFailureText(OpenFailure failure, int error, bool english) {
+    switch (failure) {
+    case OpenFailure::None:
+        return std::string();
+    case OpenFailure::Missing:
+        return english ? "it does not exist" : "ファイルがありません";
+    case OpenFailure::Folder:
+        return english ? "it is a folder" : "フォルダです";
+    case OpenFailure::SymbolicLink:
+        return english ? "it is a symbolic link" : "シンボリックリンクです";
+    case OpenFailure::NotRegular:
+        return english ? "it is not a regular file" : "通常のファイルではありません";
+    case OpenFailure::Other:
+        break;
+    }
+    if (error == EACCES || error == EPERM)
+        return english ? "permission denied" : "読み取りの権限がありません";
+    return english ? std::string(std::strerror(error))
+                   : std::string("読み取りエラー: ") + std::strerror(error);
 }
 
 const char* ExtensionOf(const char* path) {

@@ -6,6 +6,7 @@
 // counts. File names are POSIX paths: '/' is the only folder separator.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,12 +57,41 @@ char* SplitToken(char* text, char delimiter, char** rest);
 // Returns the position after the ending delimiter, or nullptr when src ended first.
 const char* ClipToDelimiter(char* dst, const char* src, char delimiter, int n);
 
-// True when the file can be opened for reading.
+// The longest path the system's file calls take, in bytes (without the
+// terminator); a buffer of PathBufferSize bytes holds any of them.
+constexpr int MaxPathBytes = PATH_MAX - 1;
+constexpr int PathBufferSize = PATH_MAX;
+
+// True when the file can be opened for reading and is not a folder. The test
+// never waits: a FIFO without a writer does not hang it.
 bool FileExists(const char* path);
 
-// The folder part of path up to and including its last '/', at most 128 bytes;
-// the empty text for a bare file name. dst holds at least 129 bytes.
+// The folder part of path up to and including its last '/', whole (at most
+// MaxPathBytes bytes); the empty text for a bare file name. dst holds at least
+// PathBufferSize bytes.
 void FolderOf(char* dst, const char* path);
+
+// Why a file could not be opened for reading as a regular file.
+enum class OpenFailure { None, Missing, Folder, SymbolicLink, NotRegular, Other };
+
+struct OPENEDFILE {
+    int Fd = -1; // the open file, -1 when it could not be opened
+    OpenFailure Failure = OpenFailure::None;
+    int Error = 0; // errno of an OpenFailure::Other
+};
+
+// Opens path for reading when it is a regular file. The open never waits (a
+// FIFO or a device is refused, not read); with noLinks a symbolic link is
+// refused too. The caller closes Fd.
+OPENEDFILE OpenRegularFile(const char* path, bool noLinks);
+
+// Reads the rest of an open file into bytes; false on a read error (errno set).
+bool ReadWholeFile(int fd, std::string& bytes);
+
+// The reason of a failed OpenRegularFile or read, as a short phrase in English
+// or Japanese: "it is a folder", "it is not a regular file", ... For
+// OpenFailure::Other the system's text of Error.
+std::string OpenFailureText(OpenFailure failure, int error, bool english);
 
 // The part after the last '.' of the path, searched from the end down to the
 // second byte; the empty text when there is none. Separators are not looked at.

@@ -1,6 +1,9 @@
 #include "logdata/Country.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -103,30 +106,90 @@ void CCountry::ClearTable() {
     entityCount = 0;
 }
 
+namespace {
+
+// The warning of a table that cannot be used: why, then what it means.
+void WarnNoTable(const std::string& englishWhy, const std::string& japaneseWhy) {
+    if (Language) {
+        WarningBox("%s\r\n\r\nYou cannot use a re-creating DX entity function.\r\n"
+                   "This is not a problem if you do not need it",
+                   englishWhy.c_str());
+    } else {
+        WarningBox("%s\r\n\r\nDXエンティティの再構築機能は使用できません.", japaneseWhy.c_str());
+    }
+}
+
+void WarnCannotRead(OpenFailure failure, int error) {
+    WarnNoTable("'ARRL.DX' cannot be read: " + OpenFailureText(failure, error, true) + ".",
+                "'ARRL.DX'を読めません: " + OpenFailureText(failure, error, false) + ".");
+}
+
+} // namespace
+
 void CCountry::LoadTable(const char* path) {
     ClearTable();
-    // A folder of that name opens for reading too, but holds no table.
-    std::FILE* file = FileExists(path) ? std::fopen(path, "rb") : nullptr;
+    // Only a regular file is read, and the open never waits: a FIFO or a
+    // device would hang the start-up.
+    const OPENEDFILE opened = OpenRegularFile(path, false);
+    std::FILE* file = opened.Fd >= 0 ? fdopen(opened.Fd, "rb") : nullptr;
     if (!file) {
-        if (Language) {
-            WarningBox("%s", "'ARRL.DX' was not found.\r\n\r\nYou cannot use a re-creating DX "
-                             "entity function.\r\nThis is not a problem if you do not need it");
-        } else {
-            WarningBox("%s", "'ARRL.DX'が見つかりません.\r\n\r\n"
-                             "DXエンティティの再構築機能は使用できません.");
-        }
+        if (opened.Failure == OpenFailure::Missing)
+            WarnNoTable("'ARRL.DX' was not found.", "'ARRL.DX'が見つかりません.");
+        else
+            WarnCannotRead(opened.Failure, opened.Failure == OpenFailure::None ? errno : opened.Error);
+        if (opened.Fd >= 0)
+            close(opened.Fd);
         return;
     }
     char line[MaxLineBytes + 1];
-    while (entityCount < MaxEntities && std::fgets(line, sizeof line, file)) {
-        if (line[0] == '$') break;
+    bool ended = false; // a '$' line or the end of the file
+    while (entityCount < MaxEntities) {
+        if (!std::fgets(line, sizeof line, file) || line[0] == '$') {
+            ended = true;
+            break;
+        }
         CutAtLineEnd(line);
         RemoveTabs(line);
         if (line[0] == '!') continue;
         AddEntry(line);
     }
+    // The table is full: the lines that would still have been entries are
+    // counted for the warning.
+    int leftOver = 0;
+    while (!ended && std::fgets(line, sizeof line, file) && line[0] != '$') {
+        CutAtLineEnd(line);
+        RemoveTabs(line);
+        if (line[0] != '!') ++leftOver;
+    }
+    const bool readError = std::ferror(file) != 0;
+    const int error = errno;
     std::fclose(file);
     BuildIndex();
+
+    // The entries read so far stay; a table that gives nothing, or not all
+    // of the file, is told rather than left silent.
+    if (readError)
+        WarnCannotRead(OpenFailure::Other, error);
+    if (entityCount == 0) {
+        if (Language) {
+            WarningBox("%s", "'ARRL.DX' holds no DXCC entry: every DX QSO stays \"DXCC Unknown\"."
+                             "\r\n\r\nThe file is empty, holds only comments, is no text file, "
+                             "or its lines do not end with LF or CR LF.");
+        } else {
+            WarningBox("%s", "'ARRL.DX'にエントリがありません: DXの交信はすべて\"DXCC Unknown\"に"
+                             "なります.\r\n\r\nファイルが空か, コメントだけか, テキストファイルでないか, "
+                             "行末がLFまたはCR LFではありません.");
+        }
+    } else if (leftOver > 0) {
+        if (Language) {
+            WarningBox("'ARRL.DX' holds more entries than the %d a table takes: the last %d "
+                       "lines are not read.",
+                       MaxEntities, leftOver);
+        } else {
+            WarningBox("'ARRL.DX'のエントリが上限の%dを超えています: 最後の%d行は読み込まれません.",
+                       MaxEntities, leftOver);
+        }
+    }
 }
 
 void CCountry::AddEntry(char* line) {

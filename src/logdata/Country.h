@@ -29,8 +29,11 @@ public:
     CCountry(const CCountry&) = delete;
     CCountry& operator=(const CCountry&) = delete;
 
-    // Empties the table, then reads the file. A file that cannot be opened
-    // leaves the table empty and shows a warning.
+    // Empties the table, then reads the file (lines end with LF or CR LF; a
+    // CR alone ends no line). A file that is missing or cannot be read (a
+    // folder, a FIFO, no permission) leaves the table empty and shows a
+    // warning; so does a file that gives no entry, and one with entry lines
+    // left over when the table is full (with their number).
     void LoadTable(const char* path);
     void ClearTable();
     int GetEntityCount() const { return entityCount; }

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <tuple>
+
+#include "common/TextUtil.h"
 
 namespace {
 
@@ -123,6 +123,8 @@ bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& err
 
     int lineNumber = 0;
     size_t start = 0;
+    // Whether the last line that was not blank ended an entity with ';'.
+    bool lastEndedEntity = false;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
@@ -130,6 +132,7 @@ bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& err
         start = end + 1;
         ++lineNumber;
         if (IsBlankText(line)) continue;
+        lastEndedEntity = false;
 
         if (line.find(':') != std::string_view::npos) {
             if (state == State::Items) {
@@ -194,6 +197,7 @@ bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& err
             if (c == ';') {
                 if (state == State::Items) finish();
                 state = State::Header;
+                lastEndedEntity = true;
                 if (i + 1 < line.size() && !IsBlankText(line.substr(i + 1))) {
                     file.Warnings.push_back(AtLine(lineNumber) + "text after ';': ignored");
                 }
@@ -206,6 +210,7 @@ bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& err
                                 "\" is not ended by ';' (is the file cut short?)");
         finish();
     }
+    file.EndsInsideEntity = !lastEndedEntity;
     if (file.Entities.empty()) {
         error = "no entity with prefixes found: not a country file?";
         return false;
@@ -215,18 +220,43 @@ bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& err
 }
 
 bool ReadCountryFile(const char* path, COUNTRYFILE& file, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::string("cannot read '") + path + "': " + std::strerror(errno);
+    file = COUNTRYFILE{};
+    const OPENEDFILE opened = OpenRegularFile(path, false);
+    if (opened.Fd < 0) {
+        if (opened.Failure == OpenFailure::Folder)
+            error = std::string("'") + path + "' is a folder, not a country file";
+        else if (opened.Failure == OpenFailure::NotRegular)
+            error = std::string("cannot read '") + path + "': it is not a regular file";
+        else
+            error = std::string("cannot read '") + path + "': " +
+                    std::strerror(opened.Failure == OpenFailure::Missing ? ENOENT : opened.Error);
         return false;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        error = std::string("cannot read '") + path + "'";
+    std::string bytes;
+    const bool read = ReadWholeFile(opened.Fd, bytes);
+    const int readError = errno;
+    close(opened.Fd);
+    if (!read) {
+        error = std::string("cannot read '") + path + "': " + std::strerror(readError);
         return false;
     }
-    return ParseCountryFile(bytes.str(), file, error);
+    return ParseCountryFile(bytes, file, error);
+}
+
+bool LooksComplete(const COUNTRYFILE& file, std::string& reason) {
+    if (file.EndsInsideEntity) {
+        reason = "the file ends inside an entity (is it cut short?)";
+        return false;
+    }
+    const auto dxcc = std::count_if(file.Entities.begin(), file.Entities.end(),
+                                    [](const CTYENTITY& entity) { return entity.IsDxcc(); });
+    if (dxcc < MinCountryFileEntities) {
+        reason = "only " + std::to_string(dxcc) + " DXCC entities, where a country file holds " +
+                 "some 340 (at least " + std::to_string(MinCountryFileEntities) +
+                 " are expected; is the file cut short?)";
+        return false;
+    }
+    return true;
 }
 
 void FileNonDxccParts(COUNTRYFILE& file) {

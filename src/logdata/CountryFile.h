@@ -47,13 +47,26 @@ struct COUNTRYFILE {
     // Problems met while reading (line numbers included); the file was still
     // read as far as it made sense.
     std::vector<std::string> Warnings;
+    // The text ends inside an entity: in its header or its list before the
+    // ';' that ends it. A whole country file ends with an entity's ';'.
+    bool EndsInsideEntity = false;
 };
 
 // Reads a country file from its text. Returns false (and the reason in error)
 // only when nothing usable was found; every lesser problem becomes a warning.
 bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& error);
-// The same from a file.
+// The same from a file. Only a regular file is read, and the open never waits
+// (a FIFO is refused); a folder is told as such.
 bool ReadCountryFile(const char* path, COUNTRYFILE& file, std::string& error);
+
+// A country file lists every DXCC entity, some 340; one with fewer than this
+// many is taken for a part of one.
+constexpr int MinCountryFileEntities = 300;
+
+// True when the file read looks whole: it does not end inside an entity and
+// holds at least MinCountryFileEntities DXCC entities. Otherwise reason says
+// what is wrong (a table made from it would lack entities).
+bool LooksComplete(const COUNTRYFILE& file, std::string& reason);
 
 // Files every '*' part under the DXCC entity it belongs to (sets FiledUnder):
 //  1. the DXCC entity that lists most of the part's own prefixes and exact

@@ -8,24 +8,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "common/MsgBox.h"
 
 namespace {
 
-// One line of the file: its text and its own line end ("\r\n", "\n", "\r" or
-// none for a last line without one).
-struct IniLine {
-    std::string Text;
-    std::string End;
-};
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b]))
         ++b;
@@ -34,7 +26,7 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool SameName(const std::string& a, const char* b) {
+bool SameName(std::string_view a, const char* b) {
     size_t n = std::strlen(b);
     if (a.size() != n)
         return false;
@@ -51,53 +43,22 @@ bool SameName(const std::string& a, const char* b) {
     return true;
 }
 
-// Reads the whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    bytes.clear();
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-std::vector<IniLine> SplitLines(const std::string& bytes) {
-    std::vector<IniLine> lines;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t e = bytes.find_first_of("\r\n", i);
-        if (e == std::string::npos) {
-            lines.push_back({bytes.substr(i), std::string()});
-            break;
-        }
-        size_t endLen = (bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1;
-        lines.push_back({bytes.substr(i, e - i), bytes.substr(e, endLen)});
-        i = e + endLen;
-    }
-    return lines;
-}
-
 // The section name of a "[Name]" line.
-bool SectionName(const std::string& text, std::string& name) {
-    std::string t = Trim(text);
+bool SectionName(std::string_view text, std::string_view& name) {
+    std::string_view t = Trim(text);
     if (t.empty() || t[0] != '[')
         return false;
     size_t close = t.find(']');
-    name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    name = Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     return true;
 }
 
 // The key name and value of a "Key=Value" line (not a comment).
-bool KeyLine(const std::string& text, std::string& key, std::string* value) {
+bool KeyLine(std::string_view text, std::string_view& key, std::string_view* value) {
     size_t eq = text.find('=');
-    if (eq == std::string::npos)
+    if (eq == std::string_view::npos)
         return false;
-    std::string k = Trim(text.substr(0, eq));
+    std::string_view k = Trim(text.substr(0, eq));
     if (k.empty() || k[0] == ';')
         return false;
     key = k;
@@ -106,63 +67,34 @@ bool KeyLine(const std::string& text, std::string& key, std::string* value) {
     return true;
 }
 
-// Where a section lies in the lines: its header and the line after its last line.
-struct SectionSpan {
-    size_t Header = SIZE_MAX;
-    size_t End = SIZE_MAX;
-};
-
-SectionSpan FindSection(const std::vector<IniLine>& lines, const char* section) {
-    SectionSpan span;
-    std::string name;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!SectionName(lines[i].Text, name))
-            continue;
-        if (span.Header != SIZE_MAX) {
-            span.End = i;
-            return span;
-        }
-        if (SameName(name, section))
-            span.Header = i;
-    }
-    if (span.Header != SIZE_MAX)
-        span.End = lines.size();
-    return span;
-}
-
-size_t FindKey(const std::vector<IniLine>& lines, const SectionSpan& span, const char* key) {
-    std::string name;
-    for (size_t i = span.Header + 1; i < span.End; ++i)
-        if (KeyLine(lines[i].Text, name, nullptr) && SameName(name, key))
-            return i;
-    return SIZE_MAX;
-}
-
-// Writes bytes to a temporary file beside path and renames it into place, so
-// that the old file stays whole when anything fails. The new file keeps the
-// old one's permission bits.
-bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode) {
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
+bool WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < bytes.size()) {
+        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            ok = false;
-        else
-            done += size_t(n);
+            return false;
+        done += size_t(n);
     }
-    if (ok && fchmod(fd, mode) != 0)
-        ok = false;
-    if (ok && fsync(fd) != 0)
-        ok = false;
+    return true;
+}
+
+// Writes bytes to a temporary file beside path and renames it into place, so
+// that the old file stays whole when anything fails. The new file takes the
+// given permission bits. *noRoom tells that the temporary file could not be
+// made for another reason than a full disk (the folder does not take new files).
+bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode, bool* noRoom) {
+    *noRoom = false;
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *noRoom = errno != ENOSPC && errno != EDQUOT;
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     if (close(fd) != 0)
         ok = false;
     if (ok && std::rename(name.data(), path.c_str()) != 0)
@@ -172,33 +104,114 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode)
     return ok;
 }
 
+// Rewrites the file's contents where it lies, for a folder that takes no new
+// file: the whole new text from the start, then the file is cut to its length.
+bool ReplaceInPlace(const std::string& path, const std::string& bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, bytes) &&
+              ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0;
+    if (close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
 } // namespace
 
-bool CIniFile::FindValue(const char* section, const char* key, std::string& value) const {
-    std::string bytes;
-    if (!ReadWholeFile(Path, bytes))
+CIniFile::CIniFile(std::string path) : Path(std::move(path)) {
+    // A settings file is ours: never reached through a symbolic link.
+    OPENEDFILE file = OpenRegularFile(Path.c_str(), true);
+    if (file.Fd < 0) {
+        Failure = file.Failure;
+        Error = file.Error;
+        return;
+    }
+    Existed = true;
+    if (!ReadWholeFile(file.Fd, Bytes)) {
+        Failure = OpenFailure::Other;
+        Error = errno;
+        Bytes.clear();
+    }
+    close(file.Fd);
+    if (Failure != OpenFailure::None)
+        return;
+
+    // Split once: every line with its own line end.
+    const std::string_view bytes(Bytes);
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t e = bytes.find_first_of("\r\n", i);
+        if (e == std::string_view::npos) {
+            Lines.push_back({bytes.substr(i), std::string_view()});
+            break;
+        }
+        size_t endLen = (bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1;
+        Lines.push_back({bytes.substr(i, e - i), bytes.substr(e, endLen)});
+        i = e + endLen;
+    }
+}
+
+std::string_view CIniFile::Keep(std::string text) {
+    Added.push_back(std::move(text));
+    return Added.back();
+}
+
+CIniFile::SectionSpan CIniFile::FindSection(const char* section) const {
+    SectionSpan span{NoLine, NoLine};
+    std::string_view name;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        // A section line begins with '[' after blanks: most lines are turned
+        // away at their first byte.
+        std::string_view text = Lines[i].Text;
+        size_t first = text.find_first_not_of(" \t");
+        if (first == std::string_view::npos || text[first] != '[')
+            continue;
+        if (!SectionName(text, name))
+            continue;
+        if (span.Header != NoLine) {
+            span.End = i;
+            return span;
+        }
+        if (SameName(name, section))
+            span.Header = i;
+    }
+    if (span.Header != NoLine)
+        span.End = Lines.size();
+    return span;
+}
+
+size_t CIniFile::FindKey(const SectionSpan& span, const char* key) const {
+    std::string_view name;
+    for (size_t i = span.Header + 1; i < span.End; ++i)
+        if (KeyLine(Lines[i].Text, name, nullptr) && SameName(name, key))
+            return i;
+    return NoLine;
+}
+
+bool CIniFile::FindValue(const char* section, const char* key, std::string_view& value) const {
+    SectionSpan span = FindSection(section);
+    if (span.Header == NoLine)
         return false;
-    std::vector<IniLine> lines = SplitLines(bytes);
-    SectionSpan span = FindSection(lines, section);
-    if (span.Header == SIZE_MAX)
+    size_t at = FindKey(span, key);
+    if (at == NoLine)
         return false;
-    size_t at = FindKey(lines, span, key);
-    if (at == SIZE_MAX)
-        return false;
-    std::string name;
-    KeyLine(lines[at].Text, name, &value);
+    std::string_view name;
+    KeyLine(Lines[at].Text, name, &value);
     return true;
 }
 
 bool CIniFile::KeyExists(const char* section, const char* key) const {
-    std::string value;
+    std::string_view value;
     return FindValue(section, key, value);
 }
 
 int32_t CIniFile::ReadInteger(const char* section, const char* key, int32_t def) const {
-    std::string text;
-    if (!FindValue(section, key, text))
+    std::string_view found;
+    if (!FindValue(section, key, found))
         return def;
+    const std::string text(found);
     const char* p = text.c_str();
     bool negative = false;
     if (*p == '+' || *p == '-')
@@ -237,86 +250,92 @@ int32_t CIniFile::ReadInteger(const char* section, const char* key, int32_t def)
 
 std::string CIniFile::ReadRawString(const char* section, const char* key,
                                     const std::string& def) const {
-    std::string value;
+    std::string_view value;
     if (!FindValue(section, key, value))
         return def;
-    if (value.size() > size_t(MaxValueLength))
-        value.resize(size_t(MaxValueLength));
-    return value;
+    return std::string(value.substr(0, MaxValueLength));
 }
 
-std::string CIniFile::ReadString(const char* section, const char* key,
-                                 const std::string& def) const {
-    std::string value;
+std::string CIniFile::ReadString(const char* section, const char* key, const std::string& def,
+                                 size_t limit) const {
+    std::string_view value;
     if (!FindValue(section, key, value))
         return def;
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
-    if (value.size() > size_t(MaxValueLength))
-        value.resize(size_t(MaxValueLength));
-    return value;
+    return std::string(value.substr(0, limit));
 }
 
 bool CIniFile::WriteString(const char* section, const char* key, const std::string& value) {
+    if (!Readable())
+        return false;
     const std::string oneLine = value.substr(0, value.find_first_of("\r\n"));
+    const std::string_view newline =
+        Lines.empty() || Lines[0].End.empty() ? std::string_view("\r\n") : Lines[0].End;
 
-    // Through a symbolic link the file it points at is replaced, not the link.
-    std::string target = Path;
-    if (char* real = realpath(Path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
+    SectionSpan span = FindSection(section);
+    if (span.Header == NoLine) {
+        if (!Lines.empty() && Lines.back().End.empty())
+            Lines.back().End = newline;
+        Lines.push_back({Keep(std::string("[") + section + "]"), newline});
+        Lines.push_back({Keep(std::string(key) + "=" + oneLine), newline});
+        return true;
     }
+    size_t at = FindKey(span, key);
+    if (at != NoLine) {
+        // Keep the key as it is spelled in the file; only the value changes.
+        std::string_view text = Lines[at].Text;
+        Lines[at].Text = Keep(std::string(text.substr(0, text.find('=') + 1)) + oneLine);
+        return true;
+    }
+    size_t last = span.Header;
+    for (size_t i = span.Header + 1; i < span.End; ++i)
+        if (!Trim(Lines[i].Text).empty())
+            last = i;
+    if (Lines[last].End.empty())
+        Lines[last].End = newline;
+    Lines.insert(Lines.begin() + std::ptrdiff_t(last + 1),
+                 IniLine{Keep(std::string(key) + "=" + oneLine), newline});
+    return true;
+}
 
-    std::string bytes;
+bool CIniFile::WriteInteger(const char* section, const char* key, int32_t value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool CIniFile::Save() {
+    if (!Readable())
+        return false;
     mode_t mode = 0666 & ~[] {
         mode_t mask = umask(0);
         umask(mask);
         return mask;
     }();
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        if (IsReadOnlyFile(target.c_str()))
+    bool exists = lstat(Path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return false;
+    if (exists) {
+        // Never written through a link, and never a folder, FIFO or device.
+        if (!S_ISREG(st.st_mode))
             return false;
-        if (!ReadWholeFile(target, bytes))
+        if (IsReadOnlyFile(Path.c_str()))
             return false;
         mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return false;
-    }
-
-    std::vector<IniLine> lines = SplitLines(bytes);
-    const std::string newline = lines.empty() || lines[0].End.empty() ? "\r\n" : lines[0].End;
-
-    SectionSpan span = FindSection(lines, section);
-    if (span.Header == SIZE_MAX) {
-        if (!lines.empty() && lines.back().End.empty())
-            lines.back().End = newline;
-        lines.push_back({std::string("[") + section + "]", newline});
-        lines.push_back({std::string(key) + "=" + oneLine, newline});
-    } else {
-        size_t at = FindKey(lines, span, key);
-        if (at != SIZE_MAX) {
-            // Keep the key as it is spelled in the file; only the value changes.
-            std::string& text = lines[at].Text;
-            text = text.substr(0, text.find('=') + 1) + oneLine;
-        } else {
-            size_t last = span.Header;
-            for (size_t i = span.Header + 1; i < span.End; ++i)
-                if (!Trim(lines[i].Text).empty())
-                    last = i;
-            if (lines[last].End.empty())
-                lines[last].End = newline;
-            lines.insert(lines.begin() + std::ptrdiff_t(last + 1),
-                         IniLine{std::string(key) + "=" + oneLine, newline});
-        }
     }
 
     std::string out;
-    for (const IniLine& line : lines)
-        out += line.Text + line.End;
-    return ReplaceFile(target, out, mode);
-}
-
-bool CIniFile::WriteInteger(const char* section, const char* key, int32_t value) {
-    return WriteString(section, key, std::to_string(value));
+    size_t size = 0;
+    for (const IniLine& line : Lines)
+        size += line.Text.size() + line.End.size();
+    out.reserve(size);
+    for (const IniLine& line : Lines) {
+        out += line.Text;
+        out += line.End;
+    }
+    bool noRoom = false;
+    if (ReplaceFile(Path, out, mode, &noRoom))
+        return true;
+    // A folder that takes no new file still lets its files be written.
+    return exists && noRoom && ReplaceInPlace(Path, out);
 }

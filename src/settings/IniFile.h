@@ -3,32 +3,55 @@
 // letters); names and values are trimmed of blanks and tabs; lines starting with
 // ';' are comments. The first section of a name and its first key of a name count.
 //
-// Every call works on the file itself, as the private profile functions do: a
-// read opens and reads it, a write reads it, changes the one key and writes it
-// back. A write replaces an existing key's line in place, puts a new key after
-// the last non-blank line of its section and a new section at the end of the
-// file; every other line keeps its bytes, its line end included. New lines take
-// the line end of the file's first line (CR LF for a new file, as a Windows INI
-// has it). The file is written to a temporary file beside it and renamed into
-// place, so a failed write leaves the old file as it was.
+// The file is read and split into lines once, when the object is made; reads
+// and writes then work on those lines, and Save writes the file back whole. A
+// write replaces an existing key's line in place, puts a new key after the last
+// non-blank line of its section and a new section at the end of the file; every
+// other line keeps its bytes, its line end included. New lines take the line
+// end of the file's first line (CR LF for a new file, as a Windows INI has it).
+//
+// The file is only ever a regular file reached by its own name: a symbolic
+// link, a folder, a FIFO or a device is neither read nor written, and opening
+// never waits. Save writes to a temporary file beside the file and renames it
+// into place, so a failed write leaves the old file as it was; where no new
+// file can be made in the folder (a folder without write permission) the
+// file's contents are replaced in place instead.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+#include "common/TextUtil.h"
 
 class CIniFile {
   public:
-    explicit CIniFile(std::string path) : Path(std::move(path)) {}
+    // Reads the file. A missing file is an empty one; a file that cannot be
+    // read leaves the object empty, and Readable() tells why.
+    explicit CIniFile(std::string path);
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
+    // False when the file is there but could not be read; ReadFailure and
+    // ReadError say why (as OpenRegularFile gives it).
+    bool Readable() const {
+        return Failure == OpenFailure::None || Failure == OpenFailure::Missing;
+    }
+    OpenFailure ReadFailure() const { return Failure; }
+    int ReadError() const { return Error; }
 
     // The stored number (decimal, or hexadecimal after "0x" or "$", with an
     // optional sign); def when the key is missing or its value is not a number
     // that fits 32 bits.
     int32_t ReadInteger(const char* section, const char* key, int32_t def) const;
 
-    // The stored text, at most MaxValueLength bytes, without a pair of double
-    // quotes that encloses the whole value; def when the key is missing.
-    std::string ReadString(const char* section, const char* key, const std::string& def) const;
+    // The stored text, at most limit bytes, without a pair of double quotes
+    // that encloses the whole value; def when the key is missing.
+    std::string ReadString(const char* section, const char* key, const std::string& def,
+                           size_t limit = MaxValueLength) const;
 
     // True when the section holds the key.
     bool KeyExists(const char* section, const char* key) const;
@@ -36,17 +59,43 @@ class CIniFile {
     // As ReadString, but enclosing double quotes are kept.
     std::string ReadRawString(const char* section, const char* key, const std::string& def) const;
 
-    // Stores the value as it is; a value is one line, so it is cut at its first
-    // carriage return or line feed. False when the file cannot be written: a
-    // read-only file (no write permission bit), a folder that cannot take the
-    // new file, a full disk.
+    // Stores the value as it is in the lines; a value is one line, so it is cut
+    // at its first carriage return or line feed. False when the file could not
+    // be read: a file that was not read is never overwritten.
     bool WriteString(const char* section, const char* key, const std::string& value);
     bool WriteInteger(const char* section, const char* key, int32_t value);
 
-    static constexpr int MaxValueLength = 2047;
+    // Writes the lines back to the file. False when it cannot be written: it
+    // could not be read, it is read-only (no write permission bit), it is not a
+    // regular file of its own name, the folder cannot take it, the disk is full.
+    bool Save();
+
+    static constexpr size_t MaxValueLength = 2047;
 
   private:
-    bool FindValue(const char* section, const char* key, std::string& value) const;
+    // One line of the file: its text and its own line end ("\r\n", "\n", "\r"
+    // or none for a last line without one). Both point into Bytes or Added.
+    struct IniLine {
+        std::string_view Text;
+        std::string_view End;
+    };
+    // Where a section lies in the lines: its header and the line after its last line.
+    struct SectionSpan {
+        size_t Header;
+        size_t End;
+    };
+    static constexpr size_t NoLine = size_t(-1);
+
+    SectionSpan FindSection(const char* section) const;
+    size_t FindKey(const SectionSpan& span, const char* key) const;
+    bool FindValue(const char* section, const char* key, std::string_view& value) const;
+    std::string_view Keep(std::string text);
 
     std::string Path;
+    OpenFailure Failure = OpenFailure::None;
+    int Error = 0;
+    bool Existed = false;
+    std::string Bytes;
+    std::deque<std::string> Added; // texts of changed and new lines
+    std::vector<IniLine> Lines;
 };

@@ -8,14 +8,12 @@
 #include "common/WaitCursor.h"
 #include "settings/IniFile.h"
 
-char ProgramFolder[256];
-char LogFolder[256];
+char ProgramFolder[PathBufferSize];
+char LogFolder[PathBufferSize];
 int32_t Language = 0;
 SYSSET SysSet;
 
 namespace {
-constexpr int MaxProgramFolder = 128;
-constexpr int MaxLogFolder = 255;
 
 // The years a log's two-digit year byte stands for.
 constexpr int FirstPeriodYear = 1950;
@@ -84,31 +82,43 @@ void ResetSettings() {
     LogFolder[0] = '\0';
 }
 
-void SetProgramFolder(const char* folder) {
+bool SetProgramFolder(const char* folder) {
     if (folder[0] == '\0') // the current folder, not the root
         folder = "./";
     size_t n = std::strlen(folder);
-    bool slash = n > 0 && folder[n - 1] == '/';
-    // Room for the separator within the limit.
-    int keep = int(n < size_t(MaxProgramFolder) ? n : size_t(MaxProgramFolder));
-    if (!slash && keep == MaxProgramFolder)
-        --keep;
-    CopyText(ProgramFolder, folder, keep);
-    if (keep == 0 || ProgramFolder[keep - 1] != '/') {
-        ProgramFolder[keep] = '/';
-        ProgramFolder[keep + 1] = '\0';
-    }
+    bool slash = folder[n - 1] == '/';
+    if (n + (slash ? 0 : 1) > size_t(MaxPathBytes))
+        return false;
+    std::memcpy(ProgramFolder, folder, n);
+    if (!slash)
+        ProgramFolder[n++] = '/';
+    ProgramFolder[n] = '\0';
+    return true;
 }
 
 std::string SettingsPath() {
     return std::string(ProgramFolder) + "KORVANT.ini";
 }
 
-void LoadSettings() {
+bool LoadSettings() {
     const CIniFile ini(SettingsPath());
+    if (!ini.Readable()) {
+        const std::string why = OpenFailureText(ini.ReadFailure(), ini.ReadError(), Language != 0);
+        if (Language != 0)
+            WarningBox("Cannot read KORVANT.INI: %s.\r\nThe settings keep their start values.",
+                       why.c_str());
+        else
+            WarningBox("KORVANT.INIを読めません: %s.\r\n設定は初期値のままです.", why.c_str());
+        return false;
+    }
     Language = ini.ReadInteger("Language", "English", Language);
-    std::string log = ini.ReadString("Folder", "Log", LogFolder);
-    CopyText(LogFolder, log.c_str(), MaxLogFolder);
+    // The log folder is read whole, whatever its length; one that no buffer
+    // of a path could hold is no folder the system can open, and is left out.
+    if (ini.KeyExists("Folder", "Log")) {
+        std::string log = ini.ReadString("Folder", "Log", LogFolder, std::string::npos);
+        if (log.size() <= size_t(MaxPathBytes))
+            std::memcpy(LogFolder, log.c_str(), log.size() + 1);
+    }
     SysSet.Call = ini.ReadString("Define", "Call", SysSet.Call);
     SysSet.Name = ini.ReadString("Define", "Name", SysSet.Name);
     SysSet.Mail = ini.ReadString("Define", "Mail", SysSet.Mail);
@@ -121,6 +131,7 @@ void LoadSettings() {
     SysSet.CheckOver200 = ini.ReadInteger("Options", "CheckOver200", SysSet.CheckOver200);
     ReadPeriodTime(ini, "PeriodStart", SysSet.PeriodStart);
     ReadPeriodTime(ini, "PeriodEnd", SysSet.PeriodEnd);
+    return true;
 }
 
 bool SaveSettings() {
@@ -135,7 +146,7 @@ bool SaveSettings() {
               ini.WriteString("Define", "Equipments", EscapeIniText(SysSet.Equipments.c_str())) &&
               ini.WriteInteger("Options", "CheckOver200", SysSet.CheckOver200) &&
               WritePeriodTime(ini, "PeriodStart", SysSet.PeriodStart) &&
-              WritePeriodTime(ini, "PeriodEnd", SysSet.PeriodEnd);
+              WritePeriodTime(ini, "PeriodEnd", SysSet.PeriodEnd) && ini.Save();
     if (!ok)
         ErrorBox("%s",
                  Language != 0 ? "Cannot update KORVANT.INI" : "KORVANT.INIを更新できません.");

@@ -7,9 +7,13 @@
 #include <string>
 #include <string_view>
 
-extern char ProgramFolder[256]; // the program's own folder, ends with '/'
-extern char LogFolder[256];     // folder of the last opened log data file
-extern int32_t Language;        // 0 = Japanese, otherwise English
+#include "common/TextUtil.h"
+
+// The folders hold any path the system's file calls take (PathBufferSize bytes
+// with the terminator), so a deep folder is never cut.
+extern char ProgramFolder[PathBufferSize]; // the program's own folder, ends with '/'
+extern char LogFolder[PathBufferSize];     // folder of the last opened log data file
+extern int32_t Language;                   // 0 = Japanese, otherwise English
 
 struct SYSSET {
     int32_t CheckOver200 = 1; // check list: only bands with 200 or more scoring QSOs
@@ -43,16 +47,21 @@ std::string FormatPeriodTime(int64_t moment);
 void ResetSettings();
 
 // Reads ProgramFolder + "KORVANT.ini"; a missing file or key, or an unreadable
-// number, leaves the current value.
-void LoadSettings();
+// number, leaves the current value. A missing file is the normal first start
+// and gives true; a file that is there but cannot be read (a folder, a FIFO, a
+// symbolic link, no permission, a read error) shows a warning, changes nothing
+// and gives false.
+bool LoadSettings();
 
 // Writes the settings file; on failure shows the message once, leaves the
 // settings in memory as they are and returns false.
 bool SaveSettings();
 
-// Copies folder into ProgramFolder, adding a trailing '/' when it is missing;
-// at most 128 bytes in all. The empty text stands for the current folder "./".
-void SetProgramFolder(const char* folder);
+// Copies folder into ProgramFolder, adding a trailing '/' when it is missing.
+// The empty text stands for the current folder "./". A folder that with its
+// '/' is longer than MaxPathBytes names no file the system can open: it is
+// refused (false) and ProgramFolder stays as it was, never cut.
+bool SetProgramFolder(const char* folder);
 
 // ProgramFolder + "KORVANT.ini".
 std::string SettingsPath();

@@ -54,9 +54,6 @@ const char* const CliUsage =
 
 namespace {
 
-// The longest program folder the settings can hold, separator included.
-constexpr size_t MaxFolderLength = 128;
-
 std::string LfLineEnds(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -347,16 +344,19 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         return UsageError(err, problem);
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    // A longer folder would be cut by the settings and the files would land elsewhere.
-    if (folder.size() > MaxFolderLength)
-        return UsageError(err, "the program folder path is longer than " +
-                                   std::to_string(MaxFolderLength) + " bytes: " + folder);
-
     // Start-up as the desktop program makes it: language from the locale, the
-    // program folder, the settings' start values, then the settings file.
+    // program folder, the settings' start values, then the settings file. A
+    // folder too long for any file path in it is refused, never cut.
     Language = LanguageFromLocale();
-    SetProgramFolder(folder.c_str());
+    if (!SetProgramFolder(folder.c_str()))
+        return UsageError(err, "the program folder path is too long for the system: " + folder);
     ResetSettings();
+    // A settings file that cannot be read is told on standard error, in the
+    // language asked for when one is.
+    StreamPresenter presenter(err);
+    PresenterGuard presenterGuard(&presenter);
+    if (opt.Language >= 0)
+        Language = opt.Language;
     LoadSettings();
     if (opt.Language >= 0)
         Language = opt.Language;
@@ -394,8 +394,6 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
                                "files (settings, work log, reports, prefix table): " +
                                    opt.Cabrillo);
 
-    StreamPresenter presenter(err);
-    PresenterGuard presenterGuard(&presenter);
     DxccTable.LoadTable((std::string(ProgramFolder) + "ARRL.DX").c_str());
 
     CContest contest;

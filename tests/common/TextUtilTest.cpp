@@ -1,7 +1,10 @@
 #include "common/TextUtil.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -213,16 +216,17 @@ TEST(TextUtil, ClipToDelimiter) {
 }
 
 TEST(TextUtil, FileNames) {
-    char folder[129];
+    char folder[PathBufferSize];
     FolderOf(folder, "/home/ja1abc/logs/2024.nvr");
     EXPECT_STREQ(folder, "/home/ja1abc/logs/");
     FolderOf(folder, "file.nvr");
     EXPECT_STREQ(folder, "");
     FolderOf(folder, "/x");
     EXPECT_STREQ(folder, "/");
-    std::string longPath = "/" + std::string(200, 'a') + "/b.nvr";
-    FolderOf(folder, longPath.c_str());
-    EXPECT_EQ(std::strlen(folder), 128u);
+    // A deep folder is taken whole, never cut to another one.
+    const std::string longFolder = "/" + std::string(200, 'a') + "/" + std::string(3000, 'b') + "/";
+    FolderOf(folder, (longFolder + "c.nvr").c_str());
+    EXPECT_EQ(std::string(folder), longFolder);
 
     EXPECT_STREQ(ExtensionOf(".TXT"), "");
     EXPECT_STREQ(ExtensionOf("A.TXT"), "TXT");
@@ -259,6 +263,50 @@ TEST(TextUtil, FileExists) {
     dir.Write("a.txt", "x");
     EXPECT_TRUE(FileExists(dir.File("a.txt").c_str()));
     EXPECT_FALSE(FileExists(dir.File("missing.txt").c_str()));
+    EXPECT_FALSE(FileExists(dir.path().c_str()));
+    // A FIFO without a writer is answered at once.
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    EXPECT_TRUE(FileExists(dir.File("fifo").c_str()));
+}
+
+TEST(TextUtil, OpenRegularFile) {
+    TempDir dir;
+    dir.Write("a.txt", "abc");
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(dir.File("a.txt").c_str(), dir.File("link").c_str()), 0);
+    struct Row {
+        const char* name;
+        bool noLinks;
+        OpenFailure failure;
+        const char* english;
+        const char* japanese;
+    } rows[] = {
+        {"a.txt", true, OpenFailure::None, "", ""},
+        {"link", false, OpenFailure::None, "", ""},
+        {"link", true, OpenFailure::SymbolicLink, "it is a symbolic link",
+         "シンボリックリンクです"},
+        {"fifo", false, OpenFailure::NotRegular, "it is not a regular file",
+         "通常のファイルではありません"},
+        {"", false, OpenFailure::Folder, "it is a folder", "フォルダです"},
+        {"missing", false, OpenFailure::Missing, "it does not exist", "ファイルがありません"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OPENEDFILE file = OpenRegularFile(dir.File(row.name).c_str(), row.noLinks);
+        EXPECT_EQ(file.Failure, row.failure);
+        EXPECT_EQ(OpenFailureText(file.Failure, file.Error, true), row.english);
+        EXPECT_EQ(OpenFailureText(file.Failure, file.Error, false), row.japanese);
+        if (row.failure == OpenFailure::None) {
+            ASSERT_GE(file.Fd, 0);
+            std::string bytes;
+            EXPECT_TRUE(ReadWholeFile(file.Fd, bytes));
+            EXPECT_EQ(bytes, "abc");
+            close(file.Fd);
+        } else {
+            EXPECT_EQ(file.Fd, -1);
+        }
+    }
+    EXPECT_EQ(OpenFailureText(OpenFailure::Other, EACCES, true), "permission denied");
 }
 
 TEST(TextUtil, EscapeIniText) {

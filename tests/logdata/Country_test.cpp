@@ -1,6 +1,7 @@
 #include "logdata/Country.h"
 
 #include <string>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,13 @@ protected:
 // Reading the file
 
 TEST_F(CountryTest, CommentsAndEndLineGiveEmptyTable) {
+    Language = 1;
     Load("! prefix table\n!\n$ end\nW;K,W;United States;NA\n");
     EXPECT_EQ(Table.GetEntityCount(), 0);
     EXPECT_EQ(Table.Lookup("K1ABC"), 0);
     EXPECT_STREQ(Table.ContinentOf("K1ABC"), "");
-    EXPECT_TRUE(Presenter.Boxes.empty());
+    ASSERT_EQ(Presenter.Boxes.size(), 1u); // a table that gives nothing is told
+    EXPECT_NE(Presenter.Boxes[0].Text.find("holds no DXCC entry"), std::string::npos);
 }
 
 TEST_F(CountryTest, LinesAfterEndLineAreIgnored) {
@@ -108,6 +111,97 @@ TEST_F(CountryTest, ReadingStopsAfter512Entries) {
     EXPECT_EQ(Table.GetEntityCount(), 512);
     EXPECT_EQ(Table.Lookup("P512"), 512);
     EXPECT_EQ(Table.Lookup("P513"), 0);
+}
+
+// Lines left over when the table is full are told with their number, in the
+// set language; comments and what follows a '$' line do not count.
+TEST_F(CountryTest, EntriesBeyondTheLimitAreTold) {
+    std::string full;
+    for (int i = 1; i <= 512; ++i) full += "E" + std::to_string(i) + ";P" + std::to_string(i) + "\\\n";
+    Language = 1;
+    Load(full + "! a comment\n$\nX;X\n");
+    EXPECT_EQ(Table.GetEntityCount(), 512);
+    EXPECT_TRUE(Presenter.Boxes.empty());
+
+    const std::string more = full + "A;A\n! a comment\n\tB;B\n\nC;C\n$\nD;D\n";
+    Load(more);
+    ASSERT_EQ(Presenter.Boxes.size(), 1u);
+    EXPECT_EQ(Presenter.Boxes[0].Kind, BoxKind::Warning);
+    EXPECT_EQ(Presenter.Boxes[0].Text,
+              "'ARRL.DX' holds more entries than the 512 a table takes: the last 4 lines are not read.");
+    Language = 0;
+    Presenter.Boxes.clear();
+    Load(more);
+    ASSERT_EQ(Presenter.Boxes.size(), 1u);
+    EXPECT_EQ(Presenter.Boxes[0].Text,
+              "'ARRL.DX'のエントリが上限の512を超えています: 最後の4行は読み込まれません.");
+    EXPECT_EQ(Table.GetEntityCount(), 512);
+}
+
+// A table that gives no entry says so: empty, comments only, binary bytes, or
+// lines ended by CR alone (read as one long comment line).
+TEST_F(CountryTest, TableWithoutEntriesIsTold) {
+    const std::string crOnly = "! table\rJA;JA;Japan;AS\rW;K,W;United States;NA\r";
+    const std::string binary("\0\0\x01\x02;\n", 6);
+    for (const std::string& bytes : {std::string(), std::string("! only\n! comments\n"), crOnly, binary}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        Language = 1;
+        Presenter.Boxes.clear();
+        Load(bytes);
+        if (bytes == binary) {
+            // A NUL-led line is an entry with an empty name: the table is not empty.
+            EXPECT_EQ(Table.GetEntityCount(), 1);
+            EXPECT_TRUE(Presenter.Boxes.empty());
+            continue;
+        }
+        EXPECT_EQ(Table.GetEntityCount(), 0);
+        ASSERT_EQ(Presenter.Boxes.size(), 1u);
+        EXPECT_EQ(Presenter.Boxes[0].Kind, BoxKind::Warning);
+        EXPECT_EQ(Presenter.Boxes[0].Text,
+                  "'ARRL.DX' holds no DXCC entry: every DX QSO stays \"DXCC Unknown\".\r\n\r\n"
+                  "The file is empty, holds only comments, is no text file, or its lines do not "
+                  "end with LF or CR LF.");
+    }
+    Language = 0;
+    Presenter.Boxes.clear();
+    Load(crOnly);
+    ASSERT_EQ(Presenter.Boxes.size(), 1u);
+    EXPECT_EQ(Presenter.Boxes[0].Text.rfind("'ARRL.DX'にエントリがありません: ", 0), 0u);
+}
+
+// A folder or a FIFO of that name cannot be read: said so (not "was not
+// found"), and a FIFO without a writer does not hang the start-up.
+TEST_F(CountryTest, FileThatCannotBeReadIsTold) {
+    ASSERT_EQ(mkdir(Dir.File("FOLDER.DX").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(Dir.File("FIFO.DX").c_str(), 0644), 0);
+    struct Row {
+        const char* name;
+        int32_t language;
+        const char* text;
+    } rows[] = {
+        {"FOLDER.DX", 1,
+         "'ARRL.DX' cannot be read: it is a folder.\r\n\r\nYou cannot use a re-creating DX "
+         "entity function.\r\nThis is not a problem if you do not need it"},
+        {"FIFO.DX", 1,
+         "'ARRL.DX' cannot be read: it is not a regular file.\r\n\r\nYou cannot use a "
+         "re-creating DX entity function.\r\nThis is not a problem if you do not need it"},
+        {"FOLDER.DX", 0,
+         "'ARRL.DX'を読めません: フォルダです.\r\n\r\nDXエンティティの再構築機能は使用できません."},
+        {"FIFO.DX", 0,
+         "'ARRL.DX'を読めません: 通常のファイルではありません.\r\n\r\n"
+         "DXエンティティの再構築機能は使用できません."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Load("JA;JA;Japan;AS\n");
+        Language = row.language;
+        Presenter.Boxes.clear();
+        Table.LoadTable(Dir.File(row.name).c_str());
+        ASSERT_EQ(Presenter.Boxes.size(), 1u);
+        EXPECT_EQ(Presenter.Boxes[0].Kind, BoxKind::Warning);
+        EXPECT_EQ(Presenter.Boxes[0].Text, row.text);
+        EXPECT_EQ(Table.GetEntityCount(), 0);
+    }
 }
 
 TEST_F(CountryTest, SecondByteOfDoubleByteCharacterIsNoSeparator) {

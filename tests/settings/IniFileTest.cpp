@@ -103,6 +103,7 @@ TEST_F(IniFileTest, NewFileTakesSectionsAndKeysInWriteOrder) {
     EXPECT_TRUE(ini.WriteString("Define", "Call", "JA1ABC"));
     EXPECT_TRUE(ini.WriteString("Define", "Class", "Single-Op."));
     EXPECT_TRUE(ini.WriteInteger("Options", "CheckOver200", 0));
+    EXPECT_TRUE(ini.Save());
     EXPECT_EQ(Read(), "[Language]\r\nEnglish=1\r\n"
                       "[Folder]\r\nLog=/home/u/\r\n"
                       "[Define]\r\nCall=JA1ABC\r\nClass=Single-Op.\r\n"
@@ -127,6 +128,7 @@ TEST_F(IniFileTest, WriteReplacesInPlaceAndKeepsOtherLines) {
     EXPECT_TRUE(ini.WriteString("Define", "Call", "JA1ABC"));
     EXPECT_TRUE(ini.WriteString("Define", "Name", "Taro"));
     EXPECT_TRUE(ini.WriteString("Options", "CheckOver200", "1"));
+    EXPECT_TRUE(ini.Save());
     EXPECT_EQ(Read(), "; my settings\n"
                       "[Language]\n"
                       "English=0\n"
@@ -149,12 +151,14 @@ TEST_F(IniFileTest, MixedLineEndsAreKeptLineByLine) {
     CIniFile ini(Path());
     EXPECT_TRUE(ini.WriteString("A", "m", "3"));
     EXPECT_TRUE(ini.WriteString("A", "n", "4"));
+    EXPECT_TRUE(ini.Save());
     EXPECT_EQ(Read(), "[A]\r\nk=1\nm=3\r\nn=4\r\n");
 }
 
 TEST_F(IniFileTest, ValueIsOneLine) {
     CIniFile ini(Path());
     EXPECT_TRUE(ini.WriteString("A", "k", "first\r\n[B]\r\nx=1"));
+    EXPECT_TRUE(ini.Save());
     EXPECT_EQ(Read(), "[A]\r\nk=first\r\n");
 }
 
@@ -163,8 +167,9 @@ TEST_F(IniFileTest, ReadOnlyFileFailsAndStaysUnchanged) {
     Write(before);
     ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
     CIniFile ini(Path());
-    EXPECT_FALSE(ini.WriteString("A", "k", "2"));
-    EXPECT_FALSE(ini.WriteString("A", "new", "2"));
+    EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+    EXPECT_TRUE(ini.WriteString("A", "new", "2"));
+    EXPECT_FALSE(ini.Save());
     EXPECT_EQ(Read(), before);
 }
 
@@ -173,13 +178,16 @@ TEST_F(IniFileTest, ReadOnlyFolderFails) {
         GTEST_SKIP() << "the superuser writes into read-only folders";
     ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
     CIniFile ini(Path());
-    EXPECT_FALSE(ini.WriteString("A", "k", "1"));
+    EXPECT_TRUE(ini.WriteString("A", "k", "1"));
+    EXPECT_FALSE(ini.Save());
     EXPECT_FALSE(Dir.Exists("test.ini"));
 }
 
 TEST_F(IniFileTest, MissingFolderFails) {
     CIniFile ini(Dir.File("no/such/folder/test.ini"));
-    EXPECT_FALSE(ini.WriteInteger("A", "k", 1));
+    EXPECT_TRUE(ini.Readable());
+    EXPECT_TRUE(ini.WriteInteger("A", "k", 1));
+    EXPECT_FALSE(ini.Save());
 }
 
 TEST_F(IniFileTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
@@ -187,6 +195,7 @@ TEST_F(IniFileTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
     ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
     CIniFile ini(Path());
     EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+    EXPECT_TRUE(ini.Save());
     struct stat st;
     ASSERT_EQ(stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -198,13 +207,74 @@ TEST_F(IniFileTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(IniFileTest, WriteThroughSymbolicLinkKeepsTheLink) {
-    Dir.Write("real.ini", "[A]\nk=1\n");
-    ASSERT_EQ(symlink(Dir.File("real.ini").c_str(), Path().c_str()), 0);
+// A folder that takes no new file: the temporary file cannot be made there.
+// As the superuser ignores permissions, the name does it: the file's name
+// with the temporary file's ending is longer than a file name can be.
+TEST_F(IniFileTest, FolderWithoutRoomForANewFileIsRewrittenInPlace) {
+    const std::string name = std::string(250, 'k') + ".ini";
+    const std::string before = "[A]\r\nk=1\r\nlonger=line that goes\r\n";
+    Dir.Write(name, before);
+    struct stat st;
+    ASSERT_EQ(stat(Dir.File(name).c_str(), &st), 0);
+
+    CIniFile ini(Dir.File(name));
+    EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+    EXPECT_TRUE(ini.WriteString("A", "longer", "short"));
+    EXPECT_TRUE(ini.Save());
+    EXPECT_EQ(Dir.Read(name), "[A]\r\nk=2\r\nlonger=short\r\n");
+    struct stat after;
+    ASSERT_EQ(stat(Dir.File(name).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, st.st_ino); // the same file, not a new one
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.path()), {}), 1);
+
+    // No file to rewrite: nothing is made.
+    const std::string missing = std::string(250, 'm') + ".ini";
+    CIniFile fresh(Dir.File(missing));
+    EXPECT_TRUE(fresh.WriteString("A", "k", "1"));
+    EXPECT_FALSE(fresh.Save());
+    EXPECT_FALSE(Dir.Exists(missing));
+}
+
+TEST_F(IniFileTest, FolderWithoutWritePermissionIsRewrittenInPlace) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    Write("[A]\nk=1\n");
+    ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
     CIniFile ini(Path());
     EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+    EXPECT_TRUE(ini.Save());
+    chmod(Dir.path().c_str(), 0755);
+    EXPECT_EQ(Read(), "[A]\nk=2\n");
+}
+
+// The settings file is only ever a regular file reached by its own name: a
+// link, a folder or a FIFO is neither read nor written, and never waited on.
+TEST_F(IniFileTest, OnlyARegularFileOfItsOwnNameIsReadAndWritten) {
+    Dir.Write("real.ini", "[A]\nk=1\n");
+    ASSERT_EQ(symlink(Dir.File("real.ini").c_str(), Path().c_str()), 0);
+    {
+        CIniFile ini(Path());
+        EXPECT_FALSE(ini.Readable());
+        EXPECT_EQ(ini.ReadFailure(), OpenFailure::SymbolicLink);
+        EXPECT_EQ(ini.ReadInteger("A", "k", 7), 7);
+        EXPECT_FALSE(ini.WriteString("A", "k", "2"));
+        EXPECT_FALSE(ini.Save());
+    }
     struct stat st;
     ASSERT_EQ(lstat(Path().c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(Dir.Read("real.ini"), "[A]\nk=2\n");
+    EXPECT_EQ(Dir.Read("real.ini"), "[A]\nk=1\n");
+
+    ASSERT_EQ(mkfifo(Dir.File("fifo.ini").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(Dir.File("folder.ini").c_str(), 0755), 0);
+    for (const char* name : {"fifo.ini", "folder.ini"}) {
+        SCOPED_TRACE(name);
+        CIniFile ini(Dir.File(name));
+        EXPECT_FALSE(ini.Readable());
+        EXPECT_EQ(ini.ReadFailure(),
+                  name[1] == 'i' ? OpenFailure::NotRegular : OpenFailure::Folder);
+        EXPECT_FALSE(ini.Save());
+    }
+    ASSERT_EQ(lstat(Dir.File("fifo.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

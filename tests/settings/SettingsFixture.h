@@ -33,6 +33,6 @@ class SettingsFixture : public ::testing::Test {
     ScopedPresenter Installed{&Presenter};
     FakeCursor Cursor;
     ScopedCursorDisplay InstalledCursor{&Cursor};
-    char SavedFolder[256] = {};
+    char SavedFolder[PathBufferSize] = {};
     int32_t SavedLanguage = 0;
 };

@@ -2,14 +2,15 @@
 
 #include <cstring>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "SettingsFixture.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
-#include "SettingsFixture.h"
 
 namespace {
 
@@ -38,16 +39,23 @@ TEST_F(SettingsTest, ProgramFolderEndsWithSeparator) {
     EXPECT_STREQ(ProgramFolder, "/opt/korvant/");
     SetProgramFolder("");
     EXPECT_STREQ(ProgramFolder, "./");
-    std::string longFolder = "/" + std::string(300, 'a');
-    SetProgramFolder(longFolder.c_str());
-    EXPECT_EQ(std::strlen(ProgramFolder), 128u);
-    EXPECT_EQ(ProgramFolder[127], '/');
-    EXPECT_EQ(SettingsPath(), std::string(ProgramFolder) + "KORVANT.ini");
+    // A long folder is taken whole; one that no file path could hold is
+    // refused rather than cut to another folder.
+    const std::string longFolder = "/" + std::string(300, 'a') + "/" + std::string(200, 'b');
+    EXPECT_TRUE(SetProgramFolder(longFolder.c_str()));
+    EXPECT_EQ(std::string(ProgramFolder), longFolder + "/");
+    EXPECT_EQ(SettingsPath(), longFolder + "/KORVANT.ini");
+    const std::string fits(MaxPathBytes - 1, 'c');
+    EXPECT_TRUE(SetProgramFolder(fits.c_str()));
+    EXPECT_EQ(std::string(ProgramFolder), fits + "/");
+    EXPECT_FALSE(SetProgramFolder((fits + "c").c_str()));
+    EXPECT_EQ(std::string(ProgramFolder), fits + "/");
+    EXPECT_TRUE(SetProgramFolder((fits + "/").c_str()));
 }
 
 TEST_F(SettingsTest, MissingFileKeepsStartValues) {
     Language = 0;
-    LoadSettings();
+    EXPECT_TRUE(LoadSettings());
     EXPECT_EQ(Language, 0);
     EXPECT_EQ(SysSet.Class, "Single-Op.");
     EXPECT_EQ(SysSet.CheckOver200, 1);
@@ -120,8 +128,8 @@ TEST_F(SettingsTest, LoadReadsWhatIsThereAndKeepsTheRest) {
     Language = 0;
     SysSet.Name = "kept";
     LoadSettings();
-    EXPECT_EQ(Language, 5); // any value but 0 means English
-    EXPECT_EQ(std::string(LogFolder), std::string(255, 'f'));
+    EXPECT_EQ(Language, 5);                                   // any value but 0 means English
+    EXPECT_EQ(std::string(LogFolder), std::string(300, 'f')); // whole, not cut
     EXPECT_EQ(SysSet.Call, "JA1ABC");
     EXPECT_EQ(SysSet.Name, "kept");
     EXPECT_EQ(SysSet.Class, "Single-Op.");
@@ -171,4 +179,136 @@ TEST_F(SettingsTest, ReadOnlyFolderFails) {
     EXPECT_FALSE(SaveSettings());
     EXPECT_EQ(Presenter.Boxes.size(), 1u);
     EXPECT_FALSE(Dir.Exists("KORVANT.ini"));
+}
+
+TEST_F(SettingsTest, FileThatCannotBeReadIsToldAndChangesNothing) {
+    ASSERT_EQ(mkfifo(Dir.File("KORVANT.ini").c_str(), 0644), 0);
+    struct Row {
+        int32_t language;
+        const char* text;
+    } rows[] = {
+        {1, "Cannot read KORVANT.INI: it is not a regular file.\r\n"
+            "The settings keep their start values."},
+        {0, "KORVANT.INIを読めません: 通常のファイルではありません.\r\n設定は初期値のままです."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.language);
+        Language = row.language;
+        Presenter.Boxes.clear();
+        EXPECT_FALSE(LoadSettings()); // a FIFO without a writer: refused, not waited on
+        ASSERT_EQ(Presenter.Boxes.size(), 1u);
+        EXPECT_EQ(Presenter.Boxes[0].Kind, BoxKind::Warning);
+        EXPECT_EQ(Presenter.Boxes[0].Text, row.text);
+        EXPECT_EQ(Language, row.language);
+        EXPECT_EQ(SysSet.Call, "");
+    }
+    // Nor is it replaced at close.
+    SysSet.Call = "JA1ABC";
+    EXPECT_FALSE(SaveSettings());
+    struct stat st;
+    ASSERT_EQ(lstat(Dir.File("KORVANT.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    ASSERT_EQ(unlink(Dir.File("KORVANT.ini").c_str()), 0);
+    ASSERT_EQ(mkdir(Dir.File("KORVANT.ini").c_str(), 0755), 0);
+    Language = 1;
+    Presenter.Boxes.clear();
+    EXPECT_FALSE(LoadSettings());
+    ASSERT_EQ(Presenter.Boxes.size(), 1u);
+    EXPECT_EQ(Presenter.Boxes[0].Text,
+              "Cannot read KORVANT.INI: it is a folder.\r\nThe settings keep their start values.");
+}
+
+TEST_F(SettingsTest, SettingsThroughASymbolicLinkAreNotWritten) {
+    Dir.Write("elsewhere.ini", "[Define]\r\nCall=OLD\r\n");
+    ASSERT_EQ(symlink(Dir.File("elsewhere.ini").c_str(), Dir.File("KORVANT.ini").c_str()), 0);
+    EXPECT_FALSE(LoadSettings());
+    EXPECT_EQ(SysSet.Call, "");
+    SysSet.Call = "JA1ABC";
+    Presenter.Boxes.clear();
+    EXPECT_FALSE(SaveSettings());
+    ASSERT_EQ(Presenter.Boxes.size(), 1u);
+    EXPECT_EQ(Presenter.Boxes[0].Text, "Cannot update KORVANT.INI");
+    EXPECT_EQ(Dir.Read("elsewhere.ini"), "[Define]\r\nCall=OLD\r\n");
+}
+
+// A program folder and a log folder far longer than 128 bytes: the settings
+// file is written there and read back, the log folder whole.
+TEST_F(SettingsTest, LongFoldersWork) {
+    std::string deep = Dir.path();
+    while (deep.size() < 600) {
+        deep += std::string(60, 'd') + "/";
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    ASSERT_TRUE(SetProgramFolder(deep.c_str()));
+    const std::string logFolder = deep + std::string(100, 'l') + "/";
+    std::strcpy(LogFolder, logFolder.c_str());
+    SysSet.Call = "JA1ABC";
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_NE(
+        Dir.Read(deep.substr(Dir.path().size()) + "KORVANT.ini").find("Log=" + logFolder + "\r\n"),
+        std::string::npos);
+
+    ResetSettings();
+    EXPECT_TRUE(LoadSettings());
+    EXPECT_EQ(std::string(LogFolder), logFolder);
+    EXPECT_EQ(SysSet.Call, "JA1ABC");
+    EXPECT_TRUE(Presenter.Boxes.empty());
+}
+
+namespace {
+
+// Counts how often the file of the given name in a folder is opened, from the
+// kernel's notes of the folder.
+class OpenCounter {
+  public:
+    explicit OpenCounter(const std::string& folder) : Fd(inotify_init1(IN_NONBLOCK)) {
+        EXPECT_GE(Fd, 0);
+        EXPECT_GE(inotify_add_watch(Fd, folder.c_str(), IN_OPEN), 0);
+    }
+    ~OpenCounter() { close(Fd); }
+    int Take(const std::string& name) {
+        int count = 0;
+        alignas(inotify_event) char buffer[65536];
+        ssize_t n;
+        while ((n = read(Fd, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0 && name == event->name)
+                    ++count;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+  private:
+    int Fd;
+};
+
+} // namespace
+
+// The settings file is read once for a load and once for a save, however many
+// keys there are and however large it is.
+TEST_F(SettingsTest, EachLoadAndSaveReadsTheFileOnce) {
+    std::string text = "[Language]\r\nEnglish=1\r\n[Define]\r\nCall=JA1ABC\r\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "[Other" + std::to_string(i) + "]\r\nKey=" + std::to_string(i) + "\r\n";
+    Dir.Write("KORVANT.ini", text);
+    OpenCounter opens(Dir.path());
+    EXPECT_TRUE(LoadSettings());
+    EXPECT_EQ(SysSet.Call, "JA1ABC");
+    EXPECT_EQ(opens.Take("KORVANT.ini"), 1);
+    SysSet.Name = "Taro";
+    EXPECT_TRUE(SaveSettings());
+    EXPECT_EQ(opens.Take("KORVANT.ini"), 1);
+    const std::string saved = Ini();
+    EXPECT_EQ(saved.rfind("[Language]\r\nEnglish=1\r\n[Define]\r\nCall=JA1ABC\r\n"
+                          "Class=Single-Op.\r\nName=Taro\r\nMail=\r\nEquipments=\"\"\r\n"
+                          "[Other0]\r\nKey=0\r\n",
+                          0),
+              0u);
+    const std::string end = "[Other1999]\r\nKey=1999\r\n[Folder]\r\nLog=\r\n"
+                            "[Options]\r\nCheckOver200=1\r\n";
+    EXPECT_EQ(saved.substr(saved.size() - end.size()), end);
 }

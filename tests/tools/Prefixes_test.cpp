@@ -48,6 +48,19 @@ const char* const SmallCountryFile =
     "Conway Reef:              32:  56:  OC:  -22.00:  -175.00:   -12.0:  3D2/c:\n"
     "    =3D2C,=3D2CR;\n";
 
+// A country file of count entities, each with its own two-letter-and-digit
+// prefix and one exact call, as long as a whole one.
+std::string ManyEntities(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const std::string prefix = std::string(1, char('A' + i / 26 % 26)) + char('A' + i % 26) +
+                                   std::to_string(i / 676);
+        text += "Land " + std::to_string(i) + ":  14:  27:  EU:  50.00:  -10.00:  -1.0:  " + prefix +
+                ":\n    " + prefix + "," + prefix + "Z,=" + prefix + "XYZ;\n";
+    }
+    return text;
+}
+
 // Every call the tests try: each prefix and exact call, with a few longer
 // calls made from them.
 std::vector<std::string> CallsToTry(const CCountryRule& rule) {
@@ -266,6 +279,43 @@ TEST_F(PrefixesTest, NothingUsableIsAnError) {
     }
 }
 
+// A country file cut anywhere looks cut short: it ends inside an entity, or
+// (cut between entities) it holds far fewer entities than a country file.
+TEST_F(PrefixesTest, CutShortCountryFileIsKnown) {
+    const std::string whole = ManyEntities(MinCountryFileEntities + 20);
+    COUNTRYFILE file;
+    std::string error, reason;
+    ASSERT_TRUE(ParseCountryFile(whole, file, error)) << error;
+    EXPECT_TRUE(LooksComplete(file, reason)) << reason;
+    ASSERT_TRUE(ParseCountryFile(whole.substr(0, whole.size() - 1), file, error));
+    EXPECT_TRUE(LooksComplete(file, reason)) << "a last line without its line feed is whole";
+
+    for (int k = 1; k <= 32; ++k) {
+        const size_t cut = whole.size() * size_t(k) / 33;
+        SCOPED_TRACE(cut);
+        if (!ParseCountryFile(whole.substr(0, cut), file, error))
+            continue; // nothing usable: refused anyway
+        EXPECT_FALSE(LooksComplete(file, reason));
+        EXPECT_TRUE(file.EndsInsideEntity || reason.find("DXCC entities") != std::string::npos);
+    }
+    // Between two entities: whole entities, but too few of them.
+    const std::string some = ManyEntities(MinCountryFileEntities - 1);
+    ASSERT_TRUE(ParseCountryFile(some, file, error));
+    EXPECT_FALSE(file.EndsInsideEntity);
+    EXPECT_FALSE(LooksComplete(file, reason));
+    EXPECT_EQ(reason.rfind("only " + std::to_string(MinCountryFileEntities - 1) + " DXCC entities", 0),
+              0u)
+        << reason;
+    // Cut inside a header line and inside a list.
+    for (const std::string& cut : {whole + "Land X:  14:  27:", whole + "Land X:  14:  27:  EU:  50.00:  "
+                                                                      "-10.00:  -1.0:  XX:\n    XX,"}) {
+        ASSERT_TRUE(ParseCountryFile(cut, file, error));
+        EXPECT_TRUE(file.EndsInsideEntity);
+        EXPECT_FALSE(LooksComplete(file, reason));
+        EXPECT_NE(reason.find("ends inside an entity"), std::string::npos);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Laying out the table
 
@@ -416,8 +466,9 @@ protected:
 };
 
 TEST_F(PrefixesProgram, MakesATableFromACountryFile) {
+    // The small file holds few entities: only --force takes it.
     Dir.Write("cty.dat", SmallCountryFile);
-    ASSERT_EQ(Run(Dir.File("cty.dat") + " " + Dir.File("ARRL.DX")), 0) << Errors();
+    ASSERT_EQ(Run("--force " + Dir.File("cty.dat") + " " + Dir.File("ARRL.DX")), 0) << Errors();
     const std::string written = Dir.Read("ARRL.DX");
     EXPECT_EQ(written.rfind("! DXCC prefix table for KORVANT, made by korvant-prefixes on ", 0), 0u) << written;
     EXPECT_NE(written.find("version entry: European Russia (UA)"), std::string::npos);
@@ -434,17 +485,55 @@ TEST_F(PrefixesProgram, BadInputStopsWithoutTouchingTheOutput) {
     EXPECT_EQ(Run(Dir.File("missing.dat") + " " + Dir.File("ARRL.DX")), 1);
     EXPECT_NE(Errors().find("cannot read"), std::string::npos) << Errors();
     EXPECT_EQ(Run(Dir.File("empty.dat")), 2);
-    EXPECT_NE(Errors().find("usage: korvant-prefixes COUNTRY_FILE OUTPUT"), std::string::npos);
+    EXPECT_NE(Errors().find("usage: korvant-prefixes [--force] COUNTRY_FILE OUTPUT"), std::string::npos);
     EXPECT_EQ(Dir.Read("ARRL.DX"), "JA;JA;Japan;AS\n");
 }
 
-TEST_F(PrefixesProgram, TruncatedFileStillGivesATable) {
+TEST_F(PrefixesProgram, CutShortFileIsRefusedUnlessForced) {
+    const std::string old = "JA;JA;Japan;AS\n";
+    const std::string whole = ManyEntities(MinCountryFileEntities + 20);
+    Dir.Write("cty.dat", whole);
+    ASSERT_EQ(Run(Dir.File("cty.dat") + " " + Dir.File("ARRL.DX")), 0) << Errors();
+    EXPECT_EQ(Errors().find("--force"), std::string::npos) << Errors();
+
+    for (size_t cut : {size_t(100), size_t(10000), whole.size() / 2, whole.size() - 5}) {
+        SCOPED_TRACE(cut);
+        Dir.Write("ARRL.DX", old);
+        Dir.Write("cty.dat", whole.substr(0, cut));
+        EXPECT_EQ(Run(Dir.File("cty.dat") + " " + Dir.File("ARRL.DX")), 1);
+        EXPECT_NE(Errors().find("no table written (--force writes it anyway)"), std::string::npos)
+            << Errors();
+        EXPECT_EQ(Dir.Read("ARRL.DX"), old);
+    }
+    // Whole entities, too few of them.
+    Dir.Write("cty.dat", ManyEntities(40));
+    EXPECT_EQ(Run(Dir.File("cty.dat") + " " + Dir.File("ARRL.DX")), 1);
+    EXPECT_NE(Errors().find("only 40 DXCC entities"), std::string::npos) << Errors();
+    EXPECT_EQ(Dir.Read("ARRL.DX"), old);
+
+    // --force writes what is there, and says so.
     std::string text = SmallCountryFile;
     text.resize(text.find("=3D2CR"));
     Dir.Write("cty.dat", text);
-    ASSERT_EQ(Run(Dir.File("cty.dat") + " " + Dir.File("ARRL.DX")), 0) << Errors();
+    ASSERT_EQ(Run(Dir.File("cty.dat") + " --force " + Dir.File("ARRL.DX")), 0) << Errors();
     EXPECT_NE(Errors().find("is the file cut short?"), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("written all the same (--force)"), std::string::npos) << Errors();
     Table.LoadTable(Dir.File("ARRL.DX").c_str());
     EXPECT_EQ(TableAnswer("3D2C"), "3D2/c/OC");
     EXPECT_EQ(TableAnswer("KH6AB"), "KH6/OC");
+}
+
+// A folder is called a folder; a FIFO is refused at once, not waited on.
+TEST_F(PrefixesProgram, OnlyARegularCountryFileIsRead) {
+    Dir.Write("ARRL.DX", "JA;JA;Japan;AS\n");
+    ASSERT_EQ(mkdir(Dir.File("folder.dat").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(Dir.File("fifo.dat").c_str(), 0644), 0);
+    EXPECT_EQ(Run(Dir.File("folder.dat") + " " + Dir.File("ARRL.DX")), 1);
+    EXPECT_NE(Errors().find("'" + Dir.File("folder.dat") + "' is a folder, not a country file"),
+              std::string::npos)
+        << Errors();
+    EXPECT_EQ(Errors().find("not a country file?"), std::string::npos) << Errors();
+    EXPECT_EQ(Run(Dir.File("fifo.dat") + " " + Dir.File("ARRL.DX")), 1);
+    EXPECT_NE(Errors().find("it is not a regular file"), std::string::npos) << Errors();
+    EXPECT_EQ(Dir.Read("ARRL.DX"), "JA;JA;Japan;AS\n");
 }
