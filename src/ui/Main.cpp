@@ -48,7 +48,7 @@ constexpr int ColumnWidths[TQsoGridModel::ColumnCount] = {48, 76, 56, 54, 113, 7
 constexpr int ViewerWidth = 640;
 constexpr int ViewerHeight = 400;
 constexpr int MinViewerWidth = 400;
-constexpr int ViewerStep = 24;
+constexpr int ViewerStep = 24; // at least; a taller title bar is one step
 constexpr int ViewerPlaces = 4;
 int CascadePlace(int kind) {
     switch (kind) {
@@ -462,7 +462,7 @@ void TMainWnd::OpenViewer(int kind) {
     const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
     if (!screenArea.isEmpty()) {
         const ViewerPlacement at =
-            PlaceViewer(screenArea, frame, viewerFrame, margins.top() > 0 ? margins.top() : ViewerStep,
+            PlaceViewer(screenArea, frame, viewerFrame, std::max(margins.top(), ViewerStep),
                         CascadePlace(kind), ViewerPlaces);
         viewer.setGeometry(at.Frame.marginsRemoved(margins));
         if (!at.Beside)
