@@ -540,15 +540,14 @@ void TMainWnd::GridDblClick() {
                            : "このQSOにはコールサインがないため, マルチをログに書き込めません.");
         return;
     }
-    // A duplicate or invalid QSO shows its station's multiplier, never the mark.
+    // A duplicate or invalid QSO is edited as its station: the dialog
+    // proposes the multiplier of the station's other QSOs, never the mark.
     const bool marked = record.OPT1().starts_with("*");
+    const std::string proposed = marked ? StationMultiplier(call) : std::string(record.OPT1());
     QSOREC edited = record;
-    if (marked)
-        edited.setOPT1(StationMultiplier(call));
-    const QSOREC before = edited;
     TQSODlgBox dialog(this);
-    if (dialog.Execute(edited) == 1 &&
-        (edited.OPT1() != before.OPT1() || edited.OPT2() != before.OPT2())) {
+    if (dialog.Execute(edited, proposed) == 1 &&
+        (edited.OPT1() != proposed || edited.OPT2() != record.OPT2())) {
         // Into the user's own log, every QSO with this call sign, so that the
         // next run keeps it. The grid and the work log show the correction
         // only once the user's log holds it.

@@ -85,11 +85,14 @@ TQSODlgBox::TQSODlgBox(QWidget* owner) : QDialog(owner) {
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TQSODlgBox::Execute(QSOREC& record) {
+int TQSODlgBox::Execute(QSOREC& record, std::string_view stationMultiplier) {
     LOrg->setText(FromSjis(QsoLine(record)));
     LOrg->adjustSize();
     // A mark says what the run made of the QSO, not what its station is.
-    EditDXCC->setText(record.OPT1().starts_with("*") ? QString() : FromSjis(record.OPT1()));
+    std::string_view multiplier = record.OPT1();
+    if (multiplier.starts_with("*"))
+        multiplier = stationMultiplier.starts_with("*") ? std::string_view() : stationMultiplier;
+    EditDXCC->setText(FromSjis(multiplier));
     EditCont->setCurrentText(FromSjis(record.OPT2()));
 
     CenterOnScreen(this);

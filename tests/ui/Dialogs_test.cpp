@@ -246,6 +246,19 @@ TEST(QsoDialogTest, AMarkIsNeitherProposedNorTaken) {
                                   "\"*INV*\" はこのプログラムの印です).");
         boxes.Boxes.clear();
     }
+
+    // Given the station's multiplier, the field proposes it; the QSO line
+    // still tells what the run made of the QSO.
+    QSOREC record = EditedQso();
+    record.setOPT1("*INV*");
+    TQSODlgBox dialog(nullptr);
+    ModalAnswer<TQSODlgBox> modal([](TQSODlgBox& d) {
+        EXPECT_EQ(d.EditDXCC->text(), u"5X"_s);
+        EXPECT_TRUE(d.LOrg->text().contains(u" *INV* "_s)) << d.LOrg->text().toStdString();
+        d.CancelBtn->click();
+    });
+    EXPECT_EQ(dialog.Execute(record, "5X"), 0);
+    EXPECT_EQ(modal.Count, 1);
 }
 
 TEST(QsoDialogTest, MultiplierTextIsCutAtEightBytesWithoutSplittingACharacter) {

@@ -610,18 +610,26 @@ TEST_F(MainWndTest, MarkedQsoIsEditedAsItsStationAndNoMarkReachesTheLog) {
     Load(log);
     ASSERT_EQ(Cell(7, 13), u"*DUP*"_s);
     const uint32_t score = Wnd->GetContest().Score();
+    const std::string original = TempDir::ReadFile(log);
+
+    // OK on what the dialog proposed changes nothing.
+    ASSERT_EQ(EditFromWarning(u"13 "_s, [](TQSODlgBox& d) { d.OKBtn->click(); }), 1);
+    EXPECT_TRUE(TempDir::ReadFile(log) == original);
+    EXPECT_FALSE(Wnd->GetContest().RetotalizePending);
 
     // The duplicate's dialog proposes the station's multiplier; only the
     // continent is changed.
-    QString proposed;
+    QString proposed, line;
     ASSERT_EQ(EditFromWarning(u"13 "_s,
                               [&](TQSODlgBox& d) {
                                   proposed = d.EditDXCC->text();
+                                  line = d.LOrg->text();
                                   d.EditCont->setCurrentText(u"EU"_s);
                                   d.OKBtn->click();
                               }),
               1);
     EXPECT_EQ(proposed, u"5X"_s);
+    EXPECT_TRUE(line.startsWith(u"14  6/15 1212 5X1AA 59930 *DUP* AF"_s)) << line.toStdString();
     const LogContents stored = ReadLog(log);
     for (int k : {11, 12}) {
         EXPECT_EQ(stored.Records[size_t(k)].OPT1(), "5X") << k;
