@@ -92,8 +92,8 @@ ViewerPlacement PlaceViewer(const QRect& screen, const QRect& mainFrame, const Q
         left = right ? mainFrame.right() + 1 : mainFrame.left() - width - spread;
     else
         left = right ? screen.right() + 1 - width - spread : screen.left();
-    const int top = std::max(std::min(mainFrame.top(), screen.bottom() + 1 - height - spread),
-                             screen.top());
+    const int top =
+        std::max(std::min(mainFrame.top(), screen.bottom() + 1 - height - spread), screen.top());
     return {QRect(left + step * place, top + step * place, width, height), beside};
 }
 
@@ -535,9 +535,10 @@ void TMainWnd::GridDblClick() {
     }
     const std::string call(record.call());
     if (call.empty()) {
-        ErrorBox("%s", Language != 0
-                           ? "This QSO has no call sign: its multiplier cannot be written into the log."
-                           : "このQSOにはコールサインがないため, マルチをログに書き込めません.");
+        ErrorBox("%s",
+                 Language != 0
+                     ? "This QSO has no call sign: its multiplier cannot be written into the log."
+                     : "このQSOにはコールサインがないため, マルチをログに書き込めません.");
         return;
     }
     // A duplicate or invalid QSO is edited as its station: the dialog

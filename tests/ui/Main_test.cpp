@@ -18,8 +18,8 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
