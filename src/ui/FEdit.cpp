@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <cstdio>
+#include <sys/stat.h>
 #include <utility>
 
 #include "common/MsgBox.h"
@@ -230,6 +231,7 @@ bool TFileEdit::OpenFile(const std::string& path) {
         }
         setWindowTitle(FromPath(path));
         FilePath = path;
+        Stamp = StampOf(path);
         REdit->setPlainText(TextFromFile(bytes));
     }
     REdit->document()->setModified(false);
@@ -317,6 +319,7 @@ void TFileEdit::KFAClick() {
     if (!SaveText(path))
         return;
     FilePath = path;
+    Stamp = StampOf(path);
     REdit->document()->setModified(false);
 }
 
@@ -342,6 +345,7 @@ bool TFileEdit::FormCloseQuery() {
         CWaitCursor wait;
         if (!SaveText(FilePath))
             return false;
+        Stamp = StampOf(FilePath);
         REdit->document()->setModified(false);
     }
     return true;
@@ -353,6 +357,28 @@ void TFileEdit::closeEvent(QCloseEvent* event) {
     else
         event->ignore();
 }
+
+TFileEdit::FileStamp TFileEdit::StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.Valid = true;
+    stamp.Device = uint64_t(st.st_dev);
+    stamp.Inode = uint64_t(st.st_ino);
+    stamp.Size = int64_t(st.st_size);
+    stamp.Seconds = int64_t(st.st_mtim.tv_sec);
+    stamp.Nanoseconds = int64_t(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
+bool TFileEdit::ShowsFileOnDisk() const {
+    // A report is written anew under a temporary name and put in the old
+    // one's place, so a rewritten report is another file, not only a newer one.
+    return Stamp.Valid && StampOf(FilePath) == Stamp;
+}
+
+bool TFileEdit::IsModified() const { return REdit->document()->isModified(); }
 
 bool TFileEdit::SaveText(const std::string& path) {
     // Written to a temporary file beside the report and then put in its place,

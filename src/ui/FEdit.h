@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,12 @@ public:
     // The close query: false keeps the window open.
     bool FormCloseQuery();
 
+    // True while the file on disk is the one the window loaded or last saved:
+    // false once another program, or a new run, has replaced or removed it.
+    bool ShowsFileOnDisk() const;
+    // The text was changed since it was loaded or saved.
+    bool IsModified() const;
+
     // Parts a caller or a test looks at.
     const std::string& GetFilePath() const { return FilePath; }
     QPlainTextEdit* Editor() const { return REdit; }
@@ -108,7 +115,17 @@ private:
     // and returns false.
     bool SaveText(const std::string& path);
 
+    // What the file at FilePath was when the window loaded or saved it.
+    struct FileStamp {
+        bool Valid = false;
+        uint64_t Device = 0, Inode = 0;
+        int64_t Size = 0, Seconds = 0, Nanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const std::string& path);
+
     std::string FilePath;
+    FileStamp Stamp;
     int FilterIndex = 1; // 1-based, into the save dialog's filters
     QPlainTextEdit* REdit;
     QMenu* PopupMenu;

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
@@ -41,7 +42,60 @@ constexpr int GridRowHeight = 24;
 constexpr int VisibleQsoRows = 8;
 constexpr int ColumnWidths[TQsoGridModel::ColumnCount] = {48, 76, 56, 54, 113, 74, 75, 54, 48};
 
+// The report viewers: their size as designed, the narrowest they are made to
+// stay beside the main window, and their places in the cascade, in the order a
+// run opens them (the summary sheet last, in front).
+constexpr int ViewerWidth = 640;
+constexpr int ViewerHeight = 400;
+constexpr int MinViewerWidth = 400;
+constexpr int ViewerStep = 24; // at least; a taller title bar is one step
+constexpr int ViewerPlaces = 4;
+int CascadePlace(int kind) {
+    switch (kind) {
+    case ReportAnalysis:
+        return 0;
+    case ReportCheckList:
+        return 1;
+    case ReportLogSheet:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+// The multiplier the run gave the station's other QSOs: what a QSO marked as a
+// duplicate or invalid stands for. Empty when every QSO of the call is marked.
+std::string StationMultiplier(std::string_view call) {
+    QSOREC r;
+    for (int32_t i = 0, n = WorkLog.GetCount(); i < n; ++i)
+        if (WorkLog.ReadRecord(i, r) && r.call() == call && !r.OPT1().starts_with("*"))
+            return std::string(r.OPT1());
+    return std::string();
+}
+
 } // namespace
+
+ViewerPlacement PlaceViewer(const QRect& screen, const QRect& mainFrame, const QSize& viewerFrame,
+                            int step, int place, int places) {
+    const int spread = step * std::max(places - 1, 0);
+    const int roomRight = screen.right() - mainFrame.right();
+    const int roomLeft = mainFrame.left() - screen.left();
+    const bool right = roomRight >= roomLeft;
+    const int room = right ? roomRight : roomLeft;
+    int width = std::min(viewerFrame.width(), room - spread);
+    const bool beside = width >= MinViewerWidth;
+    if (!beside)
+        width = std::max(std::min(viewerFrame.width(), screen.width() - spread), MinViewerWidth);
+    const int height = std::max(std::min(viewerFrame.height(), screen.height() - spread), 1);
+    int left;
+    if (beside)
+        left = right ? mainFrame.right() + 1 : mainFrame.left() - width - spread;
+    else
+        left = right ? screen.right() + 1 - width - spread : screen.left();
+    const int top =
+        std::max(std::min(mainFrame.top(), screen.bottom() + 1 - height - spread), screen.top());
+    return {QRect(left + step * place, top + step * place, width, height), beside};
+}
 
 TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainWindow(nullptr) {
     setObjectName(u"MainWnd"_s);
@@ -205,6 +259,9 @@ void TMainWnd::SetGridRowCount(int32_t rows) {
     const int row = current.isValid() ? current.row() : 0;
     const int column = current.isValid() ? current.column() : 1;
     Model->SetGridRowCount(rows);
+    // The work log has been built anew from the log of this run.
+    ShownLogPath = RunLogPath.empty() ? Contest.LogPath : RunLogPath;
+    GridRebuilt = true;
     if (Model->rowCount() > 0)
         Grid->selectionModel()->setCurrentIndex(
             Model->index(qMin(row, Model->rowCount() - 1), column),
@@ -271,7 +328,7 @@ void TMainWnd::KFSClick() {
     const char* question = Language != 0 ? "Does totalize once again?" : "集計しなおしますか ?";
     if (YesNoBox("%s", question) == BoxResult::Yes) {
         const std::string path = Contest.LogPath;
-        Contest.Totalize(path.c_str());
+        RunTotalize(path);
     }
 }
 
@@ -301,7 +358,7 @@ void TMainWnd::KFLClick() {
         return;
     Contest.LogPath = ToPath(QFileInfo(chosen).absoluteFilePath());
     const std::string path = Contest.LogPath;
-    Contest.Totalize(path.c_str());
+    RunTotalize(path);
 }
 
 QString TMainWnd::ChooseSaveWithDialog(const QString& filter, const QString& proposed) {
@@ -347,7 +404,32 @@ void TMainWnd::KFRClick() {
     if (!Contest.RetotalizePending)
         return;
     const std::string path = Contest.LogPath;
-    Contest.Totalize(path.c_str());
+    RunTotalize(path);
+}
+
+bool TMainWnd::RunTotalize(const std::string& path) {
+    const bool started = QueryViewers();
+    GridRebuilt = false;
+    if (started) {
+        RunLogPath = path;
+        ViewerCovers = false;
+        Contest.Totalize(path.c_str());
+        RunLogPath.clear();
+        // A viewer never shows a report the run has replaced (one the run
+        // found no reason to open again, after unknown multipliers).
+        for (auto& viewer : Viewers)
+            if (viewer && !viewer->ShowsFileOnDisk())
+                viewer.reset();
+        if (ViewerCovers) {
+            raise();
+            activateWindow();
+        }
+    }
+    // A log that was not run, or that could not be read, leaves the window on
+    // the log it shows: Re-totalize and the multiplier edit keep to that one.
+    if (!GridRebuilt)
+        Contest.LogPath = ShownLogPath;
+    return started;
 }
 
 // ---------------------------------------------------------------------------
@@ -368,7 +450,23 @@ void TMainWnd::OpenViewer(int kind) {
     if (path.empty())
         return;
     Viewers[kind] = std::make_unique<TFileEdit>(this);
-    Viewers[kind]->OpenFile(path);
+    TFileEdit& viewer = *Viewers[kind];
+    // Beside the main window, in a cascade, as its frame lets them be.
+    const QRect frame = frameGeometry(), inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QSize viewerFrame(ViewerWidth + margins.left() + margins.right(),
+                            ViewerHeight + margins.top() + margins.bottom());
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    if (!screenArea.isEmpty()) {
+        const ViewerPlacement at =
+            PlaceViewer(screenArea, frame, viewerFrame, std::max(margins.top(), ViewerStep),
+                        CascadePlace(kind), ViewerPlaces);
+        viewer.setGeometry(at.Frame.marginsRemoved(margins));
+        if (!at.Beside)
+            ViewerCovers = true;
+    }
+    viewer.OpenFile(path);
 }
 
 void TMainWnd::KVLClick() {
@@ -382,6 +480,14 @@ void TMainWnd::KVCClick() {
 }
 void TMainWnd::KVAClick() {
     OpenViewer(ReportAnalysis);
+}
+
+bool TMainWnd::QueryViewers() {
+    // A hidden viewer has been closed: its question was answered then.
+    for (auto& viewer : Viewers)
+        if (viewer && viewer->isVisible() && !viewer->FormCloseQuery())
+            return false;
+    return true;
 }
 
 TFileEdit* TMainWnd::ReportViewer(int kind) const {
@@ -408,27 +514,50 @@ void TMainWnd::KHWClick() {
 // The grid and the warnings pane
 
 void TMainWnd::GridDblClick() {
-    if (Contest.LogPath.empty() || !WorkLog.IsOpen())
+    // The correction goes into the log whose QSOs the grid shows, whatever
+    // a later Load log that failed chose.
+    if (ShownLogPath.empty() || !WorkLog.IsOpen())
         return;
     const QModelIndex current = Grid->currentIndex();
     const int32_t index = current.isValid() ? current.row() : -1;
     if (index < 0 || index >= WorkLog.GetCount())
         return;
 
-    TQSODlgBox dialog(this);
     QSOREC record;
-    WorkLog.ReadRecord(index, record);
-    const QSOREC before = record;
-    if (dialog.Execute(record) == 1 &&
-        (record.OPT1() != before.OPT1() || record.OPT2() != before.OPT2())) {
-        // The correction goes into the user's own log too, into every QSO
-        // with this call sign, so that the next run keeps it. A log that
-        // cannot be opened for update takes nothing, the work log neither.
-        const std::string call(record.call());
-        if (WriteBackMultiplier(Contest.LogPath.c_str(), call, record.OPT1(), record.OPT2()) ==
-            WriteBackResult::NotOpened)
+    // An unread record is no QSO: its empty call would match every QSO of
+    // the log without one.
+    if (!WorkLog.ReadRecord(index, record)) {
+        ErrorBox(Language != 0 ? "Could not read '%s'" : "'%s'を読み込めません.",
+                 WorkLog.GetPath().c_str());
+        return;
+    }
+    const std::string call(record.call());
+    if (call.empty()) {
+        ErrorBox("%s",
+                 Language != 0
+                     ? "This QSO has no call sign: its multiplier cannot be written into the log."
+                     : "このQSOにはコールサインがないため, マルチをログに書き込めません.");
+        return;
+    }
+    // A duplicate or invalid QSO is edited as its station: the dialog
+    // proposes the multiplier of the station's other QSOs, never the mark.
+    const bool marked = record.OPT1().starts_with("*");
+    const std::string proposed = marked ? StationMultiplier(call) : std::string(record.OPT1());
+    QSOREC edited = record;
+    TQSODlgBox dialog(this);
+    if (dialog.Execute(edited, proposed) == 1 &&
+        (edited.OPT1() != proposed || edited.OPT2() != record.OPT2())) {
+        // Into the user's own log, every QSO with this call sign, so that the
+        // next run keeps it. The grid and the work log show the correction
+        // only once the user's log holds it.
+        if (WriteBackMultiplier(ShownLogPath.c_str(), call, edited.OPT1(), edited.OPT2()) !=
+            WriteBackResult::Written)
             return;
         Contest.RetotalizePending = true;
+        // A marked QSO stays a duplicate or invalid one until the next run.
+        if (!marked)
+            record.setOPT1(edited.OPT1());
+        record.setOPT2(edited.OPT2());
         WorkLog.WriteRecord(index, record);
     }
     Model->Refresh();
@@ -478,6 +607,12 @@ bool TMainWnd::eventFilter(QObject* watched, QEvent* event) {
 // Closing
 
 void TMainWnd::closeEvent(QCloseEvent* event) {
+    // Unsaved edits in a report viewer are asked about first; Cancel keeps
+    // the program running.
+    if (!QueryViewers()) {
+        event->ignore();
+        return;
+    }
     WorkLog.Close();
     if (!WorkLog.GetPath().empty())
         FileOps().DeleteFile(WorkLog.GetPath().c_str());

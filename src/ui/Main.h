@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QMainWindow>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,19 @@ class QPlainTextEdit;
 class QTableView;
 class TFileEdit;
 class TQsoGridModel;
+
+// Where a report viewer goes after a run: the viewers are cascaded, one step
+// apart, beside the main window on the side of the screen with more room, so
+// that it stays in view. place 0 is the viewer opened first, places - 1 the
+// last. Rectangles are frames (title bar included). When the side is too narrow
+// even for viewers made narrower, they keep their size at the screen's edge on
+// that side and Beside is false: the main window is then raised above them.
+struct ViewerPlacement {
+    QRect Frame;
+    bool Beside;
+};
+ViewerPlacement PlaceViewer(const QRect& screen, const QRect& mainFrame, const QSize& viewerFrame,
+                            int step, int place, int places);
 
 class TMainWnd : public QMainWindow, public IContestView {
     Q_OBJECT
@@ -80,6 +94,9 @@ class TMainWnd : public QMainWindow, public IContestView {
     // The viewer open for a report kind (ReportLogSheet ... ReportAnalysis), or null.
     TFileEdit* ReportViewer(int kind) const;
     bool IsWarningSelected() const { return WarningSelected; }
+    // The log data file whose QSOs the grid shows (the multiplier edit writes
+    // into it); empty before the first run that built the work log.
+    const std::string& GridLogPath() const { return ShownLogPath; }
 
     QTableView* Grid;
     QPlainTextEdit* Memo;
@@ -108,6 +125,13 @@ class TMainWnd : public QMainWindow, public IContestView {
   private:
     void BuildMenus();
     void OpenViewer(int kind);
+    // A run from a menu command: the report viewers with unsaved edits are
+    // asked first (Cancel: no run), and afterwards every viewer whose report
+    // the run rewrote is closed. False when the run did not start.
+    bool RunTotalize(const std::string& path);
+    // The close query of every open viewer with unsaved edits; false when one
+    // was cancelled.
+    bool QueryViewers();
     QString ChooseWithDialog(const QString& filter, const QString& folder);
     QString ChooseSaveWithDialog(const QString& filter, const QString& proposed);
 
@@ -117,6 +141,14 @@ class TMainWnd : public QMainWindow, public IContestView {
     std::unique_ptr<TFileEdit> Viewers[5]; // [ReportLogSheet..ReportAnalysis]
     // The last click in the warnings pane selected a QSO.
     bool WarningSelected = false;
+    std::string ShownLogPath;
+    // The log of the run in progress; it becomes ShownLogPath once the run has
+    // built the work log.
+    std::string RunLogPath;
+    // A viewer opened by the run in progress covers part of the main window.
+    bool ViewerCovers = false;
+    // The run in progress has set the grid to a new work log.
+    bool GridRebuilt = false;
     LogFileChooser ChooseLogFile;
     CabrilloFileChooser ChooseCabrilloFile;
 };

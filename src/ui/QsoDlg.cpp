@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "common/MsgBox.h"
 #include "common/TextUtil.h"
 #include "settings/Settings.h"
 #include "ui/QtFrontEnd.h"
@@ -80,14 +81,18 @@ TQSODlgBox::TQSODlgBox(QWidget* owner) : QDialog(owner) {
     L1->setBuddy(EditDXCC);
     L2->setBuddy(EditCont);
 
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, &TQSODlgBox::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TQSODlgBox::Execute(QSOREC& record) {
+int TQSODlgBox::Execute(QSOREC& record, std::string_view stationMultiplier) {
     LOrg->setText(FromSjis(QsoLine(record)));
     LOrg->adjustSize();
-    EditDXCC->setText(FromSjis(record.OPT1()));
+    // A mark says what the run made of the QSO, not what its station is.
+    std::string_view multiplier = record.OPT1();
+    if (multiplier.starts_with("*"))
+        multiplier = stationMultiplier.starts_with("*") ? std::string_view() : stationMultiplier;
+    EditDXCC->setText(FromSjis(multiplier));
     EditCont->setCurrentText(FromSjis(record.OPT2()));
 
     CenterOnScreen(this);
@@ -96,4 +101,20 @@ int TQSODlgBox::Execute(QSOREC& record) {
     record.setOPT1(MultiplierText(ToSjis(EditDXCC->text())));
     record.setOPT2(MultiplierText(ToSjis(EditCont->currentText())));
     return 1;
+}
+
+void TQSODlgBox::OKBtnClick() {
+    // Marks are the program's own: written into the user's log, one would be
+    // read back by the next run as a duplicate or invalid QSO.
+    if (MultiplierText(ToSjis(EditDXCC->text())).starts_with("*")) {
+        ErrorBox("%s", Language != 0
+                           ? "A multiplier cannot begin with \"*\" (\"*DUP*\" and \"*INV*\" are "
+                             "marks of this program)."
+                           : "マルチを \"*\" で始めることはできません (\"*DUP*\" と \"*INV*\" "
+                             "はこのプログラムの印です).");
+        EditDXCC->setFocus();
+        EditDXCC->selectAll();
+        return;
+    }
+    accept();
 }

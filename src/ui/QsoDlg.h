@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string_view>
 
 #include "logdata/LogFormat.h"
 
@@ -19,8 +20,14 @@ class TQSODlgBox : public QDialog {
 
     // Shows the record and runs the dialog modally. 1: OK was pressed and the
     // record's OPT1 and OPT2 hold the dialog's values (upper-cased, at most 8
-    // bytes); 0: the record is unchanged.
-    int Execute(QSOREC& record);
+    // bytes); 0: the record is unchanged. A mark of the program in OPT1
+    // ("*DUP*", "*INV*") is no multiplier: the field then opens with
+    // stationMultiplier (empty unless given), and OK refuses any multiplier
+    // that begins with "*".
+    int Execute(QSOREC& record, std::string_view stationMultiplier = {});
+
+    // OK: taken unless the multiplier is one of the program's marks.
+    void OKBtnClick();
 
     QLabel* LOrg;
     QLabel* L1;

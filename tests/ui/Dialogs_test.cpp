@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "WindowTest.h"
 #include "logdata/Country.h"
@@ -212,6 +214,51 @@ TEST(QsoDialogTest, CancelLeavesTheRecord) {
     });
     EXPECT_EQ(dialog.Execute(record), 0);
     EXPECT_EQ(record.raw, before.raw);
+}
+
+TEST(QsoDialogTest, AMarkIsNeitherProposedNorTaken) {
+    FakePresenter boxes;
+    ScopedPresenter presenter(&boxes);
+    for (int32_t language : {1, 0}) {
+        SCOPED_TRACE(language);
+        Language = language;
+        QSOREC record = EditedQso();
+        record.setOPT1("*DUP*");
+        TQSODlgBox dialog(nullptr);
+        // Typed marks are refused and the dialog stays; a multiplier is taken.
+        std::vector<QString> proposed;
+        const QString typed[] = {u"*inv*"_s, u"*DUP*"_s, u"5x"_s};
+        ModalAnswer<TQSODlgBox> modal([&](TQSODlgBox& d) {
+            proposed.push_back(d.EditDXCC->text());
+            d.EditDXCC->setText(typed[std::min<size_t>(proposed.size() - 1, 2)]);
+            d.OKBtn->click();
+        });
+        EXPECT_EQ(dialog.Execute(record), 1);
+        ASSERT_EQ(proposed.size(), 3u);
+        EXPECT_EQ(proposed[0], QString());
+        EXPECT_EQ(record.OPT1(), "5X");
+        ASSERT_EQ(boxes.Boxes.size(), 2u);
+        EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Error);
+        EXPECT_EQ(boxes.Boxes[0].Text,
+                  language != 0 ? "A multiplier cannot begin with \"*\" (\"*DUP*\" and \"*INV*\" "
+                                  "are marks of this program)."
+                                : "マルチを \"*\" で始めることはできません (\"*DUP*\" と "
+                                  "\"*INV*\" はこのプログラムの印です).");
+        boxes.Boxes.clear();
+    }
+
+    // Given the station's multiplier, the field proposes it; the QSO line
+    // still tells what the run made of the QSO.
+    QSOREC record = EditedQso();
+    record.setOPT1("*INV*");
+    TQSODlgBox dialog(nullptr);
+    ModalAnswer<TQSODlgBox> modal([](TQSODlgBox& d) {
+        EXPECT_EQ(d.EditDXCC->text(), u"5X"_s);
+        EXPECT_TRUE(d.LOrg->text().contains(u" *INV* "_s)) << d.LOrg->text().toStdString();
+        d.CancelBtn->click();
+    });
+    EXPECT_EQ(dialog.Execute(record, "5X"), 0);
+    EXPECT_EQ(modal.Count, 1);
 }
 
 TEST(QsoDialogTest, MultiplierTextIsCutAtEightBytesWithoutSplittingACharacter) {

@@ -12,11 +12,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -132,6 +135,15 @@ class MainWndTest : public ::testing::Test {
             }
         }
         return false;
+    }
+
+    // The multiplier edit's dialog opened from a double-click on a warning
+    // line: answer runs on it; the number of dialogs that opened.
+    int EditFromWarning(const QString& line, std::function<void(TQSODlgBox&)> answer) {
+        EXPECT_TRUE(ClickWarningLine(line));
+        ModalAnswer<TQSODlgBox> edit(std::move(answer));
+        Wnd->MemoDblClick();
+        return edit.Count;
     }
 
     bool HasBox(BoxKind kind, const std::string& text) const {
@@ -515,6 +527,157 @@ TEST_F(MultiplierEditTest, VanishedLogStillTakesTheEditInTheWorkLog) {
     EXPECT_FALSE(Dir.Exists("station.nvr"));
 }
 
+TEST_F(MultiplierEditTest, FailedWriteBackLeavesTheGridAndTheWorkLog) {
+    QSOREC before;
+    WorkLog.ReadRecord(11, before);
+    // The log takes the change but cannot be closed cleanly: the write-back
+    // puts it back as it was and says so.
+    int opened = 0;
+    {
+        ModalAnswer<TQSODlgBox> edit([&](TQSODlgBox& d) {
+            ++opened;
+            d.EditDXCC->setText(u"5X"_s);
+            Files.FailClose = true;
+            d.OKBtn->click();
+        });
+        Wnd->MemoDblClick();
+    }
+    Files.FailClose = false;
+    ASSERT_EQ(opened, 1);
+    EXPECT_TRUE(std::any_of(Boxes.Boxes.begin(), Boxes.Boxes.end(),
+                            [](const ShownBox& b) { return b.Kind == BoxKind::Error; }));
+    QSOREC after;
+    WorkLog.ReadRecord(11, after);
+    EXPECT_EQ(after.raw, before.raw);
+    EXPECT_EQ(Cell(7, 12), QString());
+    EXPECT_FALSE(Wnd->GetContest().RetotalizePending);
+    Wnd->KFClick();
+    EXPECT_FALSE(Wnd->KFR->isEnabled());
+    EXPECT_TRUE(TempDir::ReadFile(LogPath) == Original);
+}
+
+TEST_F(MultiplierEditTest, NoDialogForAnUnreadQsoOrOneWithoutCallSign) {
+    struct Row {
+        const char* Name;
+        std::function<void()> Before; // makes the grid's QSO one not to edit
+        std::function<void()> After;
+        std::string Box;
+    } rows[] = {
+        // The work log, opened again, holds no record in memory: every read
+        // goes to the disk, which fails.
+        {"unread",
+         [&] {
+             ASSERT_TRUE(WorkLog.Open(WorkLogPath().c_str(), true, LogKind::Scratch));
+             Files.Stopped = true;
+         },
+         [&] { Files.Stopped = false; }, "Could not read '" + Dir.File("BELKO.$$$") + "'"},
+        {"no call sign",
+         [&] {
+             QSOREC r;
+             WorkLog.ReadRecord(11, r);
+             r.setCall("");
+             WorkLog.WriteRecord(11, r);
+         },
+         [] {}, "This QSO has no call sign: its multiplier cannot be written into the log."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Boxes.Boxes.clear();
+        row.Before();
+        ModalAnswer<TQSODlgBox> edit([](TQSODlgBox& d) {
+            d.EditDXCC->setText(u"5X"_s);
+            d.OKBtn->click();
+        });
+        Wnd->MemoDblClick();
+        row.After();
+        EXPECT_EQ(edit.Count, 0);
+        EXPECT_TRUE(HasBox(BoxKind::Error, row.Box));
+        EXPECT_FALSE(Wnd->GetContest().RetotalizePending);
+        EXPECT_TRUE(TempDir::ReadFile(LogPath) == Original);
+    }
+}
+
+TEST_F(MainWndTest, MarkedQsoIsEditedAsItsStationAndNoMarkReachesTheLog) {
+    StartStation();
+    // 5X1AA twice on 14 MHz, its multiplier kept in the log (the prefix table
+    // does not know it): work-log records 11 and 12, the second a duplicate.
+    std::vector<QSOREC> records = CleanLog();
+    for (int k : {11, 12}) {
+        records[size_t(k)] = Qso("5X1AA", k);
+        records[size_t(k)].setOPT1("5X");
+        records[size_t(k)].setOPT2("AF");
+    }
+    const std::string log = WriteLog(records);
+    Load(log);
+    ASSERT_EQ(Cell(7, 13), u"*DUP*"_s);
+    const uint32_t score = Wnd->GetContest().Score();
+    const std::string original = TempDir::ReadFile(log);
+
+    // OK on what the dialog proposed changes nothing.
+    ASSERT_EQ(EditFromWarning(u"13 "_s, [](TQSODlgBox& d) { d.OKBtn->click(); }), 1);
+    EXPECT_TRUE(TempDir::ReadFile(log) == original);
+    EXPECT_FALSE(Wnd->GetContest().RetotalizePending);
+
+    // The duplicate's dialog proposes the station's multiplier; only the
+    // continent is changed.
+    QString proposed, line;
+    ASSERT_EQ(EditFromWarning(u"13 "_s,
+                              [&](TQSODlgBox& d) {
+                                  proposed = d.EditDXCC->text();
+                                  line = d.LOrg->text();
+                                  d.EditCont->setCurrentText(u"EU"_s);
+                                  d.OKBtn->click();
+                              }),
+              1);
+    EXPECT_EQ(proposed, u"5X"_s);
+    EXPECT_TRUE(line.startsWith(u"14  6/15 1212 5X1AA 59930 *DUP* AF"_s)) << line.toStdString();
+    const LogContents stored = ReadLog(log);
+    for (int k : {11, 12}) {
+        EXPECT_EQ(stored.Records[size_t(k)].OPT1(), "5X") << k;
+        EXPECT_EQ(stored.Records[size_t(k)].OPT2(), "EU") << k;
+    }
+    // Until the next run the QSO is still the duplicate it was.
+    EXPECT_EQ(Cell(7, 13), u"*DUP*"_s);
+    QSOREC dup;
+    WorkLog.ReadRecord(12, dup);
+    EXPECT_EQ(dup.OPT2(), "EU");
+
+    Wnd->KFRClick();
+    const CContest& contest = Wnd->GetContest();
+    EXPECT_EQ(contest.DupCount, 1u);
+    EXPECT_EQ(Cell(7, 12), u"5X"_s);
+    EXPECT_EQ(Cell(8, 12), u"3"_s);
+    EXPECT_EQ(Cell(7, 13), u"*DUP*"_s);
+    EXPECT_EQ(Cell(8, 13), u"0"_s);
+    EXPECT_EQ(contest.Score(), score);
+}
+
+TEST_F(MainWndTest, EditAfterAFailedLoadGoesIntoTheLogTheGridShows) {
+    StartStation();
+    const std::string log = WriteLog(LogWithUnknown());
+    Load(log);
+    const std::string empty = Dir.File("empty.nvr");
+    TempDir::WriteFile(empty, "");
+    Load(empty);
+    ASSERT_TRUE(HasBox(BoxKind::Error, "'" + empty + "' is not a correct format."));
+    EXPECT_EQ(Wnd->GridLogPath(), log);
+    EXPECT_EQ(Wnd->GetContest().LogPath, log);
+
+    Boxes.Boxes.clear();
+    ASSERT_EQ(EditFromWarning(u"12 "_s,
+                              [](TQSODlgBox& d) {
+                                  d.EditDXCC->setText(u"5X"_s);
+                                  d.OKBtn->click();
+                              }),
+              1);
+    EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Boxes[0].Text;
+    EXPECT_EQ(ReadLog(log).Records[11].OPT1(), "5X");
+    EXPECT_TRUE(TempDir::ReadFile(empty).empty());
+    // Re-totalize runs the log the correction went into.
+    Wnd->KFRClick();
+    EXPECT_EQ(Wnd->GetContest().UnknownCount, 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Setup and Re-totalize
 
@@ -628,6 +791,104 @@ TEST_F(MainWndTest, ARunWithoutUnknownsOpensTheReportsAndTheViewMenuOffersThem) 
     EXPECT_EQ(Wnd->ReportViewer(ReportLogSheet)->GetFilePath(), Dir.File("JA1ABC.txt"));
 }
 
+TEST_F(MainWndTest, ViewersAreCascadedBesideTheMainWindowTheSummaryLast) {
+    StartStation();
+    Wnd->show();
+    Load(WriteLog(CleanLog()));
+    const QRect screen = Wnd->screen()->availableGeometry();
+    const QRect main = Wnd->frameGeometry();
+    // Viewers have the main window's frame; the cascade steps by its title bar.
+    const QSize viewerFrame = QSize(640, 400) + main.size() - Wnd->geometry().size();
+    const int step = std::max(Wnd->geometry().top() - main.top(), 24);
+    const struct {
+        int Kind, Place;
+    } viewers[] = {{ReportAnalysis, 0}, {ReportLogSheet, 2}, {ReportSummary, 3}};
+    for (const auto& v : viewers) {
+        SCOPED_TRACE(v.Kind);
+        TFileEdit* viewer = Wnd->ReportViewer(v.Kind);
+        ASSERT_NE(viewer, nullptr);
+        const ViewerPlacement at = PlaceViewer(screen, main, viewerFrame, step, v.Place, 4);
+        EXPECT_EQ(viewer->frameGeometry(), at.Frame);
+        EXPECT_TRUE(screen.contains(viewer->frameGeometry()));
+    }
+}
+
+TEST(ViewerPlacementTest, BesideTheMainWindowOnTheSideWithRoom) {
+    const QSize viewer(648, 428);
+    struct Row {
+        const char* Name;
+        QRect Screen, Main;
+        bool Beside;
+    } rows[] = {
+        {"wide screen, main centred", QRect(0, 0, 1920, 1040), QRect(640, 330, 640, 380), true},
+        {"main at the right", QRect(0, 0, 1920, 1040), QRect(1270, 700, 640, 380), true},
+        {"second screen", QRect(1920, 0, 1600, 900), QRect(2400, 260, 640, 380), true},
+        {"small screen", QRect(0, 0, 1024, 768), QRect(192, 194, 640, 380), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QRect previous;
+        for (int place = 0; place < 4; ++place) {
+            const ViewerPlacement at = PlaceViewer(row.Screen, row.Main, viewer, 24, place, 4);
+            EXPECT_EQ(at.Beside, row.Beside);
+            EXPECT_TRUE(row.Screen.contains(at.Frame)) << place;
+            if (row.Beside)
+                EXPECT_FALSE(at.Frame.intersects(row.Main)) << place;
+            else
+                EXPECT_EQ(at.Frame.size(), viewer);
+            if (place > 0)
+                EXPECT_EQ(at.Frame.topLeft() - previous.topLeft(), QPoint(24, 24));
+            previous = at.Frame;
+        }
+    }
+}
+
+TEST_F(MainWndTest, ANewRunAsksAboutUnsavedViewerEditsFirst) {
+    StartStation();
+    const std::string log = WriteLog(CleanLog());
+    Load(log);
+    TFileEdit* summary = Wnd->ReportViewer(ReportSummary);
+    ASSERT_NE(summary, nullptr);
+    summary->Editor()->appendPlainText(u"edited"_s);
+    WorkLog.SetEmpty(); // a run fills it again
+
+    // Cancel: no run, the viewer keeps its edits.
+    Boxes.Boxes.clear();
+    Boxes.Answer(BoxResult::Cancel);
+    Load(log);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::YesNoCancel);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "Overwrite to the file (" + Dir.File("JA1ABC.sum") + ") ?");
+    EXPECT_EQ(WorkLog.GetCount(), 0);
+    EXPECT_EQ(Wnd->ReportViewer(ReportSummary), summary);
+    EXPECT_TRUE(summary->IsModified());
+
+    // No: the run goes ahead; the new summary sheet replaces the edited one.
+    Boxes.Answer(BoxResult::No);
+    Load(log);
+    EXPECT_EQ(WorkLog.GetCount(), 25);
+    TFileEdit* fresh = Wnd->ReportViewer(ReportSummary);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->IsModified());
+    EXPECT_EQ(fresh->Editor()->toPlainText(), TextFromFile(Dir.Read("JA1ABC.sum")));
+}
+
+TEST_F(MainWndTest, ARunThatOpensNoViewerClosesTheViewersOfTheReportsItRewrote) {
+    StartStation();
+    const std::string log = WriteLog(CleanLog());
+    Load(log);
+    ASSERT_NE(Wnd->ReportViewer(ReportSummary), nullptr);
+    ASSERT_NE(Wnd->ReportViewer(ReportLogSheet), nullptr);
+
+    // The same log with unknown multipliers: the reports are written anew and
+    // no viewer opens, so none of the old ones may stay.
+    ASSERT_EQ(WriteLog(LogWithUnknown()), log);
+    Load(log);
+    ASSERT_GT(Wnd->GetContest().UnknownCount, 0u);
+    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
+        EXPECT_EQ(Wnd->ReportViewer(kind), nullptr) << kind;
+}
+
 TEST_F(MainWndTest, HelpTextOfTheLanguageIsLookedForInTheProgramFolder) {
     for (QLocale locale : {English, Japanese}) {
         Start(locale);
@@ -644,6 +905,29 @@ TEST_F(MainWndTest, HelpTextOfTheLanguageIsLookedForInTheProgramFolder) {
 
 // ---------------------------------------------------------------------------
 // Closing
+
+TEST_F(MainWndTest, ClosingAsksAboutUnsavedViewerEditsAndCancelKeepsTheProgram) {
+    StartStation();
+    Load(WriteLog(CleanLog()));
+    TFileEdit* sheet = Wnd->ReportViewer(ReportLogSheet);
+    ASSERT_NE(sheet, nullptr);
+    sheet->Editor()->appendPlainText(u"checked"_s);
+
+    Boxes.Boxes.clear();
+    Boxes.Answer(BoxResult::Cancel);
+    EXPECT_FALSE(Wnd->close());
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "Overwrite to the file (" + Dir.File("JA1ABC.txt") + ") ?");
+    EXPECT_TRUE(WorkLog.IsOpen());
+    EXPECT_TRUE(Dir.Exists("BELKO.$$$"));
+    EXPECT_EQ(Wnd->ReportViewer(ReportLogSheet), sheet);
+
+    // Yes: the edit is saved, then the program closes.
+    Boxes.Answer(BoxResult::Yes);
+    EXPECT_TRUE(Wnd->close());
+    EXPECT_NE(Dir.Read("JA1ABC.txt").find("\r\nchecked"), std::string::npos);
+    EXPECT_FALSE(Dir.Exists("BELKO.$$$"));
+}
 
 TEST_F(MainWndTest, ClosingDeletesTheWorkLogAndWritesTheSettings) {
     StartStation();
