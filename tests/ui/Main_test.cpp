@@ -832,12 +832,14 @@ TEST(ViewerPlacementTest, BesideTheMainWindowOnTheSideWithRoom) {
             const ViewerPlacement at = PlaceViewer(row.Screen, row.Main, viewer, 24, place, 4);
             EXPECT_EQ(at.Beside, row.Beside);
             EXPECT_TRUE(row.Screen.contains(at.Frame)) << place;
-            if (row.Beside)
+            if (row.Beside) {
                 EXPECT_FALSE(at.Frame.intersects(row.Main)) << place;
-            else
+            } else {
                 EXPECT_EQ(at.Frame.size(), viewer);
-            if (place > 0)
+            }
+            if (place > 0) {
                 EXPECT_EQ(at.Frame.topLeft() - previous.topLeft(), QPoint(24, 24));
+            }
             previous = at.Frame;
         }
     }
