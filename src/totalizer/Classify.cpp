@@ -203,6 +203,15 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
             }
         }
         std::string_view multiplier = record.OPT1();
+        // A text beginning with "*" is a mark of the program ("*DUP*",
+        // "*INV*"), never a multiplier: one that reached the user's log (an
+        // older correction, or typed in the logging program) would make the
+        // scoring pass skip the QSO as marked. It is taken as no multiplier,
+        // so the QSO is reported as unknown and can be corrected.
+        if (multiplier.starts_with("*")) {
+            record.setOPT1("");
+            multiplier = record.OPT1();
+        }
         if (multiplier == "W" || multiplier == "VE" || multiplier == "VK")
             record.setOPT1(WithAreaDigit(std::string(multiplier), base));
     }

@@ -229,6 +229,10 @@ TEST_F(ClassifyQsoTest, TagsPointsMultiplierAndContinent) {
         {"ZZ1AB", "", "EU", "3", "LongEnti", "EU"},
         // A log's own "W" gets its area digit as well.
         {"5B4AAA", "W", "", "2", "W4", ""},
+        // A mark of the program in the log is no multiplier: the QSO stays
+        // unclassified instead of passing as one already marked.
+        {"5B4AAA", "*DUP*", "AS", "2", "", "AS"},
+        {"XX1AB", "*INV*", "SA", "3", "", "EU"},
     };
     for (const TagCase& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + c.opt1 + " " + c.opt2);
@@ -249,6 +253,7 @@ TEST_F(ClassifyQsoTest, WithoutAPrefixTableTheLogsTextsStayAndAreasStillApply) {
         {"DL1ABC", "DL", "EU", "3", "DL", "EU"},  {"W1AW/4", "W", "NA", "3", "W4", "NA"},
         {"VE3ABC", "VE", "NA", "3", "VE3", "NA"}, {"VK2XX", "VK", "", "2", "VK2", ""},
         {"KAAA", "W", "NA", "3", "W", "NA"},      {"JA1ABC", "", "", "2", "JA1", ""},
+        {"DL1ABC", "*DUP*", "EU", "3", "", "EU"},
     };
     for (const TagCase& c : cases) {
         SCOPED_TRACE(c.call);
