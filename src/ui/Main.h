@@ -113,6 +113,8 @@ class TMainWnd : public QMainWindow, public IContestView {
 
     CContest Contest;
     CWebRef WebRef;
+    // No run has been made yet: the warnings pane shows the first-start hint.
+    bool HintShown = false;
     TQsoGridModel* Model;
     std::unique_ptr<TFileEdit> Viewers[5]; // [ReportLogSheet..ReportAnalysis]
     // The last click in the warnings pane selected a QSO.
