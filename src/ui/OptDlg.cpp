@@ -189,7 +189,7 @@ void TOptDlgBox::SetCaptions() {
     // The check box sits in the middle of its frame, below the frame's title
     // in the font just set.
     const QRect inside = GB1->contentsRect();
-    const int boxHeight = std::max(19, CBChk->sizeHint().height());
+    const int boxHeight = std::max(19, CBChk->fontMetrics().height());
     CBChk->setGeometry(16, inside.top() + std::max(0, (inside.height() - boxHeight) / 2), 369,
                        boxHeight);
 }

@@ -161,7 +161,10 @@ void TTextEditDlg::FontBtnClick() {
     current.setFixedPitch(used.fixedPitch());
     QFontDialog dialog(current, this);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted)
+    // The dialog offers whole point sizes; OK without a change keeps the font
+    // exactly as it was.
+    const QFont offered = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFont() == offered)
         return;
     CWaitCursor wait;
     Memo->setFont(dialog.selectedFont());
