@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -54,7 +54,8 @@ QString FirstStartHint(int32_t language) {
                  u"  File: Setup...     enter your station (callsign, continent, entry class)\n"
                  u"  File: Load log...  choose the log data file (.nvr) to totalize"_s
                : u"はじめに:\n"
-                 u"  ファイル: セットアップ...            局の情報 (コールサイン, 大陸, 参加部門) を入力\n"
+                 u"  ファイル: セットアップ...            局の情報 (コールサイン, 大陸, 参加部門) "
+                 u"を入力\n"
                  u"  ファイル: ログファイルのロード...    集計するログデータファイル (.nvr) を選択"_s;
 }
 
@@ -112,7 +113,6 @@ TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainW
         Model->index(0, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
     BuildMenus();
-    HintShown = true;
 
     // Language of a first start: the system's, until the settings file says otherwise.
     Language = locale.language() == QLocale::Japanese ? 0 : 1;

@@ -115,7 +115,8 @@ QRect FitFramedWindow(QSize client, const QMargins& frame, const QRect& area) {
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
     if (client.width() + frameWidth > area.width() || client.height() + frameHeight > area.height())
-        client = QSize(std::max(1, area.width() - frameWidth), std::max(1, area.height() - frameHeight));
+        client =
+            QSize(std::max(1, area.width() - frameWidth), std::max(1, area.height() - frameHeight));
     const int left = std::max(0, (area.width() - client.width() - frameWidth) / 2);
     const int top = std::max(0, (area.height() - client.height() - frameHeight) / 2);
     return QRect(area.topLeft() + QPoint(left + frame.left(), top + frame.top()), client);

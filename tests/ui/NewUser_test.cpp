@@ -443,8 +443,8 @@ TEST_F(NewUserTest, WarningsPaneTabsStopEveryEighthCharacter) {
             QString Text;
             double Column;
         } fields[] = {
-            {0, u"DUP(3)"_s, 8},  {0, u"Invalid(2)"_s, 16},   {0, u"Out of period"_s, 32},
-            {0, u"DXCC"_s, 56},   {2, u"120 x"_s, 8},
+            {0, u"DUP(3)"_s, 8}, {0, u"Invalid(2)"_s, 16}, {0, u"Out of period"_s, 32},
+            {0, u"DXCC"_s, 56},  {2, u"120 x"_s, 8},
         };
         for (const Field& f : fields)
             EXPECT_NEAR(column(f.Line, f.Text), f.Column, 0.25) << f.Text.toStdString();

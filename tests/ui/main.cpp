@@ -64,7 +64,8 @@ bool SaveScreen(const std::vector<QWidget*>& windows, const QString& folder, con
             continue;
         QCoreApplication::sendPostedEvents();
         const QRect place = window->geometry().translated(-area.topLeft());
-        const QRect title(place.left(), place.top() - TitleBarHeight, place.width(), TitleBarHeight);
+        const QRect title(place.left(), place.top() - TitleBarHeight, place.width(),
+                          TitleBarHeight);
         painter.fillRect(title, QColor(0xd6, 0xdb, 0xe9));
         painter.setPen(Qt::black);
         painter.setFont(window->font());
