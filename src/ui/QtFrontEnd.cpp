@@ -112,8 +112,14 @@ bool UseQtTranslation(int32_t language) {
     if (language != 0)
         return true;
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(u"qtbase_ja"_s, folder)) {
+        // Not worth a box at every start: the program works, with Qt's
+        // buttons and dialogs in English.
+        qWarning("KORVANT: Qt's Japanese texts (qtbase_ja.qm) are missing in %s",
+                 qUtf8Printable(folder));
         return false;
+    }
     QCoreApplication::installTranslator(translator.get());
     installed = std::move(translator);
     return true;

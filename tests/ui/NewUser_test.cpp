@@ -246,7 +246,7 @@ TEST_F(NewUserTest, FirstStartHintInTheSetLanguageSelectsNothingAndGoesAtTheFirs
     EXPECT_TRUE(english.contains(u"File: Setup"_s)) << english.toStdString();
     EXPECT_TRUE(english.contains(u"File: Load log"_s));
 
-    // A click on any of its lines selects no QSO, even with a work log open.
+    // A click on any of its lines selects no QSO: none starts with a digit.
     QTextDocument* document = Wnd->Memo->document();
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
         SCOPED_TRACE(b.text().toStdString());
