@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 
 # Everything the build, the tests, the demo, the benchmarks and the fuzzers need.
 PKGS := g++ make cmake ninja-build pkg-config qt6-base-dev libgl-dev \
-        libgtest-dev libgmock-dev fonts-ipafont-gothic fonts-liberation2 hamradio-files \
+        libgtest-dev libgmock-dev qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 hamradio-files \
         clang libclang-rt-dev
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)

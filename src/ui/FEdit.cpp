@@ -329,8 +329,17 @@ void TFileEdit::KFNClick() {
     // The text editor gets the file as it is on disk: saved now when the
     // entrant says so, as last saved when the close was cancelled.
     close();
-    if (!FilePath.empty())
-        Starter->OpenDocument(FilePath);
+    if (FilePath.empty() || Starter->OpenDocument(FilePath))
+        return;
+    // No editor could be started: the viewer stays, and the box names the
+    // file so that the entrant can open it by hand.
+    show();
+    if (Language != 0)
+        ErrorBox("No text editor could be started for '%s'.\r\n\r\nOpen the file by hand.",
+                 FilePath.c_str());
+    else
+        ErrorBox("'%s' を開くテキストエディタを起動できませんでした.\r\n\r\n手動で開いて下さい.",
+                 FilePath.c_str());
 }
 
 bool TFileEdit::FormCloseQuery() {

@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,7 +42,23 @@ constexpr int WindowFontHeight = 15;
 constexpr int GridRowHeight = 24;
 // QSO rows the grid shows at its size; SelectQso scrolls a row outside them to the top.
 constexpr int VisibleQsoRows = 8;
-constexpr int ColumnWidths[TQsoGridModel::ColumnCount] = {48, 76, 56, 54, 113, 74, 75, 54, 48};
+// Multi fits a multiplier of eight characters in either language's font.
+constexpr int ColumnWidths[TQsoGridModel::ColumnCount] = {48, 76, 48, 48, 113, 66, 70, 92, 48};
+// Tab stops of the warnings pane: every eighth character of its fixed-pitch font.
+constexpr int TabColumns = 8;
+
+// What the warnings pane says until the first run. No line starts with a
+// digit, so a click on it selects no QSO.
+QString FirstStartHint(int32_t language) {
+    return language != 0
+               ? u"To begin:\n"
+                 u"  File: Setup...     enter your station (callsign, continent, entry class)\n"
+                 u"  File: Load log...  choose the log data file (.nvr) to totalize"_s
+               : u"はじめに:\n"
+                 u"  ファイル: セットアップ...            局の情報 (コールサイン, 大陸, 参加部門) "
+                 u"を入力\n"
+                 u"  ファイル: ログファイルのロード...    集計するログデータファイル (.nvr) を選択"_s;
+}
 
 // The report viewers: their size as designed, the narrowest they are made to
 // stay beside the main window, and their places in the cascade, in the order a
@@ -215,8 +233,15 @@ void TMainWnd::BuildMenus() {
 
 void TMainWnd::ApplyLanguage() {
     const int32_t lang = Language != 0 ? 1 : 0;
+    UseQtTranslation(lang);
     setFont(WithCellHeight(ProportionalFont(lang, WindowFontHeight), WindowFontHeight));
     Memo->setFont(WithCellHeight(FixedPitchFont(lang, WindowFontHeight), WindowFontHeight));
+    // Measured over whole characters, so that a field that fills its stop
+    // exactly still gets the next one.
+    Memo->setTabStopDistance(
+        QFontMetricsF(Memo->font()).horizontalAdvance(QString(TabColumns, u'0')));
+    if (HintShown)
+        Memo->setPlainText(FirstStartHint(lang));
     if (lang != 0) {
         KF->setTitle(u"&File"_s);
         KV->setTitle(u"&View"_s);
@@ -270,6 +295,7 @@ void TMainWnd::SetGridRowCount(int32_t rows) {
 }
 
 void TMainWnd::SetWarningsText(const std::string& text) {
+    HintShown = false;
     Memo->setPlainText(FromSjis(DropCarriageReturns(text.c_str())));
 }
 
@@ -336,8 +362,10 @@ QString TMainWnd::ChooseWithDialog(const QString& filter, const QString& folder)
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(filter);
-    dialog.setDirectory(folder);
+    // Before any log was loaded, the dialog starts in the user's home folder.
+    dialog.setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
@@ -349,6 +377,7 @@ void TMainWnd::KFLClick() {
         if (SysSet.Call.empty())
             return;
     }
+    // The dialog shows the description alone; the pattern stays out of sight.
     const QString filter =
         Language != 0 ? u"NAVRO data files(nvr) (*.nvr)"_s : u"NAVROデータファイル(nvr) (*.nvr)"_s;
     const QString folder = FromPath(LogFolder);

@@ -39,8 +39,8 @@ class TMainWnd : public QMainWindow, public IContestView {
 
   public:
     // Asks for a log data file to load: the dialog's name filter and the
-    // folder it starts in; the chosen file's path, or an empty text when the
-    // user cancels.
+    // folder it starts in (empty before any log was loaded: the home folder);
+    // the chosen file's path, or an empty text when the user cancels.
     using LogFileChooser = std::function<QString(const QString& filter, const QString& folder)>;
     // Asks where to save the Cabrillo log: the dialog's name filter and the
     // proposed path; the chosen path, or an empty text when the user cancels.
@@ -137,6 +137,8 @@ class TMainWnd : public QMainWindow, public IContestView {
 
     CContest Contest;
     CWebRef WebRef;
+    // No run has been made yet: the warnings pane shows the first-start hint.
+    bool HintShown = true;
     TQsoGridModel* Model;
     std::unique_ptr<TFileEdit> Viewers[5]; // [ReportLogSheet..ReportAnalysis]
     // The last click in the warnings pane selected a QSO.

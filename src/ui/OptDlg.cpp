@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
@@ -185,6 +186,12 @@ void TOptDlgBox::SetCaptions() {
     }
     for (QLabel* label : {L1, L2, L3, L4, L5, L6, L7})
         FitToCaption(label);
+    // The check box sits in the middle of its frame, below the frame's title
+    // in the font just set.
+    const QRect inside = GB1->contentsRect();
+    const int boxHeight = std::max(19, CBChk->fontMetrics().height());
+    CBChk->setGeometry(16, inside.top() + std::max(0, (inside.height() - boxHeight) / 2), 369,
+                       boxHeight);
 }
 
 void TOptDlgBox::RGLClick() {
@@ -215,6 +222,14 @@ void TOptDlgBox::EditCallChange() {
 }
 
 void TOptDlgBox::OKBtnClick() {
+    // The warnings speak the language chosen in the dialog, as its captions
+    // do, caption of the box included; the setting itself changes only when
+    // the dialog is closed with OK.
+    struct ChosenLanguage {
+        int32_t Saved;
+        explicit ChosenLanguage(int32_t chosen) : Saved(Language) { Language = chosen; }
+        ~ChosenLanguage() { Language = Saved; }
+    } chosen(RGLIndex());
     const int64_t start = ParsePeriodTime(ToSjis(EditPeriodStart->text()));
     const int64_t end = ParsePeriodTime(ToSjis(EditPeriodEnd->text()));
     QLineEdit* bad = nullptr;

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTranslator>
+#include <memory>
 
 #include "ui/Sjis.h"
 
@@ -47,7 +50,24 @@ BoxResult TQtMessagePresenter::Show(BoxKind kind, const std::string& caption,
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setTextFormat(Qt::PlainText);
+    // A box waits for the user: it shows the normal pointer even when it comes
+    // up in the middle of a long operation, and the hourglass returns after it.
+    // (A handler that ran while the box was up may have put its own cursor
+    // back; the operation's hourglass is set again all the same.)
+    const QCursor* before = QApplication::overrideCursor();
+    const bool busy = before && before->shape() == Qt::WaitCursor;
+    if (busy)
+        QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
     int pressed = box.exec();
+    if (busy) {
+        const QCursor* after = QApplication::overrideCursor();
+        if (after && after->shape() == Qt::ArrowCursor)
+            QApplication::restoreOverrideCursor();
+        if (!QApplication::overrideCursor())
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+    }
     switch (pressed) {
     case QMessageBox::Yes:
         return BoxResult::Yes;
@@ -80,6 +100,29 @@ void TQtCursorDisplay::SetCursor(int16_t cursor) {
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }
+}
+
+bool UseQtTranslation(int32_t language) {
+    // One translator for the whole run, replaced when the language changes.
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    if (language != 0)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(u"qtbase_ja"_s, folder)) {
+        // Not worth a box at every start: the program works, with Qt's
+        // buttons and dialogs in English.
+        qWarning("KORVANT: Qt's Japanese texts (qtbase_ja.qm) are missing in %s",
+                 qUtf8Printable(folder));
+        return false;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
 }
 
 QFont ProportionalFont(int32_t language, int pixelSize) {

@@ -36,6 +36,12 @@ QFont FixedPitchFont(int32_t language, int pixelSize);
 // font height means it.
 QFont WithCellHeight(QFont font, int cellHeight);
 
+// Qt's own texts (the buttons of a box, the file and font dialogs) in the
+// language: Qt's Japanese translation installed for Japanese, none for
+// English. False when the translation could not be loaded (Qt's texts then
+// stay English).
+bool UseQtTranslation(int32_t language);
+
 class QLabel;
 class QWidget;
 // A right-aligned label sizes itself to its caption and keeps its right edge.

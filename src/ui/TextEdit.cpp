@@ -1,6 +1,7 @@
 #include "ui/TextEdit.h"
 
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,6 +34,9 @@ constexpr int MaxLinePiece = 2047;
 
 TTextEditDlg::TTextEditDlg(QWidget* owner) : QDialog(owner) {
     setWindowTitle(u"TextEdit"_s);
+    // A sizeable window with the usual title-bar buttons.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setFont(ProportionalFont(0, DesignFontHeight));
 
@@ -81,20 +85,41 @@ void TTextEditDlg::SetupLayout(QWidget* owner) {
     AlignList.Add(FontBtn, reference, &FontBtn->font());
     AlignList.Add(Memo, reference, &Memo->font());
 
-    // A window larger than the screen shrinks to it; then it is centred.
+    // A window whose frame would not fit the work area shrinks to it; then
+    // the framed window is centred in the area.
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
-    if (width() > area.width() || height() > area.height()) {
-        move(0, 0);
-        resize(area.width(), area.height());
-    }
-    CenterControl(this, area.width(), area.height());
-    move(pos() + area.topLeft());
+    setGeometry(FitFramedWindow(size(), FrameMarginsFor(this, owner), screen->availableGeometry()));
 
     if (owner && owner->isMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QMargins FrameMarginsFor(const QWidget* window, const QWidget* owner) {
+    auto margins = [](const QWidget* w) {
+        const QRect inner = w->geometry();
+        const QRect outer = w->frameGeometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    };
+    // Before a window is shown the system has not framed it yet; the owner's
+    // frame, drawn by the same window manager, stands in for it.
+    const QMargins own = margins(window);
+    if (!own.isNull() || !owner || !owner->isVisible())
+        return own;
+    return margins(owner);
+}
+
+QRect FitFramedWindow(QSize client, const QMargins& frame, const QRect& area) {
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    if (client.width() + frameWidth > area.width() || client.height() + frameHeight > area.height())
+        client =
+            QSize(std::max(1, area.width() - frameWidth), std::max(1, area.height() - frameHeight));
+    const int left = std::max(0, (area.width() - client.width() - frameWidth) / 2);
+    const int top = std::max(0, (area.height() - client.height() - frameHeight) / 2);
+    return QRect(area.topLeft() + QPoint(left + frame.left(), top + frame.top()), client);
 }
 
 void TTextEditDlg::Execute(const char* text, const char* caption) {
@@ -127,9 +152,20 @@ void TTextEditDlg::FormResize() {
 }
 
 void TTextEditDlg::FontBtnClick() {
-    QFontDialog dialog(Memo->font(), this);
+    // The dialog opens on the font the text is shown in: the family the
+    // machine put in place of the wanted one, at the size it has on screen.
+    const QFontInfo used(Memo->font());
+    QFont current(used.family());
+    current.setPointSizeF(used.pointSizeF());
+    current.setWeight(QFont::Weight(used.weight()));
+    current.setItalic(used.italic());
+    current.setFixedPitch(used.fixedPitch());
+    QFontDialog dialog(current, this);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted)
+    // The dialog offers whole point sizes; OK without a change keeps the font
+    // exactly as it was.
+    const QFont offered = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFont() == offered)
         return;
     CWaitCursor wait;
     Memo->setFont(dialog.selectedFont());

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
 
 #include "ui/AlignList.h"
 
@@ -49,6 +51,15 @@ private:
     CAlignList AlignList;
     const char* PendingText = nullptr;
 };
+
+// The margins that the window system's frame adds around window's client
+// area; before window is framed, those of its owner (null margins offscreen).
+QMargins FrameMarginsFor(const QWidget* window, const QWidget* owner);
+
+// The client rectangle for a window of the given client size whose frame must
+// lie within the work area: when the framed window would not fit, the client
+// area becomes the work area less the frame; the framed window is centred.
+QRect FitFramedWindow(QSize client, const QMargins& frame, const QRect& area);
 
 // Reads fileName from the program folder (Shift-JIS text) and shows it in a
 // new text window owned by mainWindow; a missing file is reported in an error

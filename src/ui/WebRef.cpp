@@ -3,7 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "common/MsgBox.h"
 #include "common/TextUtil.h"
+#include "settings/Settings.h"
 #include "ui/Launcher.h"
 
 #ifdef _WIN32
@@ -101,11 +103,21 @@ std::vector<std::string> CWebRef::CommandFor(const char* url) const {
     return parts;
 }
 
-void CWebRef::OpenUrl(const char* url) {
+bool CWebRef::OpenUrl(const char* url) {
     std::vector<std::string> parts = CommandFor(url);
-    if (parts.empty())
-        return;
-    std::string program = parts.front();
-    parts.erase(parts.begin());
-    Starter->StartProgram(program, parts);
+    bool started = false;
+    if (!parts.empty()) {
+        std::string program = parts.front();
+        parts.erase(parts.begin());
+        started = Starter->StartProgram(program, parts);
+    }
+    if (started)
+        return true;
+    // The box names the address, so that the user can open it by hand.
+    const char* address = url ? url : "";
+    if (Language != 0)
+        ErrorBox("The web browser could not be started.\r\n\r\nOpen %s by hand.", address);
+    else
+        ErrorBox("Webブラウザを起動できませんでした.\r\n\r\n%s を手動で開いて下さい.", address);
+    return false;
 }

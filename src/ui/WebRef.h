@@ -31,9 +31,9 @@ public:
     // With a given command template (tests, or a caller that knows better).
     CWebRef(std::string command, IProgramStarter* starter);
 
-    // Starts the browser on the address. Nothing is reported: without a
-    // browser, or when it cannot be started, nothing happens.
-    void OpenUrl(const char* url);
+    // Starts the browser on the address. Without a browser, or when it cannot
+    // be started, an error box names the address; the result is false then.
+    bool OpenUrl(const char* url);
 
     // The program and its arguments that OpenUrl starts for url; empty when
     // there is nothing to start.

@@ -123,6 +123,9 @@ TEST_F(TextEditTest, ChosenFontKeepsItsNameButTakesTheDesignHeightAtTheNextResiz
         ModalAnswer<QFontDialog> answer([&](QFontDialog& fonts) {
             QFont font = fonts.currentFont();
             font.setPointSize(40);
+            // The style is chosen by its properties, not by the style name
+            // the dialog's font carries.
+            font.setStyleName(QString());
             font.setItalic(true);
             fonts.setCurrentFont(font);
             chosenFamily = fonts.currentFont().family();

@@ -2,19 +2,23 @@
 // chosen), then every GoogleTest test of the program.
 //
 // With --screenshots FOLDER it runs no test but renders the windows for the
-// documentation instead: the main window after totalizing the sample log, the
-// setup dialog and the summary sheet's viewer, in English and Japanese, as
-// PNG files in FOLDER.
+// documentation instead: the main window at a first start, the screen after
+// totalizing the sample log (the main window and the report viewers where
+// they were placed), the main window, the setup dialog and the summary
+// sheet's viewer, in English and Japanese, as PNG files in FOLDER.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "WindowTest.h"
 #include "logdata/LogFile.h"
@@ -33,6 +37,47 @@ bool SavePicture(QWidget& window, const QString& folder, const char* name) {
     QCoreApplication::sendPostedEvents();
     const QString path = folder + u'/' + QString::fromLatin1(name);
     if (!window.grab().save(path, "PNG")) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", ToPath(path).c_str());
+        return false;
+    }
+    std::printf("%s\n", ToPath(path).c_str());
+    return true;
+}
+
+// The height of the plain title bar drawn over each window of a screen picture.
+constexpr int TitleBarHeight = 22;
+
+// The screen as the user sees it: every window that is up, at its place under
+// a plain title bar with its caption, the earlier windows under the later ones.
+bool SaveScreen(const std::vector<QWidget*>& windows, const QString& folder, const char* name) {
+    QRect area;
+    for (QWidget* window : windows)
+        if (window && window->isVisible())
+            area |= window->geometry().adjusted(0, -TitleBarHeight, 0, 0);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        area |= screen->availableGeometry();
+    QImage picture(area.size(), QImage::Format_RGB32);
+    picture.fill(QColor(0x3a, 0x6e, 0xa5));
+    QPainter painter(&picture);
+    for (QWidget* window : windows) {
+        if (!window || !window->isVisible())
+            continue;
+        QCoreApplication::sendPostedEvents();
+        const QRect place = window->geometry().translated(-area.topLeft());
+        const QRect title(place.left(), place.top() - TitleBarHeight, place.width(),
+                          TitleBarHeight);
+        painter.fillRect(title, QColor(0xd6, 0xdb, 0xe9));
+        painter.setPen(Qt::black);
+        painter.setFont(window->font());
+        painter.drawText(title.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         window->windowTitle());
+        painter.drawPixmap(place.topLeft(), window->grab());
+        painter.setPen(QColor(0x20, 0x20, 0x20));
+        painter.drawRect(place.united(title).adjusted(-1, -1, 0, 0));
+    }
+    painter.end();
+    const QString path = folder + u'/' + QString::fromLatin1(name);
+    if (!picture.save(path, "PNG")) {
         std::fprintf(stderr, "screenshots: cannot write %s\n", ToPath(path).c_str());
         return false;
     }
@@ -62,12 +107,18 @@ bool RenderLanguage(const QString& folder, bool english) {
         TMainWnd wnd(FromPath(program.path()));
         wnd.SetLogFileChooser([&](const QString&, const QString&) { return FromPath(sample); });
         wnd.show();
+        // A first start: nothing loaded yet, the hint in the warnings pane.
+        ok &= SavePicture(wnd, folder, english ? "start-en.png" : "start-ja.png");
         wnd.KFLClick();
         if (!WorkLog.IsOpen()) {
             std::fprintf(stderr, "screenshots: %s could not be totalized\n", sample.c_str());
             return false;
         }
         ok &= SavePicture(wnd, folder, english ? "main-en.png" : "main-ja.png");
+        std::vector<QWidget*> windows{&wnd};
+        for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
+            windows.push_back(wnd.ReportViewer(kind));
+        ok &= SaveScreen(windows, folder, english ? "screen-en.png" : "screen-ja.png");
 
         if (!wnd.ReportViewer(ReportSummary))
             wnd.KVSClick();
