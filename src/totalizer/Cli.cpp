@@ -48,9 +48,11 @@ const char* const CliUsage =
     "\n"
     "Standard output: the warnings and the total line. Standard error: every\n"
     "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
-    "1 when they (or the Cabrillo log) could not all be written, 2 for a usage\n"
-    "error or a missing station callsign. KORVANT.ini is never written; LOGFILE\n"
-    "is only read.\n";
+    "1 when they (or the work log, or the Cabrillo log) could not all be written\n"
+    "(then no report was replaced), or when another KORVANT is working in the\n"
+    "program folder; 2 for a usage error, a missing station callsign, or a\n"
+    "Cabrillo FILE that is LOGFILE or one of the program's own files. KORVANT.ini\n"
+    "is never written; LOGFILE is only read.\n";
 
 namespace {
 
