@@ -28,4 +28,12 @@ if command -v fc-list >/dev/null 2>&1 && ! fc-list :lang=ja family | grep -q .; 
     exit 1
 fi
 
-QT_QPA_PLATFORM=offscreen "$renderer" --screenshots "$root/docs"
+# A screen of a common desktop size, so that the pictures show the viewers
+# beside the main window as a user sees them.
+config=$(mktemp)
+trap 'rm -f "$config"' EXIT
+cat >"$config" <<'EOF'
+{ "screens": [ { "name": "Screen", "x": 0, "y": 0, "width": 1600, "height": 900,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }
+EOF
+QT_QPA_PLATFORM="offscreen:configfile=$config" "$renderer" --screenshots "$root/docs"

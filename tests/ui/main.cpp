@@ -115,9 +115,12 @@ bool RenderLanguage(const QString& folder, bool english) {
             return false;
         }
         ok &= SavePicture(wnd, folder, english ? "main-en.png" : "main-ja.png");
-        std::vector<QWidget*> windows{&wnd};
-        for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
+        // In the order the run opened the viewers (the summary sheet last, in
+        // front of the others), the main window over them all.
+        std::vector<QWidget*> windows;
+        for (int kind : {ReportAnalysis, ReportCheckList, ReportLogSheet, ReportSummary})
             windows.push_back(wnd.ReportViewer(kind));
+        windows.push_back(&wnd);
         ok &= SaveScreen(windows, folder, english ? "screen-en.png" : "screen-ja.png");
 
         if (!wnd.ReportViewer(ReportSummary))
