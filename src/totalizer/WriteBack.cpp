@@ -1,10 +1,31 @@
 #include "totalizer/WriteBack.h"
 
+#include <string>
+
 #include "common/MsgBox.h"
 #include "logdata/LogFile.h"
+#include "settings/Settings.h"
 
 WriteBackResult WriteBackMultiplier(const char* logPath, std::string_view call,
                                     std::string_view opt1, std::string_view opt2) {
+    if (call.empty()) {
+        if (Language != 0)
+            ErrorBox("The QSO has no call sign: nothing was written to '%s'.", logPath);
+        else
+            ErrorBox("QSO にコールサインがありません: '%s' には何も書き込んでいません.", logPath);
+        return WriteBackResult::Refused;
+    }
+    if (!opt1.empty() && opt1.front() == '*') {
+        // "*DUP*", "*INV*": marks of the work log, not multipliers.
+        const std::string mark(opt1.substr(0, 8));
+        if (Language != 0)
+            ErrorBox("'%s' is a mark of KORVANT, not a multiplier: nothing was written to '%s'.",
+                     mark.c_str(), logPath);
+        else
+            ErrorBox("'%s' は KORVANT の印でマルチではありません: '%s' には何も書き込んでいません.",
+                     mark.c_str(), logPath);
+        return WriteBackResult::Refused;
+    }
     CLogFile log;
     if (!log.Open(logPath, true, LogKind::UserLog))
         return WriteBackResult::NotOpened;
