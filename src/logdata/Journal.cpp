@@ -404,7 +404,13 @@ RecoveryResult CJournal::Recover(const std::string& logPath, std::string* keptAs
     std::vector<uint8_t> bytes(MaxEntryLength);
     for (int64_t at = HeadSize;;) {
         uint8_t entry[EntryHeadSize];
-        if (ops.ReadAt(journal, entry, EntryHeadSize, at) != EntryHeadSize)
+        int64_t n0 = ops.ReadAt(journal, entry, EntryHeadSize, at);
+        if (n0 < 0) {
+            // Not the end of the journal: it cannot be read now.
+            ops.CloseFile(journal);
+            return RecoveryResult::Failed;
+        }
+        if (n0 != EntryHeadSize)
             break;
         uint32_t kind = uint32_t(logfield::Get32(entry));
         int64_t offset = Get64(entry + 4);
@@ -415,7 +421,12 @@ RecoveryResult CJournal::Recover(const std::string& logPath, std::string* keptAs
                                             offset <= std::numeric_limits<int64_t>::max() - n;
         if (!sane || (kind == OriginalBytes && offset > length - int64_t(n)))
             break;
-        if ((n && ops.ReadAt(journal, bytes.data(), n, at + EntryHeadSize) != int64_t(n)) ||
+        int64_t got = n ? ops.ReadAt(journal, bytes.data(), n, at + EntryHeadSize) : 0;
+        if (got < 0) {
+            ops.CloseFile(journal);
+            return RecoveryResult::Failed;
+        }
+        if (got != int64_t(n) ||
             uint32_t(logfield::Get32(entry + 16)) != EntryCrc(salt, entry, bytes.data(), n))
             break;
         if (kind == NewLength)

@@ -81,6 +81,9 @@ void CIndex::ReadTail(FileHandle handle, int64_t offset, const LOGHEAD& head) {
         tail.assign(MaxTailLength, 0);
     size_t length = std::min<size_t>(head.tailLength(), MaxTailLength);
     int64_t got = length ? FileOps().ReadAt(handle, tail.data(), length, offset) : 0;
+    // A block the file holds only in part is read as far as it goes; one
+    // that cannot be read is not known, and a change would lose it.
+    tailUnread = got < 0;
     if (got < 0)
         got = 0;
     // Whatever the file does not hold is zero, never the block of an earlier file.
@@ -88,6 +91,7 @@ void CIndex::ReadTail(FileHandle handle, int64_t offset, const LOGHEAD& head) {
 }
 
 void CIndex::DropTail(LOGHEAD& head) {
+    tailUnread = false;
     head.setTailLength(0);
     tail.assign(MaxTailLength, 0);
 }
@@ -124,6 +128,10 @@ bool CIndex::LoadIndex(FileHandle handle, LOGHEAD& head) {
         // The older two-byte index is of no use here: step over it.
         at += 2 * int64_t(count);
     }
+    // The trailing block lies after the whole index, however much of the
+    // index could be read.
+    if (head.indexForm() == 2)
+        at = RecordOffset(count) + int64_t(IndexEntrySize) * count;
     ReadTail(handle, at, head);
     return loaded;
 }
@@ -422,7 +430,11 @@ bool CLogFile::OpenLocked(const char* openPath, bool forUpdate) {
     path = openPath;
     createdHere = !existed;
 
-    if (ops.ReadAt(handle, head.raw.data(), HeaderSize, 0) == HeaderSize) {
+    const int64_t headRead = ops.ReadAt(handle, head.raw.data(), HeaderSize, 0);
+    // A header that cannot be read says nothing of the format.
+    if (headRead < 0)
+        return fail("Cannot open '%s'.");
+    if (headRead == HeaderSize) {
         openHead = head; // as it lies in the file
         if (!head.HasMagic())
             return fail("'%s' is not a correct format.");
@@ -449,6 +461,13 @@ bool CLogFile::OpenLocked(const char* openPath, bool forUpdate) {
             // The index and trailing block are written back at Close: load
             // them now. A file read only loads its index when it is asked for.
             LoadOrRebuildIndex();
+            // A change written back with a part of the index or the trailing
+            // block that could not be read would lose it.
+            if (!failed && (index.TailUnread() || index.Used() < head.count())) {
+                journal.Abandon();
+                ForgetBuffers();
+                return fail("Cannot open '%s'.");
+            }
             if (failed) {
                 journal.Abandon();
                 ForgetBuffers();

@@ -105,6 +105,9 @@ class CIndex {
     // The trailing block is gone: length 0 in the header, zero bytes in memory.
     void DropTail(LOGHEAD& head);
 
+    // The last LoadIndex could not read the trailing block (an error, not the
+    // end of the file).
+    bool TailUnread() const { return tailUnread; }
     int32_t Capacity() const { return capacity; }
     int32_t Used() const { return used; }
 
@@ -117,6 +120,7 @@ class CIndex {
     int32_t used = 0;
     std::vector<uint8_t> entries; // capacity * 16 bytes
     std::vector<uint8_t> tail;    // 32768 bytes once allocated
+    bool tailUnread = false;
 };
 
 // What a file opened for update is to us.

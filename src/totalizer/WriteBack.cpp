@@ -1,6 +1,8 @@
 #include "totalizer/WriteBack.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/MsgBox.h"
 #include "logdata/LogFile.h"
@@ -29,20 +31,25 @@ WriteBackResult WriteBackMultiplier(const char* logPath, std::string_view call,
     CLogFile log;
     if (!log.Open(logPath, true, LogKind::UserLog))
         return WriteBackResult::NotOpened;
-    bool written = true, unread = false;
+    // The call index finds the QSOs of the call without reading every
+    // record. All of them are read before any is written: a record that
+    // cannot be read stops the correction before it changes anything, so
+    // that the call's QSOs hold the new values all or none.
+    std::vector<std::pair<int32_t, QSOREC>> qsos;
     const int32_t count = log.GetCount();
-    // The call index finds the QSOs of the call without reading every record.
     for (int32_t i = 0; i < count; ++i) {
         if (!log.CallIs(i, call))
             continue;
         QSOREC qso;
-        // A record that cannot be read is left as it is, never overwritten
-        // with an empty one.
         if (!log.ReadRecord(i, qso)) {
-            written = false;
-            unread = true;
-            continue;
+            ReportUpdateFailure(logPath);
+            log.Close();
+            return WriteBackResult::Failed;
         }
+        qsos.emplace_back(i, qso);
+    }
+    bool written = true;
+    for (auto& [i, qso] : qsos) {
         qso.setOPT1(opt1);
         qso.setOPT2(opt2);
         // A failed write has put the log back as it was and been reported.
@@ -51,8 +58,6 @@ WriteBackResult WriteBackMultiplier(const char* logPath, std::string_view call,
             break;
         }
     }
-    if (unread)
-        ReportUpdateFailure(logPath);
     if (!log.Close())
         written = false;
     return written ? WriteBackResult::Written : WriteBackResult::Failed;

@@ -8,7 +8,7 @@
 enum class WriteBackResult {
     NotOpened, // the log could not be opened for update (the user has seen why): nothing written
     Failed,    // a write, a flush or the closing failed, or a QSO could not be read (the
-               // user has seen why); the log is as it was, or only that QSO lacks the values
+               // user has seen why); the log is as it was
     Written,   // every matching QSO holds the new values
     Refused,   // no call sign, or a multiplier that is a mark of the program ("*DUP*",
                // "*INV*", anything beginning with '*'): the log was not opened, nothing
