@@ -303,12 +303,20 @@ bool CLogFile::LockAndRecover(const char* openPath, bool forUpdate) {
             return busy();
         if (locked == LockResult::Failed) {
             const int error = errno;
+            // The system has no lock for this file (some network shares):
+            // it is not opened without one. Otherwise the file itself cannot
+            // be opened, and the usual message says so.
+            const bool noLocks = error == ENOLCK || error == EOPNOTSUPP;
             if (!ops.StatFile(openPath, status) || status.IsFolder)
                 ErrorBox("Cannot open '%s'.", openPath);
             else if (!status.IsRegular)
                 ErrorBox(Language != 0 ? "'%s' is not a regular file."
                                        : "'%s' は通常のファイルではありません.",
                          openPath);
+            else if (!noLocks && forUpdate && IsReadOnlyFile(openPath))
+                ErrorBox("'%s' is read-only.", openPath);
+            else if (!noLocks)
+                ErrorBox("Cannot open '%s'.", openPath);
             else if (Language != 0)
                 ErrorBox("'%s' cannot be locked against another KORVANT (%s), so it is not "
                          "opened.",

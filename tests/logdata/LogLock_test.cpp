@@ -174,6 +174,21 @@ TEST_F(LogLockTest, ReadsBesideAnotherProcessChangingTheLogSeeOneWholeState) {
     EXPECT_EQ(c.Tail, "TAIL");
 }
 
+TEST_F(LogLockTest, LogReachedThroughALinkIsLockedAndChanged) {
+    const std::string target = UserLog(30).WriteTo(dir.File("real.nvr"));
+    const std::string link = dir.File("link.nvr");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(WriteBackMultiplier(link.c_str(), Call, "VP8", "SA"), WriteBackResult::Written);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(ReadLog(target).Records[0].OPT1(), "VP8");
+    // The lock is the file's, whichever name reaches it.
+    CFileLock other;
+    ASSERT_EQ(other.Lock(target, true, false), LockResult::Locked);
+    CLogFile log;
+    EXPECT_FALSE(log.Open(link.c_str(), false));
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+}
+
 TEST_F(LogLockTest, WhatIsNotARegularFileIsRefusedAtOnce) {
     const std::string fifo = dir.File("fifo.nvr");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
