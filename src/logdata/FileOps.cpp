@@ -1,8 +1,8 @@
 #include "logdata/FileOps.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 

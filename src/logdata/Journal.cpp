@@ -76,7 +76,8 @@ void PutEntry(std::vector<uint8_t>& out, uint32_t salt, EntryKind kind, int64_t 
     logfield::Put32(head + 12, int32_t(length));
     if (length)
         std::memcpy(head + CJournal::EntryHeadSize, bytes, length);
-    logfield::Put32(head + 16, int32_t(EntryCrc(salt, head, head + CJournal::EntryHeadSize, length)));
+    logfield::Put32(head + 16,
+                    int32_t(EntryCrc(salt, head, head + CJournal::EntryHeadSize, length)));
 }
 
 // A different salt for every journal, so that the entries of an earlier one
@@ -89,7 +90,6 @@ uint32_t NewSalt(const void* self) {
     mix ^= mix >> 32;
     return uint32_t(mix) | 1u;
 }
-
 
 struct SavedPiece {
     uint32_t kind;
@@ -191,8 +191,8 @@ void CJournal::Begin(const std::string& path, int64_t length, const uint8_t* hea
     logPath = path;
     journalPath = PathFor(path);
     originalLength = std::max<int64_t>(length, 0);
-    headerLength = std::min<size_t>(
-        {headerLength, size_t(SavedHeaderSize), size_t(std::min<int64_t>(originalLength, SavedHeaderSize))});
+    headerLength = std::min<size_t>({headerLength, size_t(SavedHeaderSize),
+                                     size_t(std::min<int64_t>(originalLength, SavedHeaderSize))});
     header.assign(headerBytes, headerBytes + headerLength);
     salt = NewSalt(this);
     end = 0;

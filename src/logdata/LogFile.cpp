@@ -289,16 +289,17 @@ bool CLogFile::LockAndRecover(const char* openPath, bool forUpdate) {
                                  "has finished.",
                      openPath);
         else
-            ErrorBox(forUpdate ? "'%s' は別の KORVANT が読み込み中または変更中です. "
-                                 "終わってからやり直してください."
-                               : "'%s' は別の KORVANT が変更中です. 終わってからやり直してください.",
+            ErrorBox(forUpdate
+                         ? "'%s' は別の KORVANT が読み込み中または変更中です. "
+                           "終わってからやり直してください."
+                         : "'%s' は別の KORVANT が変更中です. 終わってからやり直してください.",
                      openPath);
         return false;
     };
     for (;;) {
         errno = 0;
-        LockResult locked = lock.Lock(openPath, exclusive, create,
-                                      CFileLock::DefaultWaitMilliseconds, true);
+        LockResult locked =
+            lock.Lock(openPath, exclusive, create, CFileLock::DefaultWaitMilliseconds, true);
         if (locked == LockResult::Busy)
             return busy();
         if (locked == LockResult::Failed) {
@@ -322,8 +323,8 @@ bool CLogFile::LockAndRecover(const char* openPath, bool forUpdate) {
                          "opened.",
                          openPath, std::strerror(error));
             else
-                ErrorBox("'%s' を他の KORVANT に対してロックできないため開きません (%s).",
-                         openPath, std::strerror(error));
+                ErrorBox("'%s' を他の KORVANT に対してロックできないため開きません (%s).", openPath,
+                         std::strerror(error));
             return false;
         }
         // A journal that turned up while the shared lock was waited for.
@@ -395,7 +396,8 @@ bool CLogFile::OpenLocked(const char* openPath, bool forUpdate) {
     FileStatus status;
     bool existed = ops.StatFile(openPath, status) && !status.IsFolder;
     if (existed && !status.IsRegular) {
-        ErrorBox(Language != 0 ? "'%s' is not a regular file." : "'%s' は通常のファイルではありません.",
+        ErrorBox(Language != 0 ? "'%s' is not a regular file."
+                               : "'%s' は通常のファイルではありません.",
                  openPath);
         return false;
     }
@@ -407,7 +409,8 @@ bool CLogFile::OpenLocked(const char* openPath, bool forUpdate) {
     if (kind == LogKind::UserLog && !LockAndRecover(openPath, forUpdate))
         return false;
     if (kind == LogKind::UserLog)
-        existed = ops.StatFile(openPath, status) && status.IsRegular && (status.Size > 0 || existed);
+        existed =
+            ops.StatFile(openPath, status) && status.IsRegular && (status.Size > 0 || existed);
     // A file without write permission is not updated, even by a user who could.
     if (forUpdate && existed && IsReadOnlyFile(openPath)) {
         ErrorBox("'%s' is read-only.", openPath);

@@ -79,8 +79,7 @@ TEST_F(JournalTest, OpenInEitherModePutsTheLogBackFirst) {
 TEST_F(JournalTest, JournalCutOffWhileFirstWrittenIsRemoved) {
     // The log is touched only after the journal's head and entries are on
     // the disk: a journal shorter than its head was never acted on.
-    for (const std::string& journal :
-         {std::string(), std::string("KORVANT JOURNAL\2\1\2", 18)}) {
+    for (const std::string& journal : {std::string(), std::string("KORVANT JOURNAL\2\1\2", 18)}) {
         SCOPED_TRACE(journal.size());
         std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
         dir.Write("user.nvr-journal", journal);
@@ -145,10 +144,8 @@ TEST_F(JournalTest, LogChangedAfterTheCutShortChangeIsNotRolledBack) {
         const char* name;
         std::function<void(LogBuilder&)> change;
     } rows[] = {
-        {"a QSO appended",
-         [](LogBuilder& b) { b.Add("JA4DDD", 24, 902, 40); }},
-        {"the changed QSO edited again",
-         [](LogBuilder& b) { b.Records[1].setOPT1("OTHER"); }},
+        {"a QSO appended", [](LogBuilder& b) { b.Add("JA4DDD", 24, 902, 40); }},
+        {"the changed QSO edited again", [](LogBuilder& b) { b.Records[1].setOPT1("OTHER"); }},
         {"a QSO deleted", [](LogBuilder& b) { b.Records.pop_back(); }},
         {"the trailing block rewritten", [](LogBuilder& b) { b.Tail("TAIL2"); }},
     };
@@ -166,7 +163,8 @@ TEST_F(JournalTest, LogChangedAfterTheCutShortChangeIsNotRolledBack) {
             ASSERT_TRUE(log.Open(path.c_str(), false));
             EXPECT_EQ(log.GetCount(), int32_t(now.Records.size()));
         }
-        EXPECT_TRUE(ReadWholeFile(path) == now.Bytes()) << "the log is as the logging program left it";
+        EXPECT_TRUE(ReadWholeFile(path) == now.Bytes())
+            << "the log is as the logging program left it";
         EXPECT_FALSE(dir.Exists("user.nvr-journal"));
         EXPECT_TRUE(dir.Read("user.nvr-journal.1") == journal);
         ASSERT_EQ(boxes.Boxes.size(), 1u);

@@ -99,8 +99,7 @@ TEST_F(LogLockTest, ChangeWaitsForAReadThenSaysSo) {
     {
         CLogFile reader;
         ASSERT_TRUE(reader.Open(path.c_str(), false));
-        EXPECT_EQ(WriteBackMultiplier(path.c_str(), Call, "VP8", "SA"),
-                  WriteBackResult::NotOpened);
+        EXPECT_EQ(WriteBackMultiplier(path.c_str(), Call, "VP8", "SA"), WriteBackResult::NotOpened);
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_NE(boxes.Boxes[0].Text.find("by another KORVANT"), std::string::npos);
         boxes.Boxes.clear();
@@ -126,8 +125,8 @@ TEST_F(LogLockTest, ReadsBesideAnotherProcessChangingTheLogSeeOneWholeState) {
         int failures = 0;
         for (int k = 0; k < Rounds; ++k) {
             const char* value = k % 2 ? "AAA" : "BBBBBB";
-            failures += WriteBackMultiplier(path.c_str(), Call, value, "SA") !=
-                        WriteBackResult::Written;
+            failures +=
+                WriteBackMultiplier(path.c_str(), Call, value, "SA") != WriteBackResult::Written;
             usleep(5 * 1000);
         }
         _exit(failures > Rounds / 2 ? 1 : 0);

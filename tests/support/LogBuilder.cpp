@@ -205,8 +205,8 @@ FileHandle CFaultyFileOps::OpenFile(const char* path, FileAccess access) {
     const std::string name(path);
     if (access != FileAccess::ReadOnly && !FailOpenSuffix.empty() &&
         name.size() >= FailOpenSuffix.size() &&
-        name.compare(name.size() - FailOpenSuffix.size(), FailOpenSuffix.size(),
-                     FailOpenSuffix) == 0) {
+        name.compare(name.size() - FailOpenSuffix.size(), FailOpenSuffix.size(), FailOpenSuffix) ==
+            0) {
         errno = FailOpenErrno;
         return NoFile;
     }

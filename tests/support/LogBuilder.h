@@ -132,7 +132,7 @@ public:
     int PausedMs = 0;
     int Steps = 0;
     bool Stopped = false;
-    bool Fired = false;       // FailStep, StopStep or a Fail* count of the calls above was reached
+    bool Fired = false; // FailStep, StopStep or a Fail* count of the calls above was reached
     std::vector<std::string> StepNames; // "WriteAt", "Flush", ... in order
 
 private:

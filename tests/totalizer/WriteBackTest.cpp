@@ -103,7 +103,8 @@ TEST_F(WriteBackTest, LogInAFolderWhereNoJournalCanBeMadeIsNotChangedAndTheUserT
     for (int lang : {1, 0}) {
         SCOPED_TRACE(lang);
         Language = lang;
-        EXPECT_EQ(WriteBackMultiplier(path.c_str(), "VP8XYZ", "VP8", "SA"), WriteBackResult::Failed);
+        EXPECT_EQ(WriteBackMultiplier(path.c_str(), "VP8XYZ", "VP8", "SA"),
+                  WriteBackResult::Failed);
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         const std::string& text = boxes.Boxes[0].Text;
         const std::string folder = dir.path().substr(0, dir.path().size() - 1);
