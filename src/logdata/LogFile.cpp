@@ -257,6 +257,24 @@ std::string FolderPart(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A journal that does not belong to the log as it is was renamed keptAs.
+void ReportJournalSetAside(const char* logPath, const std::string& journalPath,
+                           const std::string& keptAs) {
+    if (Language != 0)
+        WarningBox("The journal '%s' beside '%s' does not belong to the log as it is now "
+                   "(the log was changed after a change of KORVANT was cut short, or the "
+                   "journal is of an older kind). The log was left as it is; the journal "
+                   "was kept as '%s'. Check the log in the logging program; once it is "
+                   "right, the kept journal can be deleted.",
+                   journalPath.c_str(), logPath, keptAs.c_str());
+    else
+        WarningBox("'%s' のジャーナル '%s' は現在のログのものではありません "
+                   "(変更が途中で止まった後にログが変更されたか, 古い形式のジャーナルです). "
+                   "ログはそのままにし, ジャーナルを '%s' として残しました. "
+                   "ログをログソフトで確認し, 正しければ残したジャーナルは削除できます.",
+                   logPath, journalPath.c_str(), keptAs.c_str());
+}
+
 } // namespace
 
 bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
@@ -358,19 +376,7 @@ bool CLogFile::LockAndRecover(const char* openPath, bool forUpdate) {
         break;
     }
     if (!keptAs.empty()) {
-        if (Language != 0)
-            WarningBox("The journal '%s' beside '%s' does not belong to the log as it is now "
-                       "(the log was changed after a change of KORVANT was cut short, or the "
-                       "journal is of an older kind). The log was left as it is; the journal "
-                       "was kept as '%s'. Check the log in the logging program; once it is "
-                       "right, the kept journal can be deleted.",
-                       journalPath.c_str(), openPath, keptAs.c_str());
-        else
-            WarningBox("'%s' のジャーナル '%s' は現在のログのものではありません "
-                       "(変更が途中で止まった後にログが変更されたか, 古い形式のジャーナルです). "
-                       "ログはそのままにし, ジャーナルを '%s' として残しました. "
-                       "ログをログソフトで確認し, 正しければ残したジャーナルは削除できます.",
-                       openPath, journalPath.c_str(), keptAs.c_str());
+        ReportJournalSetAside(openPath, journalPath, keptAs);
         return true;
     }
     // The journal keeps its name: a change would overwrite it, so none is made.
@@ -652,7 +658,11 @@ bool CLogFile::Fail() {
         if (handle != NoFile)
             FileOps().CloseFile(handle);
         handle = NoFile;
-        CJournal::Recover(path);
+        // Only when another program wrote into the log meanwhile does the
+        // journal not match it: it is then kept aside, and the user told.
+        std::string keptAs;
+        if (CJournal::Recover(path, &keptAs) == RecoveryResult::NotMatching && !keptAs.empty())
+            ReportJournalSetAside(path.c_str(), CJournal::PathFor(path), keptAs);
         failed = true;
         ForgetBuffers();
     }

@@ -194,6 +194,35 @@ TEST_F(JournalTest, JournalThatCannotBeSetAsideStopsAChangeButNotARead) {
     }
 }
 
+TEST_F(JournalTest, FailedChangeOfALogAnotherProgramWroteIntoMeanwhileIsNotRolledBack) {
+    LogBuilder b;
+    for (int i = 0; i < 5000; ++i)
+        b.Add("JA" + std::to_string(i), 24, 901, uint16_t(10 + i));
+    const std::string path = b.Tail("TAIL").WriteTo(dir.File("user.nvr"));
+    ops.Reset();
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path.c_str(), true));
+    QSOREC r;
+    // More records than the write-behind buffer holds: the first of them
+    // reach the log, under the journal, before the close.
+    for (int32_t i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(log.ReadRecord(i, r));
+        r.setOPT1("NEW");
+        ASSERT_TRUE(log.WriteRecord(i, r));
+    }
+    ASSERT_TRUE(dir.Exists("user.nvr-journal"));
+    SetFileByte(path, 20, 0x5a); // another program, in the header
+    ops.FailWriteOffset = 256 + 256 * int64_t(CLogFile::BufferRecords);
+    EXPECT_FALSE(log.Close());
+    EXPECT_EQ(ReadLog(path).Head.raw[20], 0x5a) << "left as it is";
+    EXPECT_FALSE(dir.Exists("user.nvr-journal"));
+    EXPECT_TRUE(dir.Exists("user.nvr-journal.1"));
+    ASSERT_EQ(boxes.Boxes.size(), 2u);
+    EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Error); // the update failed
+    EXPECT_EQ(boxes.Boxes[1].Kind, BoxKind::Warning);
+    EXPECT_NE(boxes.Boxes[1].Text.find(path + "-journal.1"), std::string::npos);
+}
+
 TEST_F(JournalTest, DamagedEntryEndsTheJournal) {
     // An entry whose bytes do not match its checksum was being written when
     // the program stopped: neither it nor anything after it is put back.
