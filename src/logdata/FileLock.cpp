@@ -17,13 +17,15 @@ constexpr int RetryMilliseconds = 10;
 } // namespace
 
 LockResult CFileLock::Lock(const std::string& path, bool exclusive, bool create,
-                           int waitMilliseconds) {
+                           int waitMilliseconds, bool followLink) {
     Release();
     // Read-only is enough for the lock (a log without write permission is
     // still locked against a replay); O_NONBLOCK so that a FIFO put at the
     // name does not hang the open; O_NOFOLLOW so that the lock of our own
     // folder never lands on a file elsewhere.
-    int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? (O_RDWR | O_CREAT) : O_RDONLY);
+    int flags = O_CLOEXEC | O_NONBLOCK | (create ? (O_RDWR | O_CREAT) : O_RDONLY);
+    if (!followLink)
+        flags |= O_NOFOLLOW;
     int fd;
     do
         fd = ::open(path.c_str(), flags, 0666);

@@ -36,9 +36,11 @@ class CFileLock {
     // permission), as for a lock file of our own; otherwise a missing file
     // fails. Waits up to waitMilliseconds for another holder to let go,
     // trying again every few milliseconds. A lock held already by this object
-    // is released first.
+    // is released first. A symbolic link at path is followed only with
+    // followLink (a user's log may be reached through one; a lock file of our
+    // own never is).
     LockResult Lock(const std::string& path, bool exclusive, bool create,
-                    int waitMilliseconds = DefaultWaitMilliseconds);
+                    int waitMilliseconds = DefaultWaitMilliseconds, bool followLink = false);
     void Release();
     bool Held() const { return Handle >= 0; }
     const std::string& Path() const { return LockedPath; }

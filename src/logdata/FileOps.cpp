@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -25,7 +26,10 @@ IFileOps* SetFileOps(IFileOps* ops) {
 }
 
 FileHandle CPosixFileOps::OpenFile(const char* path, FileAccess access) {
-    int flags = O_CLOEXEC;
+    // O_NONBLOCK so that a FIFO or a device at the path cannot hold the open
+    // (a FIFO waits for a writer otherwise); it is cleared again once the
+    // file is known to be a regular file.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     flags |= access == FileAccess::ReadOnly ? O_RDONLY : (O_RDWR | O_CREAT);
     int fd;
     do
@@ -34,9 +38,17 @@ FileHandle CPosixFileOps::OpenFile(const char* path, FileAccess access) {
     if (fd < 0)
         return NoFile;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
         ::close(fd);
-        errno = EISDIR;
+        errno = folder ? EISDIR : EINVAL;
+        return NoFile;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
         return NoFile;
     }
     return fd;
@@ -119,6 +131,24 @@ bool CPosixFileOps::CloseFile(FileHandle handle) {
 
 bool CPosixFileOps::DeleteFile(const char* path) { return ::unlink(path) == 0; }
 
+bool CPosixFileOps::RenameFile(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system without a renaming that refuses to replace: look first.
+    // The callers hold the log's lock, so no other KORVANT makes the name
+    // in between.
+    struct stat st;
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from, to) == 0;
+}
+
 bool CPosixFileOps::FileSize(FileHandle handle, int64_t& size) {
     struct stat st;
     if (::fstat(handle, &st) != 0)
@@ -132,6 +162,7 @@ bool CPosixFileOps::StatFile(const char* path, FileStatus& status) {
     if (::stat(path, &st) != 0)
         return false;
     status.IsFolder = S_ISDIR(st.st_mode);
+    status.IsRegular = S_ISREG(st.st_mode);
     status.Writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     status.Size = int64_t(st.st_size);
     return true;

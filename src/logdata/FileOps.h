@@ -21,6 +21,7 @@ enum class FileAccess {
 
 struct FileStatus {
     bool IsFolder = false;
+    bool IsRegular = false; // a regular file (not a folder, FIFO, device or socket)
     bool Writable = false; // at least one write permission bit is set
     int64_t Size = 0;
 };
@@ -28,7 +29,9 @@ struct FileStatus {
 class IFileOps {
 public:
     virtual ~IFileOps() = default;
-    // NoFile when the file cannot be opened (a folder cannot be opened either).
+    // NoFile when the file cannot be opened. Only a regular file opens: a
+    // folder, a FIFO or a device is refused (errno EISDIR or EINVAL), and the
+    // open never waits for a writer or a device.
     virtual FileHandle OpenFile(const char* path, FileAccess access) = 0;
     // Bytes transferred (fewer at the end of the file), or -1 on an error or a
     // negative offset.
@@ -43,6 +46,8 @@ public:
     virtual bool FlushFolder(const char* path) = 0;
     virtual bool CloseFile(FileHandle handle) = 0;
     virtual bool DeleteFile(const char* path) = 0;
+    // Renames from to to; false (and nothing renamed) when to exists already.
+    virtual bool RenameFile(const char* from, const char* to) = 0;
     virtual bool FileSize(FileHandle handle, int64_t& size) = 0;
     virtual bool StatFile(const char* path, FileStatus& status) = 0;
     // Waits before opening a file that is not there yet (it may be being made).
@@ -62,6 +67,7 @@ public:
     bool FlushFolder(const char* path) override;
     bool CloseFile(FileHandle handle) override;
     bool DeleteFile(const char* path) override;
+    bool RenameFile(const char* from, const char* to) override;
     bool FileSize(FileHandle handle, int64_t& size) override;
     bool StatFile(const char* path, FileStatus& status) override;
     void Pause(int milliseconds) override;

@@ -1,6 +1,7 @@
 #include "logdata/LogFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -80,6 +81,9 @@ void CIndex::ReadTail(FileHandle handle, int64_t offset, const LOGHEAD& head) {
         tail.assign(MaxTailLength, 0);
     size_t length = std::min<size_t>(head.tailLength(), MaxTailLength);
     int64_t got = length ? FileOps().ReadAt(handle, tail.data(), length, offset) : 0;
+    // A block the file holds only in part is read as far as it goes; one
+    // that cannot be read is not known, and a change would lose it.
+    tailUnread = got < 0;
     if (got < 0)
         got = 0;
     // Whatever the file does not hold is zero, never the block of an earlier file.
@@ -87,6 +91,7 @@ void CIndex::ReadTail(FileHandle handle, int64_t offset, const LOGHEAD& head) {
 }
 
 void CIndex::DropTail(LOGHEAD& head) {
+    tailUnread = false;
     head.setTailLength(0);
     tail.assign(MaxTailLength, 0);
 }
@@ -123,6 +128,10 @@ bool CIndex::LoadIndex(FileHandle handle, LOGHEAD& head) {
         // The older two-byte index is of no use here: step over it.
         at += 2 * int64_t(count);
     }
+    // The trailing block lies after the whole index, however much of the
+    // index could be read.
+    if (head.indexForm() == 2)
+        at = RecordOffset(count) + int64_t(IndexEntrySize) * count;
     ReadTail(handle, at, head);
     return loaded;
 }
@@ -167,7 +176,7 @@ bool CIndex::RebuildIndex(LOGHEAD& head, const RecordReader& read, const RecordW
     return rewrote;
 }
 
-bool CIndex::SaveIndex(FileHandle handle, LOGHEAD& head) {
+bool CIndex::EmitIndex(LOGHEAD& head, const ByteSink& sink) {
     CWaitCursor wait;
     const int32_t count = head.count();
     int64_t at = RecordOffset(count);
@@ -188,7 +197,7 @@ bool CIndex::SaveIndex(FileHandle handle, LOGHEAD& head) {
                             size_t(have) * IndexEntrySize);
             bytes = piece.data();
         }
-        if (FileOps().WriteAt(handle, bytes, length, at) != int64_t(length))
+        if (!sink(bytes, length, at))
             return false;
         at += int64_t(length);
     }
@@ -196,10 +205,16 @@ bool CIndex::SaveIndex(FileHandle handle, LOGHEAD& head) {
     if (tailLength) {
         if (tail.empty())
             tail.assign(MaxTailLength, 0);
-        if (FileOps().WriteAt(handle, tail.data(), tailLength, at) != int64_t(tailLength))
+        if (!sink(tail.data(), tailLength, at))
             return false;
     }
     return true;
+}
+
+bool CIndex::SaveIndex(FileHandle handle, LOGHEAD& head) {
+    return EmitIndex(head, [handle](const uint8_t* bytes, size_t length, int64_t offset) {
+        return FileOps().WriteAt(handle, bytes, length, offset) == int64_t(length);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -234,6 +249,34 @@ CLogFile::~CLogFile() {
     Close();
 }
 
+namespace {
+
+// The folder part of a path, without its last separator.
+std::string FolderPart(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A journal that does not belong to the log as it is was renamed keptAs.
+void ReportJournalSetAside(const char* logPath, const std::string& journalPath,
+                           const std::string& keptAs) {
+    if (Language != 0)
+        WarningBox("The journal '%s' beside '%s' does not belong to the log as it is now "
+                   "(the log was changed after a change of KORVANT was cut short, or the "
+                   "journal is of an older kind). The log was left as it is; the journal "
+                   "was kept as '%s'. Check the log in the logging program; once it is "
+                   "right, the kept journal can be deleted.",
+                   journalPath.c_str(), logPath, keptAs.c_str());
+    else
+        WarningBox("'%s' のジャーナル '%s' は現在のログのものではありません "
+                   "(変更が途中で止まった後にログが変更されたか, 古い形式のジャーナルです). "
+                   "ログはそのままにし, ジャーナルを '%s' として残しました. "
+                   "ログをログソフトで確認し, 正しければ残したジャーナルは削除できます.",
+                   logPath, journalPath.c_str(), keptAs.c_str());
+}
+
+} // namespace
+
 bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
     Close();
     readOnly = !forUpdate;
@@ -242,18 +285,138 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
     reported = false;
     kind = openKind;
     ForgetBuffers();
-    IFileOps& ops = FileOps();
+    bool opened = OpenLocked(openPath, forUpdate);
+    if (!opened)
+        lock.Release();
+    return opened;
+}
 
-    bool existed = FileExists(openPath);
+bool CLogFile::LockAndRecover(const char* openPath, bool forUpdate) {
+    IFileOps& ops = FileOps();
+    FileStatus status;
+    const bool existsNow = ops.StatFile(openPath, status);
+    // A missing log to be made for update is made by the lock's open.
+    const bool create = forUpdate && !existsNow;
+    // A read takes the exclusive lock too when it has a journal to look at.
+    bool exclusive = forUpdate || CJournal::Exists(openPath);
+    auto busy = [&] {
+        if (Language != 0)
+            ErrorBox(forUpdate ? "'%s' is being read or changed by another KORVANT. Try again "
+                                 "when it has finished."
+                               : "'%s' is being changed by another KORVANT. Try again when it "
+                                 "has finished.",
+                     openPath);
+        else
+            ErrorBox(forUpdate
+                         ? "'%s' は別の KORVANT が読み込み中または変更中です. "
+                           "終わってからやり直してください."
+                         : "'%s' は別の KORVANT が変更中です. 終わってからやり直してください.",
+                     openPath);
+        return false;
+    };
+    for (;;) {
+        errno = 0;
+        LockResult locked =
+            lock.Lock(openPath, exclusive, create, CFileLock::DefaultWaitMilliseconds, true);
+        if (locked == LockResult::Busy)
+            return busy();
+        if (locked == LockResult::Failed) {
+            const int error = errno;
+            // The system has no lock for this file (some network shares):
+            // it is not opened without one. Otherwise the file itself cannot
+            // be opened, and the usual message says so.
+            const bool noLocks = error == ENOLCK || error == EOPNOTSUPP;
+            if (!ops.StatFile(openPath, status) || status.IsFolder)
+                ErrorBox("Cannot open '%s'.", openPath);
+            else if (!status.IsRegular)
+                ErrorBox(Language != 0 ? "'%s' is not a regular file."
+                                       : "'%s' は通常のファイルではありません.",
+                         openPath);
+            else if (!noLocks && forUpdate && IsReadOnlyFile(openPath))
+                ErrorBox("'%s' is read-only.", openPath);
+            else if (!noLocks)
+                ErrorBox("Cannot open '%s'.", openPath);
+            else if (Language != 0)
+                ErrorBox("'%s' cannot be locked against another KORVANT (%s), so it is not "
+                         "opened.",
+                         openPath, std::strerror(error));
+            else
+                ErrorBox("'%s' を他の KORVANT に対してロックできないため開きません (%s).", openPath,
+                         std::strerror(error));
+            return false;
+        }
+        // A journal that turned up while the shared lock was waited for.
+        if (exclusive || !CJournal::Exists(openPath))
+            break;
+        exclusive = true;
+    }
+    if (!exclusive)
+        return true;
+
+    const std::string journalPath = CJournal::PathFor(openPath);
+    std::string keptAs;
+    switch (CJournal::Recover(openPath, &keptAs)) {
+    case RecoveryResult::NoJournal:
+        return true;
+    case RecoveryResult::Failed:
+        ReportUpdateFailure(openPath);
+        return false;
+    case RecoveryResult::Restored:
+        // Even a run that only reads has changed the log then: it says so.
+        if (Language != 0)
+            WarningBox("A change of '%s' had been cut short. The log was put back as it was "
+                       "before that change, and its journal '%s' was removed.",
+                       openPath, journalPath.c_str());
+        else
+            WarningBox("'%s' の変更が途中で止まっていました. ログを変更前の状態に戻し, "
+                       "ジャーナル '%s' を削除しました.",
+                       openPath, journalPath.c_str());
+        return true;
+    case RecoveryResult::NotMatching:
+        break;
+    }
+    if (!keptAs.empty()) {
+        ReportJournalSetAside(openPath, journalPath, keptAs);
+        return true;
+    }
+    // The journal keeps its name: a change would overwrite it, so none is made.
+    if (Language != 0)
+        ErrorBox("The journal '%s' beside '%s' does not belong to the log as it is now, and "
+                 "it could not be renamed aside in '%s'. The log was left as it is%s. Move "
+                 "the journal away once the log has been checked.",
+                 journalPath.c_str(), openPath, FolderPart(journalPath).c_str(),
+                 forUpdate ? " and is not changed" : "");
+    else
+        ErrorBox("'%s' のジャーナル '%s' は現在のログのものではなく, '%s' の中で名前を変えて"
+                 "残すこともできませんでした. ログはそのままです%s. "
+                 "ログを確認した後でジャーナルを移動してください.",
+                 openPath, journalPath.c_str(), FolderPart(journalPath).c_str(),
+                 forUpdate ? " (変更しません)" : "");
+    return !forUpdate;
+}
+
+bool CLogFile::OpenLocked(const char* openPath, bool forUpdate) {
+    IFileOps& ops = FileOps();
+    // Whether the file is there, by its status: opening a FIFO to find out
+    // would wait for a writer.
+    FileStatus status;
+    bool existed = ops.StatFile(openPath, status) && !status.IsFolder;
+    if (existed && !status.IsRegular) {
+        ErrorBox(Language != 0 ? "'%s' is not a regular file."
+                               : "'%s' は通常のファイルではありません.",
+                 openPath);
+        return false;
+    }
     // The work log is ours alone: no other program can be making it.
     if (!existed && kind == LogKind::UserLog)
         ops.Pause(MissingFileWait);
     // A change cut short left a journal beside the log: the log is put back
     // as it was before anything else reads it.
-    if (CJournal::Recover(openPath) == RecoveryResult::Failed) {
-        ReportUpdateFailure(openPath);
+    if (kind == LogKind::UserLog && !LockAndRecover(openPath, forUpdate))
         return false;
-    }
+    if (kind == LogKind::UserLog)
+        existed =
+            ops.StatFile(openPath, status) && status.IsRegular && (status.Size > 0 || existed);
     // A file without write permission is not updated, even by a user who could.
     if (forUpdate && existed && IsReadOnlyFile(openPath)) {
         ErrorBox("'%s' is read-only.", openPath);
@@ -263,6 +426,10 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
     if (handle == NoFile) {
         if (existed && IsReadOnlyFile(openPath))
             ErrorBox("'%s' is read-only.", openPath);
+        else if (ops.StatFile(openPath, status) && !status.IsFolder && !status.IsRegular)
+            ErrorBox(Language != 0 ? "'%s' is not a regular file."
+                                   : "'%s' は通常のファイルではありません.",
+                     openPath);
         else
             ErrorBox("Cannot open '%s'.", openPath);
         return false;
@@ -280,7 +447,11 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
     path = openPath;
     createdHere = !existed;
 
-    if (ops.ReadAt(handle, head.raw.data(), HeaderSize, 0) == HeaderSize) {
+    const int64_t headRead = ops.ReadAt(handle, head.raw.data(), HeaderSize, 0);
+    // A header that cannot be read says nothing of the format.
+    if (headRead < 0)
+        return fail("Cannot open '%s'.");
+    if (headRead == HeaderSize) {
         openHead = head; // as it lies in the file
         if (!head.HasMagic())
             return fail("'%s' is not a correct format.");
@@ -303,10 +474,17 @@ bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
         openSize = size;
         if (!readOnly) {
             if (kind == LogKind::UserLog)
-                journal.Begin(path, size);
+                journal.Begin(path, size, openHead.raw.data(), HeaderSize);
             // The index and trailing block are written back at Close: load
             // them now. A file read only loads its index when it is asked for.
             LoadOrRebuildIndex();
+            // A change written back with a part of the index or the trailing
+            // block that could not be read would lose it.
+            if (!failed && (index.TailUnread() || index.Used() < head.count())) {
+                journal.Abandon();
+                ForgetBuffers();
+                return fail("Cannot open '%s'.");
+            }
             if (failed) {
                 journal.Abandon();
                 ForgetBuffers();
@@ -369,6 +547,7 @@ bool CLogFile::Close() {
         if (journal.Active() && !failed && !journal.Finish())
             Report();
         journal.Abandon();
+        lock.Release();
         if (reported)
             result = false;
         // A log left without records is removed; not one just put back after
@@ -406,7 +585,7 @@ bool CLogFile::SaveChanges() {
     const int64_t whole = recordsEnd + int64_t(IndexEntrySize) * count + head.tailLength();
     if (indexAsStored && head.raw == openHead.raw && openSize == whole) {
         if (journal.Active()) {
-            CoverBuffered();
+            IntendBuffered();
             if (!journal.Commit(handle))
                 return Fail();
         }
@@ -417,11 +596,16 @@ bool CLogFile::SaveChanges() {
         return true;
     }
     if (journal.Active()) {
-        // Everything that changes from here on: the buffered records, all
-        // after the records (cut, then index and trailing block), the header.
-        CoverBuffered();
-        journal.Cover(recordsEnd, std::numeric_limits<int64_t>::max());
-        journal.Cover(0, HeaderSize);
+        // Everything that changes from here on, with the bytes it gets: the
+        // buffered records, the cut after the records, the index and the
+        // trailing block, the header (with the index form the index sets).
+        IntendBuffered();
+        journal.IntendLength(recordsEnd);
+        index.EmitIndex(head, [this](const uint8_t* bytes, size_t length, int64_t offset) {
+            journal.Intend(offset, bytes, length);
+            return true;
+        });
+        journal.Intend(0, head.raw.data(), HeaderSize);
         if (!journal.Commit(handle))
             return Fail();
     }
@@ -448,6 +632,24 @@ void CLogFile::Report() {
 }
 
 bool CLogFile::Fail() {
+    if (journal.Active() && journal.CreationFailed() && !reported) {
+        // Nothing of the log was touched: without its journal it is not
+        // changed. Say where and why, for a log in a folder we may not write.
+        const std::string folder = FolderPart(path);
+        const char* reason = std::strerror(journal.CreateError());
+        if (Language != 0)
+            ErrorBox("'%s' cannot be changed in its folder '%s': the journal that keeps the "
+                     "log safe while it is changed cannot be made there (%s). Nothing was "
+                     "written. Copy the log into a folder you may write into, correct it "
+                     "there, and copy it back.",
+                     path.c_str(), folder.c_str(), reason);
+        else
+            ErrorBox("'%s' はフォルダ '%s' の中では変更できません: 変更中にログを守るジャーナルを"
+                     "そこに作れません (%s). 何も書き込んでいません. 書き込めるフォルダにログを"
+                     "コピーして修正し, 元に戻してください.",
+                     path.c_str(), folder.c_str(), reason);
+        reported = true;
+    }
     Report();
     if (journal.Active()) {
         // Put the log back as it was at the open. When even that fails, the
@@ -456,7 +658,11 @@ bool CLogFile::Fail() {
         if (handle != NoFile)
             FileOps().CloseFile(handle);
         handle = NoFile;
-        CJournal::Recover(path);
+        // Only when another program wrote into the log meanwhile does the
+        // journal not match it: it is then kept aside, and the user told.
+        std::string keptAs;
+        if (CJournal::Recover(path, &keptAs) == RecoveryResult::NotMatching && !keptAs.empty())
+            ReportJournalSetAside(path.c_str(), CJournal::PathFor(path), keptAs);
         failed = true;
         ForgetBuffers();
     }
@@ -641,15 +847,16 @@ void CLogFile::NoteIndexEntry(int32_t i, const uint8_t* entry) {
     index.SetEntry(i, entry);
 }
 
-void CLogFile::CoverBuffered() {
+void CLogFile::IntendBuffered() {
     if (bufferNumbers.empty())
         return;
     if (bufferInOrder) {
-        journal.Cover(RecordOffset(bufferFirst), int64_t(bufferNumbers.size()) * RecordSize);
+        journal.Intend(RecordOffset(bufferFirst), buffer.get(),
+                       bufferNumbers.size() * size_t(RecordSize));
         return;
     }
-    for (int32_t i : bufferNumbers)
-        journal.Cover(RecordOffset(i), RecordSize);
+    for (size_t k = 0; k < bufferNumbers.size(); ++k)
+        journal.Intend(RecordOffset(bufferNumbers[k]), &buffer[k * RecordSize], RecordSize);
 }
 
 void CLogFile::DropBufferedFrom(int32_t count) {
@@ -680,7 +887,7 @@ bool CLogFile::FlushBuffer() {
     if (bufferNumbers.empty())
         return true;
     if (journal.Active()) {
-        CoverBuffered();
+        IntendBuffered();
         if (!journal.Commit(handle))
             return Fail();
     }

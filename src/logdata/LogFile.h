@@ -19,11 +19,20 @@
 //
 // A user's log opened for update is changed only under a rollback journal
 // (logdata/Journal.h): before any of its bytes is overwritten or cut, the
-// bytes as they were are on the disk beside it. A write that fails, or a flush,
-// puts the log back as it was at the open and leaves this object refusing any
-// further change; Close then reports false. Every Open first puts back a log
-// that has a journal beside it. The work log is our own scratch file, made
-// anew by every run: it is changed without a journal and not flushed.
+// bytes as they were, and the bytes about to be written, are on the disk
+// beside it. A write that fails, or a flush, puts the log back as it was at
+// the open and leaves this object refusing any further change; Close then
+// reports false. Every Open of a user's log first puts back a log that has a
+// journal of its own beside it (and says so), or sets a journal that does not
+// belong to it aside, leaving the log as it is (and says so). A user's log is
+// locked against another KORVANT from Open to Close: shared while it is only
+// read, exclusive while it is changed or put back; an open that still finds
+// it locked after a short wait says so and fails. The work log is our own
+// scratch file, made anew by every run: it is changed without a journal or a
+// lock and not flushed.
+//
+// Only a regular file is opened: a folder, a FIFO or a device at the path is
+// refused with a message and never waited for.
 //
 // How damaged files are taken:
 // - A header count that is negative or larger than the records the file holds
@@ -45,6 +54,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "logdata/FileLock.h"
 #include "logdata/FileOps.h"
 #include "logdata/Journal.h"
 #include "logdata/LogFormat.h"
@@ -88,9 +98,16 @@ class CIndex {
     // Writes the index and the trailing block after the records and sets the
     // header's index form to 2. False when something was not written whole.
     bool SaveIndex(FileHandle handle, LOGHEAD& head);
+    // The bytes SaveIndex writes, each piece handed to sink with its offset in
+    // the file instead (sets the index form to 2 too); false when sink refused one.
+    using ByteSink = std::function<bool(const uint8_t* bytes, size_t length, int64_t offset)>;
+    bool EmitIndex(LOGHEAD& head, const ByteSink& sink);
     // The trailing block is gone: length 0 in the header, zero bytes in memory.
     void DropTail(LOGHEAD& head);
 
+    // The last LoadIndex could not read the trailing block (an error, not the
+    // end of the file).
+    bool TailUnread() const { return tailUnread; }
     int32_t Capacity() const { return capacity; }
     int32_t Used() const { return used; }
 
@@ -103,6 +120,7 @@ class CIndex {
     int32_t used = 0;
     std::vector<uint8_t> entries; // capacity * 16 bytes
     std::vector<uint8_t> tail;    // 32768 bytes once allocated
+    bool tailUnread = false;
 };
 
 // What a file opened for update is to us.
@@ -214,7 +232,13 @@ class CLogFile {
     // buffer at most.
     int32_t SortRoom() const { return std::max(sortRecordsInMemory, BufferRecords); }
     const uint8_t* Buffered(int32_t i) const;
-    void CoverBuffered();
+    // Announces the buffered records to the journal (their offsets and bytes).
+    void IntendBuffered();
+    // The user's log is locked against another KORVANT (shared for a read,
+    // exclusive for a change or a rollback) and a journal beside it is put
+    // back or set aside. False, with the reason shown, when it cannot be.
+    bool LockAndRecover(const char* openPath, bool forUpdate);
+    bool OpenLocked(const char* openPath, bool forUpdate);
     void DropBufferedFrom(int32_t count);
     bool FlushBuffer();
     bool WriteBuffered();
@@ -276,4 +300,6 @@ class CLogFile {
     int32_t bufferFirst = 0;
 
     CJournal journal;
+    // A user's log is locked from Open to Close.
+    CFileLock lock;
 };

@@ -1,7 +1,8 @@
 // The user's log survives every fault of the multiplier write-back: at every
 // step that changes the disk (opening the journal, a write, a truncation, a
 // flush, a close, a removal) the call fails, or the program stops there, and
-// the log is then opened again. It must be a correct log data file with every
+// at every read, read-only open and size query the call fails; the log is
+// then opened again. It must be a correct log data file with every
 // record and its trailing block, each record different from the original at
 // most in OPT1 and OPT2, and the correction either in every QSO of the call or
 // in none.
@@ -50,8 +51,16 @@ class FaultInjectionTest : public ::testing::Test {
     // Call hold the correction.
     int CheckLog(const std::string& path, const LogBuilder& original) {
         EXPECT_FALSE(std::filesystem::exists(path + "-journal")) << "journal left";
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal.1")) << "journal set aside";
         LogContents c = ReadLog(path);
         const std::vector<QSOREC>& want = original.Records;
+        // The whole header as it was; only the index form may have become 2.
+        LOGHEAD head = c.Head, was;
+        const std::string bytes = original.Bytes();
+        std::memcpy(was.raw.data(), bytes.data(), HeaderSize);
+        if (head.indexForm() == 2)
+            head.setIndexForm(was.indexForm());
+        EXPECT_TRUE(head.raw == was.raw) << "header";
         EXPECT_TRUE(c.Head.HasMagic());
         EXPECT_EQ(c.Head.count(), int32_t(want.size()));
         EXPECT_EQ(c.Head.tailLength(), 700);
@@ -185,6 +194,78 @@ TEST_F(FaultInjectionTest, EveryFaultOfTheWriteBackLeavesACorrectLog) {
             }
             EXPECT_GT(step, 10) << "the write-back has its steps";
         }
+    }
+}
+
+// Reads, read-only opens and size queries that fail, one at a time, during
+// the write-back and during the open that puts a stopped one back: never a
+// wrong log, never a success that is not one, never a silent failure, and
+// never a journal set aside for a read that failed.
+TEST_F(FaultInjectionTest, FailedReadsOpensAndSizeQueriesLeaveACorrectLog) {
+    struct Kind {
+        const char* name;
+        int CFaultyFileOps::*count;
+        int inWriteBack; // at least this many such calls in a write-back
+    } kinds[] = {
+        {"read", &CFaultyFileOps::FailRead, 3},
+        {"read-only open", &CFaultyFileOps::FailReadOnlyOpen, 0},
+        {"size query", &CFaultyFileOps::FailSize, 1},
+    };
+    for (const LogCase& c : Cases()) {
+        for (const Kind& kind : kinds) {
+            int faults = 0;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(std::string(c.name) + ", failed " + kind.name + " " +
+                             std::to_string(n));
+                std::string path = c.file.WriteTo(dir.File("user.nvr"));
+                boxes.Boxes.clear();
+                ops.Reset();
+                ops.*kind.count = n;
+                WriteBackResult result = WriteBackMultiplier(path.c_str(), Call, NewOpt1, NewOpt2);
+                bool fired = ops.Fired;
+                EXPECT_EQ(result != WriteBackResult::Written, !boxes.Boxes.empty())
+                    << "a failure is reported, a success is not";
+                Reopen(path);
+                int corrected = CheckLog(path, c.file);
+                EXPECT_EQ(corrected, result == WriteBackResult::Written ? Matches(c.file) : 0);
+                if (HasFailure() || !fired)
+                    break;
+                ++faults;
+            }
+            EXPECT_GE(faults, kind.inWriteBack) << kind.name;
+        }
+    }
+    // The open after a write-back stopped before its journal was removed.
+    LogCase c = Cases()[0];
+    for (const Kind& kind : kinds) {
+        int faults = 0;
+        for (int n = 1;; ++n, ++faults) {
+            SCOPED_TRACE(std::string("rollback, failed ") + kind.name + " " + std::to_string(n));
+            std::string path = c.file.WriteTo(dir.File("user.nvr"));
+            ops.Reset();
+            ops.StopAtName = "DeleteFile";
+            WriteBackMultiplier(path.c_str(), Call, NewOpt1, NewOpt2);
+            ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+            boxes.Boxes.clear();
+            ops.Reset();
+            ops.*kind.count = n;
+            bool opened;
+            {
+                CLogFile log;
+                opened = log.Open(path.c_str(), false);
+            }
+            bool fired = ops.Fired;
+            EXPECT_FALSE(boxes.Boxes.empty()) << "put back, or why not";
+            if (!opened) {
+                for (const ShownBox& box : boxes.Boxes)
+                    EXPECT_EQ(box.Text.find("not a correct format"), std::string::npos);
+            }
+            Reopen(path);
+            EXPECT_EQ(CheckLog(path, c.file), 0);
+            if (HasFailure() || !fired)
+                break;
+        }
+        EXPECT_GE(faults, 1) << kind.name;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -67,30 +68,159 @@ TEST_F(JournalTest, OpenInEitherModePutsTheLogBackFirst) {
         EXPECT_TRUE(log.Close());
         EXPECT_TRUE(ReadWholeFile(path) == ThreeQsos().Bytes());
         EXPECT_FALSE(dir.Exists("user.nvr-journal"));
-        EXPECT_TRUE(boxes.Boxes.empty());
+        // Even an open that only reads has changed the log: it says so.
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Warning);
+        EXPECT_NE(boxes.Boxes[0].Text.find(path), std::string::npos);
+        boxes.Boxes.clear();
     }
 }
 
-TEST_F(JournalTest, JournalThatIsNoJournalIsRemovedWithoutTouchingTheLog) {
-    struct Row {
-        const char* name;
-        std::string journal;
-    } rows[] = {
-        {"empty", ""},
-        {"head cut short", std::string("KORVANT JOURNAL\0\1\2", 18)},
-        {"not a journal", std::string(64, 'x')},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+TEST_F(JournalTest, JournalCutOffWhileFirstWrittenIsRemoved) {
+    // The log is touched only after the journal's head and entries are on
+    // the disk: a journal shorter than its head was never acted on.
+    for (const std::string& journal : {std::string(), std::string("KORVANT JOURNAL\2\1\2", 18)}) {
+        SCOPED_TRACE(journal.size());
         std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
-        dir.Write("user.nvr-journal", row.journal);
+        dir.Write("user.nvr-journal", journal);
         CLogFile log;
         ASSERT_TRUE(log.Open(path.c_str(), false));
         EXPECT_EQ(log.GetCount(), 3);
         log.Close();
         EXPECT_FALSE(dir.Exists("user.nvr-journal"));
+        EXPECT_FALSE(dir.Exists("user.nvr-journal.1"));
         EXPECT_TRUE(ReadWholeFile(path) == ThreeQsos().Bytes());
+        EXPECT_TRUE(boxes.Boxes.empty());
     }
+}
+
+// A journal of the older kind (a 32-byte head naming only a length) that
+// would cut the log to 1000 bytes.
+std::string OldJournalCuttingTo(int64_t length) {
+    std::string head("KORVANT JOURNAL\0", 16);
+    head += std::string("\1\0\0\0", 4);
+    for (int k = 0; k < 8; ++k)
+        head += char(uint64_t(length) >> (8 * k));
+    head += std::string(4, '\0'); // its checksum is not looked at any more
+    return head;
+}
+
+TEST_F(JournalTest, JournalThatBelongsToNoChangeIsSetAsideAndTheLogLeftAlone) {
+    struct Row {
+        const char* name;
+        std::string journal;
+    } rows[] = {
+        {"older kind", OldJournalCuttingTo(1000)},
+        {"not a journal", std::string(400, 'x')},
+    };
+    for (bool forUpdate : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (forUpdate ? ", for update" : ", read-only"));
+            TempDir here;
+            const std::string path = ThreeQsos().WriteTo(here.File("user.nvr"));
+            here.Write("user.nvr-journal", row.journal);
+            here.Write("user.nvr-journal.1", "kept before");
+            {
+                CLogFile log;
+                ASSERT_TRUE(log.Open(path.c_str(), forUpdate));
+                EXPECT_EQ(log.GetCount(), 3);
+            }
+            EXPECT_TRUE(ReadWholeFile(path) == ThreeQsos().Bytes());
+            EXPECT_FALSE(here.Exists("user.nvr-journal"));
+            EXPECT_EQ(here.Read("user.nvr-journal.1"), "kept before");
+            EXPECT_EQ(here.Read("user.nvr-journal.2"), row.journal) << "kept, never removed";
+            ASSERT_EQ(boxes.Boxes.size(), 1u);
+            EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Warning);
+            EXPECT_NE(boxes.Boxes[0].Text.find(path + "-journal.2"), std::string::npos);
+            boxes.Boxes.clear();
+        }
+    }
+}
+
+TEST_F(JournalTest, LogChangedAfterTheCutShortChangeIsNotRolledBack) {
+    // A write-back stopped before its journal was removed; then the logging
+    // program changed the log, knowing nothing of journals.
+    struct Row {
+        const char* name;
+        std::function<void(LogBuilder&)> change;
+    } rows[] = {
+        {"a QSO appended", [](LogBuilder& b) { b.Add("JA4DDD", 24, 902, 40); }},
+        {"the changed QSO edited again", [](LogBuilder& b) { b.Records[1].setOPT1("OTHER"); }},
+        {"a QSO deleted", [](LogBuilder& b) { b.Records.pop_back(); }},
+        {"the trailing block rewritten", [](LogBuilder& b) { b.Tail("TAIL2"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
+        StopHalfWay(path);
+        LogBuilder now = ThreeQsos();
+        now.Records = ReadLog(path).Records;
+        row.change(now);
+        now.WriteTo(path);
+        const std::string journal = ReadWholeFile(path + "-journal");
+        {
+            CLogFile log;
+            ASSERT_TRUE(log.Open(path.c_str(), false));
+            EXPECT_EQ(log.GetCount(), int32_t(now.Records.size()));
+        }
+        EXPECT_TRUE(ReadWholeFile(path) == now.Bytes())
+            << "the log is as the logging program left it";
+        EXPECT_FALSE(dir.Exists("user.nvr-journal"));
+        EXPECT_TRUE(dir.Read("user.nvr-journal.1") == journal);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Warning);
+        boxes.Boxes.clear();
+        std::filesystem::remove(path + "-journal.1");
+    }
+}
+
+TEST_F(JournalTest, JournalThatCannotBeSetAsideStopsAChangeButNotARead) {
+    std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
+    dir.Write("user.nvr-journal", OldJournalCuttingTo(1000));
+    ops.FailRename = true;
+    for (bool forUpdate : {false, true}) {
+        SCOPED_TRACE(forUpdate ? "for update" : "read-only");
+        CLogFile log;
+        EXPECT_EQ(log.Open(path.c_str(), forUpdate), !forUpdate);
+        log.Close();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Error);
+        EXPECT_NE(boxes.Boxes[0].Text.find(dir.path().substr(0, dir.path().size() - 1)),
+                  std::string::npos)
+            << "names the folder";
+        boxes.Boxes.clear();
+        EXPECT_TRUE(ReadWholeFile(path) == ThreeQsos().Bytes());
+        EXPECT_EQ(dir.Read("user.nvr-journal"), OldJournalCuttingTo(1000));
+    }
+}
+
+TEST_F(JournalTest, FailedChangeOfALogAnotherProgramWroteIntoMeanwhileIsNotRolledBack) {
+    LogBuilder b;
+    for (int i = 0; i < 5000; ++i)
+        b.Add("JA" + std::to_string(i), 24, 901, uint16_t(10 + i));
+    const std::string path = b.Tail("TAIL").WriteTo(dir.File("user.nvr"));
+    ops.Reset();
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path.c_str(), true));
+    QSOREC r;
+    // More records than the write-behind buffer holds: the first of them
+    // reach the log, under the journal, before the close.
+    for (int32_t i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(log.ReadRecord(i, r));
+        r.setOPT1("NEW");
+        ASSERT_TRUE(log.WriteRecord(i, r));
+    }
+    ASSERT_TRUE(dir.Exists("user.nvr-journal"));
+    SetFileByte(path, 20, 0x5a); // another program, in the header
+    ops.FailWriteOffset = 256 + 256 * int64_t(CLogFile::BufferRecords);
+    EXPECT_FALSE(log.Close());
+    EXPECT_EQ(ReadLog(path).Head.raw[20], 0x5a) << "left as it is";
+    EXPECT_FALSE(dir.Exists("user.nvr-journal"));
+    EXPECT_TRUE(dir.Exists("user.nvr-journal.1"));
+    ASSERT_EQ(boxes.Boxes.size(), 2u);
+    EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Error); // the update failed
+    EXPECT_EQ(boxes.Boxes[1].Kind, BoxKind::Warning);
+    EXPECT_NE(boxes.Boxes[1].Text.find(path + "-journal.1"), std::string::npos);
 }
 
 TEST_F(JournalTest, DamagedEntryEndsTheJournal) {
@@ -113,12 +243,17 @@ TEST_F(JournalTest, DamagedEntryEndsTheJournal) {
     EXPECT_TRUE(ReadWholeFile(path) == ThreeQsos().Bytes());
 }
 
-TEST_F(JournalTest, JournalBesideAMissingLogIsRemoved) {
-    dir.Write("gone.nvr-journal", "KORVANT JOURNAL");
+TEST_F(JournalTest, JournalBesideAMissingLogIsSetAside) {
+    std::string kept = ThreeQsos().WriteTo(dir.File("gone.nvr"));
+    StopHalfWay(kept);
+    const std::string journal = dir.Read("gone.nvr-journal");
+    std::filesystem::remove(kept);
     std::string path = dir.File("gone.nvr");
     CLogFile log;
     ASSERT_TRUE(log.Open(path.c_str(), true)); // a new empty log
     EXPECT_FALSE(dir.Exists("gone.nvr-journal"));
+    EXPECT_TRUE(dir.Read("gone.nvr-journal.1") == journal);
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
     ASSERT_TRUE(log.WriteRecord(0, MakeQso("JA1AAA", 24, 901, 10)));
     EXPECT_TRUE(log.Close());
     EXPECT_EQ(ReadLog(path).Records.size(), 1u);

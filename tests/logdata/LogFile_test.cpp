@@ -616,6 +616,10 @@ TEST_F(LogFileTest, FailedRecordWriteIsReportedAndChangesNothing) {
     EXPECT_TRUE(dir.Exists("log.nvr-journal"));
     ops.Reset();
     ASSERT_TRUE(log.Open(path.c_str(), true));
+    // The log was put back from its journal, and the open says so.
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Warning);
+    boxes.Boxes.clear();
     EXPECT_FALSE(dir.Exists("log.nvr-journal"));
     EXPECT_EQ(dir.Read("log.nvr"), FiveQsos().Bytes());
     // Outside the records and the one after them.
@@ -640,6 +644,8 @@ TEST_F(LogFileTest, FailureToWriteTheHeaderOrCloseIsReportedByClose) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string path = Log(FiveQsos());
+        // A failing close leaves the journal of the row before.
+        std::filesystem::remove(path + "-journal");
         CLogFile log;
         ASSERT_TRUE(log.Open(path.c_str(), true));
         ASSERT_TRUE(log.WriteRecord(5, MakeQso("JA6FFF", 24, 902, 10)));

@@ -1,6 +1,7 @@
 #include "support/LogBuilder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -196,7 +197,30 @@ bool CFaultyFileOps::Faulted(const char* name) {
 FileHandle CFaultyFileOps::OpenFile(const char* path, FileAccess access) {
     if (Stopped || (access != FileAccess::ReadOnly && Faulted("OpenFile")))
         return NoFile;
+    if (access == FileAccess::ReadOnly && ++ReadOnlyOpens == FailReadOnlyOpen) {
+        Fired = true;
+        errno = EIO;
+        return NoFile;
+    }
+    const std::string name(path);
+    if (access != FileAccess::ReadOnly && !FailOpenSuffix.empty() &&
+        name.size() >= FailOpenSuffix.size() &&
+        name.compare(name.size() - FailOpenSuffix.size(), FailOpenSuffix.size(), FailOpenSuffix) ==
+            0) {
+        errno = FailOpenErrno;
+        return NoFile;
+    }
     return CPosixFileOps::OpenFile(path, access);
+}
+
+bool CFaultyFileOps::RenameFile(const char* from, const char* to) {
+    if (Stopped || Faulted("RenameFile"))
+        return false;
+    if (FailRename) {
+        errno = EACCES;
+        return false;
+    }
+    return CPosixFileOps::RenameFile(from, to);
 }
 
 int64_t CFaultyFileOps::WriteAt(FileHandle handle, const void* buffer, size_t length,
@@ -219,7 +243,10 @@ int64_t CFaultyFileOps::WriteAt(FileHandle handle, const void* buffer, size_t le
 int64_t CFaultyFileOps::ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) {
     if (Stopped)
         return -1;
-    ++Reads;
+    if (++Reads == FailRead) {
+        Fired = true;
+        return -1;
+    }
     return CPosixFileOps::ReadAt(handle, buffer, length, offset);
 }
 
@@ -250,7 +277,13 @@ bool CFaultyFileOps::DeleteFile(const char* path) {
 }
 
 bool CFaultyFileOps::FileSize(FileHandle handle, int64_t& size) {
-    return !Stopped && CPosixFileOps::FileSize(handle, size);
+    if (Stopped)
+        return false;
+    if (++Sizes == FailSize) {
+        Fired = true;
+        return false;
+    }
+    return CPosixFileOps::FileSize(handle, size);
 }
 
 bool CFaultyFileOps::StatFile(const char* path, FileStatus& status) {
@@ -270,7 +303,11 @@ void CFaultyFileOps::Reset() {
     FailStep = StopStep = 0;
     TornStop = false;
     StopAtName.clear();
-    Writes = Reads = PausedMs = Steps = 0;
+    FailRead = FailReadOnlyOpen = FailSize = 0;
+    FailRename = false;
+    FailOpenSuffix.clear();
+    FailOpenErrno = EACCES;
+    Writes = Reads = ReadOnlyOpens = Sizes = PausedMs = Steps = 0;
     Stopped = Fired = false;
     StepNames.clear();
 }

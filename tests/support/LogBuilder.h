@@ -80,8 +80,8 @@ LogContents ReadLog(const std::string& path);
 // the object was made (or Reset); 0 means never fail.
 //
 // Steps are the calls that change something on the disk: opening a file for
-// writing, WriteAt, Truncate, Flush, FlushFolder, CloseFile and DeleteFile,
-// counted together. FailStep makes one of them fail (nothing done, an error
+// writing, WriteAt, Truncate, Flush, FlushFolder, CloseFile, DeleteFile and
+// RenameFile, counted together. FailStep makes one of them fail (nothing done, an error
 // returned); StopStep stops "the process" there: that call and every call
 // after it do nothing and fail, as if the program had died at that point
 // (a descriptor is still released, as the system does for a dead process).
@@ -96,6 +96,7 @@ public:
     bool FlushFolder(const char* path) override;
     bool CloseFile(FileHandle handle) override;
     bool DeleteFile(const char* path) override;
+    bool RenameFile(const char* from, const char* to) override;
     bool FileSize(FileHandle handle, int64_t& size) override;
     bool StatFile(const char* path, FileStatus& status) override;
     // Records the wait instead of sleeping unless RealPause is set.
@@ -108,6 +109,16 @@ public:
     bool FailFlush = false;
     bool FailClose = false;   // the descriptor is closed, but the call reports failure
     bool RealPause = false;
+    // Faults of calls that change nothing on the disk, counted apart (1 = the
+    // first such call since Reset; 0 = never).
+    int FailRead = 0;         // this ReadAt call fails (-1, nothing read)
+    int FailReadOnlyOpen = 0; // this read-only OpenFile call fails
+    int FailSize = 0;         // this FileSize call fails
+    bool FailRename = false;  // every RenameFile fails (as in a folder we may not write)
+    // An OpenFile for writing of a path ending so fails with FailOpenErrno
+    // (the journal beside a log in a folder we may not write: "-journal").
+    std::string FailOpenSuffix;
+    int FailOpenErrno = 13; // EACCES
 
     int FailStep = 0;
     int StopStep = 0;
@@ -116,10 +127,12 @@ public:
 
     int Writes = 0;
     int Reads = 0;
+    int ReadOnlyOpens = 0;
+    int Sizes = 0;
     int PausedMs = 0;
     int Steps = 0;
     bool Stopped = false;
-    bool Fired = false;       // FailStep or StopStep was reached
+    bool Fired = false; // FailStep, StopStep or a Fail* count of the calls above was reached
     std::vector<std::string> StepNames; // "WriteAt", "Flush", ... in order
 
 private:

@@ -53,8 +53,9 @@ class WriteBackAuditTest : public ::testing::Test {
 };
 
 // The QSO that cannot be read keeps every byte it had (it is not replaced by
-// an empty record carrying the new fields); the others of the call are
-// corrected, and the user is told that the log was not fully updated.
+// an empty record carrying the new fields), and so do the others of the
+// call: the correction is in all of them or in none. The user is told that
+// the log was not updated.
 TEST_F(WriteBackAuditTest, QsoThatCannotBeReadIsLeftAsItIs) {
     const LogBuilder original = Log();
     const std::string path = original.WriteTo(dir.File("user.nvr"));
@@ -67,12 +68,7 @@ TEST_F(WriteBackAuditTest, QsoThatCannotBeReadIsLeftAsItIs) {
     LogContents c = ReadLog(path);
     ASSERT_EQ(c.Records.size(), 60u);
     for (size_t i = 0; i < 60; ++i) {
-        QSOREC want = original.Records[i];
-        if (i == 0) {
-            want.setOPT1("VP8");
-            want.setOPT2("SA");
-        }
-        EXPECT_EQ(c.Records[i].raw, want.raw) << "record " << i;
+        EXPECT_EQ(c.Records[i].raw, original.Records[i].raw) << "record " << i;
     }
     EXPECT_EQ(c.Tail, "TAIL");
 }

@@ -1,8 +1,12 @@
 #include "totalizer/WriteBack.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "logdata/LogFile.h"
+#include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
@@ -62,6 +66,55 @@ TEST_F(WriteBackTest, VanishedLogIsMadeAndRemovedAgain) {
     EXPECT_FALSE(dir.Exists("gone.nvr"));
     EXPECT_FALSE(dir.Exists("gone.nvr-journal"));
     EXPECT_EQ(ops.PausedMs, 1000);
+}
+
+TEST_F(WriteBackTest, NoCallAndMarksOfTheProgramAreRefusedBeforeTheLogIsOpened) {
+    struct Row {
+        const char* name;
+        const char* call;
+        const char* opt1;
+    } rows[] = {
+        {"no call sign", "", "VP8"},
+        {"duplicate mark", "VP8XYZ", "*DUP*"},
+        {"invalid mark", "VP8XYZ", "*INV*"},
+        {"any mark", "VP8XYZ", "*"},
+    };
+    std::string path = Log().WriteTo(dir.File("user.nvr"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ops.Reset();
+        EXPECT_EQ(WriteBackMultiplier(path.c_str(), row.call, row.opt1, "SA"),
+                  WriteBackResult::Refused);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Error);
+        EXPECT_NE(boxes.Boxes[0].Text.find(path), std::string::npos);
+        boxes.Boxes.clear();
+        EXPECT_TRUE(ops.StepNames.empty()) << "the log is not even opened";
+        EXPECT_TRUE(ReadWholeFile(path) == Log().Bytes());
+    }
+    // A star inside a multiplier is no mark.
+    EXPECT_EQ(WriteBackMultiplier(path.c_str(), "VP8XYZ", "VP8*", "SA"), WriteBackResult::Written);
+}
+
+TEST_F(WriteBackTest, LogInAFolderWhereNoJournalCanBeMadeIsNotChangedAndTheUserToldWhy) {
+    std::string path = Log().WriteTo(dir.File("user.nvr"));
+    ops.FailOpenSuffix = "-journal";
+    const int language = Language;
+    for (int lang : {1, 0}) {
+        SCOPED_TRACE(lang);
+        Language = lang;
+        EXPECT_EQ(WriteBackMultiplier(path.c_str(), "VP8XYZ", "VP8", "SA"),
+                  WriteBackResult::Failed);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        const std::string& text = boxes.Boxes[0].Text;
+        const std::string folder = dir.path().substr(0, dir.path().size() - 1);
+        EXPECT_NE(text.find("'" + folder + "'"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::strerror(EACCES)), std::string::npos) << text;
+        boxes.Boxes.clear();
+        EXPECT_TRUE(ReadWholeFile(path) == Log().Bytes());
+        EXPECT_FALSE(dir.Exists("user.nvr-journal"));
+    }
+    Language = language;
 }
 
 } // namespace
