@@ -36,17 +36,17 @@ namespace {
 
 constexpr int FontHeight = 15;
 // The design: the charts above the totals; the width grows with the hours.
-constexpr int HourWidth = 12;
+constexpr int HourWidth = 16;
 constexpr int ChartMargin = 110; // the axes' labels and titles beside the bars
 constexpr int MinWidth = 760;
-constexpr int DesignHeight = 700;
 constexpr int RateHeight = 300;
-constexpr int ScoreHeight = 230;
+constexpr int ScoreHeight = 270;
 constexpr int NoteTop = RateHeight + ScoreHeight + 4;
 constexpr int NoteHeight = 22;
 constexpr int TableTop = NoteTop + NoteHeight + 4;
 constexpr int TableWidth = 440;
-constexpr int TableHeight = DesignHeight - TableTop - 8;
+constexpr int TableHeight = 156;
+constexpr int DesignHeight = TableTop + TableHeight + 8;
 constexpr int ButtonWidth = 180;
 constexpr int ButtonHeight = 30;
 
@@ -126,6 +126,11 @@ TStatsWnd::TStatsWnd(QWidget* owner) : QWidget(owner, Qt::Window) {
     ScoreView = new QChartView(ScoreChart, this);
     ScoreView->setObjectName(u"ScoreView"_s);
     ScoreView->setRenderHint(QPainter::Antialiasing);
+    // Square charts close to the window's edges: the room goes to the plots.
+    for (QChart* chart : {RateChart, ScoreChart}) {
+        chart->setBackgroundRoundness(0);
+        chart->setMargins(QMargins(6, 6, 6, 6));
+    }
 
     Note = new QLabel(this);
     Note->setObjectName(u"Note"_s);
