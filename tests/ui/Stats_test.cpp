@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTest>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
@@ -171,16 +173,30 @@ TEST_F(StatsWindowTest, ChartsTheSampleLogInEitherLanguage) {
         int busy = 0;
         while (stats->BandSets[2]->at(busy) == 0)
             ++busy;
-        emit stats->BandSets[2]->hovered(true, busy);
+        // The middle of the bar's 14 MHz part, as the mouse reaches it.
+        const qreal below = stats->BandSets[0]->at(busy) + stats->BandSets[1]->at(busy);
+        const QPointF inBar = stats->RateChart->mapToPosition(
+            QPointF(busy, below + stats->BandSets[2]->at(busy) / 2), stats->RateSeries);
+        const QPoint at = stats->RateView->mapFromScene(stats->RateChart->mapToScene(inBar));
+        EXPECT_TRUE(stats->HoveredText().isEmpty());
+        QTest::mouseMove(stats->RateView->viewport(), at);
         const QString text = stats->HoveredText();
         EXPECT_TRUE(text.contains(u"14 MHz"_s)) << text.toStdString();
         EXPECT_TRUE(text.contains(u" UTC"_s)) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::number(uint32_t(stats->BandSets[2]->at(busy)))));
         EXPECT_TRUE(text.startsWith(u"2024-01-0"_s)) << text.toStdString();
 
-        // Wide enough for every hour as far as the screen goes.
-        EXPECT_GE(stats->width(), 760);
+        // Wide enough for every hour as far as the screen goes, and laid out
+        // again in proportion when resized.
+        const int screenWidth = stats->screen()->availableGeometry().width();
+        EXPECT_GE(stats->width(), std::min(int(hours) * 16, screenWidth - 16));
         EXPECT_EQ(stats->RateView->width(), stats->width());
+        const QSize opened = stats->size();
+        const int saveLeft = stats->SaveBtn->x();
+        stats->resize(opened.width() * 2, opened.height());
+        EXPECT_EQ(stats->RateView->width(), opened.width() * 2);
+        EXPECT_EQ(stats->RateView->height(), stats->ScoreView->y());
+        EXPECT_EQ(stats->SaveBtn->x(), saveLeft * 2);
         EXPECT_TRUE(Boxes.Boxes.empty());
         Wnd->close();
         Wnd.reset();
