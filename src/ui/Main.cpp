@@ -29,6 +29,7 @@
 #include "ui/QsoGrid.h"
 #include "ui/QtFrontEnd.h"
 #include "ui/Sjis.h"
+#include "ui/StatsWnd.h"
 #include "ui/TextEdit.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -190,6 +191,7 @@ TMainWnd::~TMainWnd() {
     Contest.View = nullptr;
     for (auto& viewer : Viewers)
         viewer.reset();
+    StatsView.reset();
 }
 
 void TMainWnd::BuildMenus() {
@@ -218,7 +220,8 @@ void TMainWnd::BuildMenus() {
     KVS = item(KV, "KVS", &TMainWnd::KVSClick);
     KVC = item(KV, "KVC", &TMainWnd::KVCClick);
     KVA = item(KV, "KVA", &TMainWnd::KVAClick);
-    for (QAction* a : {KVL, KVS, KVC, KVA})
+    KVT = item(KV, "KVT", &TMainWnd::KVTClick);
+    for (QAction* a : {KVL, KVS, KVC, KVA, KVT})
         a->setEnabled(false);
 
     KH = bar->addMenu(QString());
@@ -254,6 +257,7 @@ void TMainWnd::ApplyLanguage() {
         KVS->setText(u"Summary sheet..."_s);
         KVC->setText(u"Duplicate check file..."_s);
         KVA->setText(u"Analysis file..."_s);
+        KVT->setText(u"Statistics..."_s);
         KHM->setText(u"Download latest version..."_s);
         KHR->setText(u"Reflector..."_s);
         KHW->setText(u"BELKO Home page..."_s);
@@ -269,10 +273,13 @@ void TMainWnd::ApplyLanguage() {
         KVS->setText(u"サマリシート..."_s);
         KVC->setText(u"デュープチェックファイル..."_s);
         KVA->setText(u"分析ファイル..."_s);
+        KVT->setText(u"統計..."_s);
         KHM->setText(u"最新版のダウンロード..."_s);
         KHR->setText(u"メーリングリスト..."_s);
         KHW->setText(u"BELKOのホームページ..."_s);
     }
+    if (StatsView)
+        StatsView->ApplyLanguage();
 }
 
 // ---------------------------------------------------------------------------
@@ -453,6 +460,9 @@ bool TMainWnd::RunTotalize(const std::string& path) {
             raise();
             activateWindow();
         }
+        // An open statistics window shows the new run.
+        if (StatsView && StatsView->isVisible())
+            FillStats();
     }
     // A log that was not run, or that could not be read, leaves the window on
     // the log it shows: Re-totalize and the multiplier edit keep to that one.
@@ -470,6 +480,7 @@ void TMainWnd::KVClick() {
         const std::string& path = Contest.ReportPath[kind];
         items[kind]->setEnabled(!path.empty() && FileExists(path.c_str()));
     }
+    KVT->setEnabled(WorkLog.IsOpen() && !Contest.ReportPath[ReportLogSheet].empty());
 }
 
 void TMainWnd::OpenViewer(int kind) {
@@ -509,6 +520,24 @@ void TMainWnd::KVCClick() {
 }
 void TMainWnd::KVAClick() {
     OpenViewer(ReportAnalysis);
+}
+
+void TMainWnd::FillStats() {
+    // The picture is proposed beside the reports, named like them.
+    std::string picture = Contest.ReportPath[ReportLogSheet];
+    if (picture.size() > 4)
+        picture.resize(picture.size() - 4); // ".txt"
+    StatsView->ShowStats(MakeStats(Contest), picture + "-stats.png", Contest.LogPath);
+}
+
+void TMainWnd::KVTClick() {
+    if (!WorkLog.IsOpen() || Contest.ReportPath[ReportLogSheet].empty())
+        return;
+    if (!StatsView)
+        StatsView = std::make_unique<TStatsWnd>(this);
+    FillStats();
+    StatsView->show();
+    StatsView->raise();
 }
 
 bool TMainWnd::QueryViewers() {
@@ -651,5 +680,6 @@ void TMainWnd::closeEvent(QCloseEvent* event) {
     SaveSettings();
     for (auto& viewer : Viewers)
         viewer.reset();
+    StatsView.reset();
     event->accept();
 }

@@ -19,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 class QTableView;
 class TFileEdit;
+class TStatsWnd;
 class TQsoGridModel;
 
 // Where a report viewer goes after a run: the viewers are cascaded, one step
@@ -74,6 +75,7 @@ class TMainWnd : public QMainWindow, public IContestView {
     void KVSClick();
     void KVCClick();
     void KVAClick();
+    void KVTClick();
     void KHTClick();
     void KHMClick();
     void KHRClick();
@@ -93,6 +95,8 @@ class TMainWnd : public QMainWindow, public IContestView {
     TQsoGridModel* GridModel() const { return Model; }
     // The viewer open for a report kind (ReportLogSheet ... ReportAnalysis), or null.
     TFileEdit* ReportViewer(int kind) const;
+    // The statistics window, or null before View: Statistics opened it.
+    TStatsWnd* StatsWindow() const { return StatsView.get(); }
     bool IsWarningSelected() const { return WarningSelected; }
     // The log data file whose QSOs the grid shows (the multiplier edit writes
     // into it); empty before the first run that built the work log.
@@ -111,6 +115,7 @@ class TMainWnd : public QMainWindow, public IContestView {
     QAction* KVS;
     QAction* KVC;
     QAction* KVA;
+    QAction* KVT;
     QAction* KHT;
     QAction* KHM;
     QAction* KHR;
@@ -141,6 +146,9 @@ class TMainWnd : public QMainWindow, public IContestView {
     bool HintShown = true;
     TQsoGridModel* Model;
     std::unique_ptr<TFileEdit> Viewers[5]; // [ReportLogSheet..ReportAnalysis]
+    std::unique_ptr<TStatsWnd> StatsView;
+    // The statistics of the last run into the statistics window.
+    void FillStats();
     // The last click in the warnings pane selected a QSO.
     bool WarningSelected = false;
     std::string ShownLogPath;

@@ -4,8 +4,9 @@
 // With --screenshots FOLDER it runs no test but renders the windows for the
 // documentation instead: the main window at a first start, the screen after
 // totalizing the sample log (the main window and the report viewers where
-// they were placed), the main window, the setup dialog and the summary
-// sheet's viewer, in English and Japanese, as PNG files in FOLDER.
+// they were placed), the main window, the setup dialog, the summary sheet's
+// viewer and the statistics window, in English and Japanese, as PNG files in
+// FOLDER.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -29,6 +30,7 @@
 #include "ui/Main.h"
 #include "ui/OptDlg.h"
 #include "ui/Sjis.h"
+#include "ui/StatsWnd.h"
 
 namespace {
 
@@ -127,6 +129,12 @@ bool RenderLanguage(const QString& folder, bool english) {
             wnd.KVSClick();
         if (TFileEdit* viewer = wnd.ReportViewer(ReportSummary))
             ok &= SavePicture(*viewer, folder, english ? "viewer-en.png" : "viewer-ja.png");
+        else
+            ok = false;
+
+        wnd.KVTClick();
+        if (TStatsWnd* stats = wnd.StatsWindow())
+            ok &= SavePicture(*stats, folder, english ? "stats-en.png" : "stats-ja.png");
         else
             ok = false;
 
