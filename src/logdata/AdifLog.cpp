@@ -9,7 +9,9 @@
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 bool Is(std::string_view name, std::string_view upper) {
     if (name.size() != upper.size())

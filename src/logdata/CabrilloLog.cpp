@@ -10,7 +10,9 @@
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 bool TagIs(std::string_view tag, std::string_view upper) {
     if (tag.size() != upper.size())
@@ -21,10 +23,14 @@ bool TagIs(std::string_view tag, std::string_view upper) {
     return true;
 }
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool Blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // "-" is a column the writer had no text for.
-std::string_view Field(std::string_view column) { return column == "-" ? std::string_view() : column; }
+std::string_view Field(std::string_view column) {
+    return column == "-" ? std::string_view() : column;
+}
 
 std::string Where(uint64_t line) {
     return Language != 0 ? "Line " + std::to_string(line) : std::to_string(line) + "行目";
@@ -36,8 +42,9 @@ void TakeQso(const std::vector<std::string_view>& cols, uint64_t line, CLogImpor
     // frequency, mode, date, time, own call, RST, exchange, call, RST, exchange
     constexpr size_t Columns = 10;
     if (cols.size() < Columns) {
-        into.Problem(where, (english ? "too few columns in the QSO line (" : "QSO行の列が足りません (") +
-                                std::to_string(cols.size()) + "/" + std::to_string(Columns) + ")");
+        into.Problem(where,
+                     (english ? "too few columns in the QSO line (" : "QSO行の列が足りません (") +
+                         std::to_string(cols.size()) + "/" + std::to_string(Columns) + ")");
         return;
     }
     // An eleventh column is the transmitter number of a multi-transmitter log.

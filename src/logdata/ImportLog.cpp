@@ -18,7 +18,9 @@
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -73,24 +75,23 @@ struct DesignatorRow {
     int Code;
 };
 constexpr DesignatorRow Designators[] = {
-    {"50", 11},   {"144", 12},  {"222", 25}, {"432", 13}, {"1.2G", 14}, {"2.3G", 15},
-    {"5.7G", 16}, {"10G", 17},  {"24G", 19}, {"47G", 20}, {"75G", 21},  {"134G", 22},
-    {"241G", 23},
+    {"50", 11},  {"144", 12}, {"222", 25}, {"432", 13}, {"1.2G", 14}, {"2.3G", 15}, {"5.7G", 16},
+    {"10G", 17}, {"24G", 19}, {"47G", 20}, {"75G", 21}, {"134G", 22}, {"241G", 23},
 };
 
 // ADIF's mode names (those it writes and those it still reads).
 constexpr const char* AdifModes[] = {
-    "AM",      "ARDOP",   "ATV",     "C4FM",     "CHIP",    "CLO",     "CONTESTI", "CW",
-    "DIGITALVOICE", "DOMINO", "DSTAR", "FAX",    "FM",      "FSK441",  "FT4",      "FT8",
-    "HELL",    "ISCAT",   "JT4",     "JT9",      "JT44",    "JT65",    "MFSK",     "MSK144",
-    "MT63",    "OLIVIA",  "OPERA",   "PAC",      "PAX",     "PKT",     "PSK",      "PSK2K",
-    "Q15",     "QRA64",   "ROS",     "RTTY",     "RTTYM",   "SSB",     "SSTV",     "T10",
-    "THOR",    "THRB",    "TOR",     "V4",       "VOI",     "WINMOR",  "WSPR",     "AMTORFEC",
-    "ASCI",    "CHIP64",  "CHIP128", "DOMINOF",  "FMHELL",  "FSK31",   "GTOR",     "HELL80",
-    "HFSK",    "JT4A",    "JT4B",    "JT4C",     "JT4D",    "JT4E",    "JT4F",     "JT4G",
-    "JT65A",   "JT65B",   "JT65C",   "MFSK8",    "MFSK16",  "PAC2",    "PAC3",     "PAX2",
-    "PCW",     "PSK10",   "PSK31",   "PSK63",    "PSK63F",  "PSK125",  "PSKAM10",  "PSKAM31",
-    "PSKAM50", "PSKFEC31", "PSKHELL", "QPSK31",  "QPSK63",  "QPSK125", "THRBX",
+    "AM",           "ARDOP",    "ATV",     "C4FM",    "CHIP",   "CLO",     "CONTESTI", "CW",
+    "DIGITALVOICE", "DOMINO",   "DSTAR",   "FAX",     "FM",     "FSK441",  "FT4",      "FT8",
+    "HELL",         "ISCAT",    "JT4",     "JT9",     "JT44",   "JT65",    "MFSK",     "MSK144",
+    "MT63",         "OLIVIA",   "OPERA",   "PAC",     "PAX",    "PKT",     "PSK",      "PSK2K",
+    "Q15",          "QRA64",    "ROS",     "RTTY",    "RTTYM",  "SSB",     "SSTV",     "T10",
+    "THOR",         "THRB",     "TOR",     "V4",      "VOI",    "WINMOR",  "WSPR",     "AMTORFEC",
+    "ASCI",         "CHIP64",   "CHIP128", "DOMINOF", "FMHELL", "FSK31",   "GTOR",     "HELL80",
+    "HFSK",         "JT4A",     "JT4B",    "JT4C",    "JT4D",   "JT4E",    "JT4F",     "JT4G",
+    "JT65A",        "JT65B",    "JT65C",   "MFSK8",   "MFSK16", "PAC2",    "PAC3",     "PAX2",
+    "PCW",          "PSK10",    "PSK31",   "PSK63",   "PSK63F", "PSK125",  "PSKAM10",  "PSKAM31",
+    "PSKAM50",      "PSKFEC31", "PSKHELL", "QPSK31",  "QPSK63", "QPSK125", "THRBX",
 };
 
 bool AllDigits(std::string_view text) {
@@ -109,7 +110,9 @@ unsigned Digits(std::string_view text) {
     return v;
 }
 
-bool IsLeap(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeap(unsigned year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 unsigned MonthDays(unsigned month, unsigned year) {
     static constexpr unsigned Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -120,7 +123,9 @@ std::string Say(const char* english, const char* japanese) {
     return Language != 0 ? english : japanese;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 } // namespace
 
@@ -134,8 +139,8 @@ LogFileKind DetectLogKind(std::string_view start) {
     size_t at = 0;
     if (start.substr(0, 3) == "\xEF\xBB\xBF")
         at = 3;
-    while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' ||
-                                 start[at] == '\n'))
+    while (at < start.size() &&
+           (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
         ++at;
     if (StartsIgnoringCase(start.substr(at), "START-OF-LOG:"))
         return LogFileKind::Cabrillo;
@@ -151,8 +156,8 @@ LogFileKind DetectLogKind(std::string_view start) {
         if (StartsIgnoringCase(rest, "EOH>") || StartsIgnoringCase(rest, "EOR>"))
             return LogFileKind::Adif;
         size_t n = 0;
-        while (n < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[n])) ||
-                                   rest[n] == '_'))
+        while (n < rest.size() &&
+               (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '_'))
             ++n;
         if (n > 0 && n + 1 < rest.size() && rest[n] == ':' && rest[n + 1] >= '0' &&
             rest[n + 1] <= '9')
@@ -331,8 +336,10 @@ bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& i
             record.setFreq(uint16_t(q.FreqKhz + 0.5));
     }
 
-    // The mode.
-    if (!q.Mode.empty()) {
+    // The mode; a file names the same few modes again and again.
+    if (!q.Mode.empty() && q.Mode == into.LastModeName && q.CabrilloMode == into.LastModeCabrillo) {
+        record.setMode(into.LastModeCode);
+    } else if (!q.Mode.empty()) {
         std::string_view mode = q.Mode;
         bool known = false;
         if (q.CabrilloMode) {
@@ -363,6 +370,9 @@ bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& i
             return false;
         }
         record.setMode(code);
+        into.LastModeName = std::string(q.Mode);
+        into.LastModeCabrillo = q.CabrilloMode;
+        into.LastModeCode = code;
     }
 
     // Texts, whole or not at all.

@@ -56,25 +56,30 @@ class CLogImport {
     // The problems as lines (at most ProblemLines, then "Too many Warnings").
     std::vector<std::string> ProblemTexts() const;
 
-    LOGHEAD Head;                       // the user mode names in use
-    std::vector<std::string> Problems;  // the first ProblemLines problems
+    LOGHEAD Head;                      // the user mode names in use
+    std::vector<std::string> Problems; // the first ProblemLines problems
     uint64_t ProblemCount = 0;
-    uint64_t Qsos = 0;                  // QSOs put
-    bool Stopped = false;               // Put returned false
+    uint64_t Qsos = 0;    // QSOs put
+    bool Stopped = false; // Put returned false
+
+    // The mode name met last and its code.
+    std::string LastModeName;
+    bool LastModeCabrillo = false;
+    uint8_t LastModeCode = 0;
 };
 
 // One QSO as another logger gives it, as texts of the file (UTC).
 struct ForeignQso {
     std::string_view Call;
-    std::string Date;        // yyyymmdd
-    std::string_view Time;   // hhmm or hhmmss
-    std::string_view Band;   // ADIF band ("20m"); empty when not given
-    double FreqKhz = -1;     // the frequency in kHz; negative when not given
-    bool FreqGiven = false;  // a frequency text was there (it may be malformed)
+    std::string Date;              // yyyymmdd
+    std::string_view Time;         // hhmm or hhmmss
+    std::string_view Band;         // ADIF band ("20m"); empty when not given
+    double FreqKhz = -1;           // the frequency in kHz; negative when not given
+    bool FreqGiven = false;        // a frequency text was there (it may be malformed)
     std::string_view CabrilloBand; // a Cabrillo band designator ("50", "1.2G")
-    std::string_view Mode;   // as the file names it; empty when not given
+    std::string_view Mode;         // as the file names it; empty when not given
     bool CabrilloMode = false;
-    std::string Sent, Rcvd;  // RST followed by the exchange
+    std::string Sent, Rcvd; // RST followed by the exchange
     std::string_view Continent, Mult;
 };
 

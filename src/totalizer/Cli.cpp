@@ -433,8 +433,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (opt.HasCabrillo &&
         (SameFile(opt.Cabrillo, opt.LogFile) || SameFile(opt.Cabrillo, WorkLogPath())))
         return UsageError(err, "the Cabrillo FILE must not be LOGFILE or the work log");
-    if (!opt.Adif.empty() &&
-        (SameFile(opt.Adif, opt.LogFile) || SameFile(opt.Adif, WorkLogPath())))
+    if (!opt.Adif.empty() && (SameFile(opt.Adif, opt.LogFile) || SameFile(opt.Adif, WorkLogPath())))
         return UsageError(err, "the ADIF FILE must not be LOGFILE or the work log");
 
     StreamPresenter presenter(err);

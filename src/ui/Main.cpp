@@ -300,10 +300,11 @@ void TMainWnd::KFLClick() {
             return;
     }
     const QString filter =
-        Language != 0 ? u"NAVRO data files(nvr) (*.nvr);;ADIF files(adi, adif) (*.adi *.adif);;"
-                        u"Cabrillo logs(log, cbr) (*.log *.cbr)"_s
-                      : u"NAVROデータファイル(nvr) (*.nvr);;ADIFファイル(adi, adif) (*.adi *.adif);;"
-                        u"Cabrilloログ(log, cbr) (*.log *.cbr)"_s;
+        Language != 0
+            ? u"NAVRO data files(nvr) (*.nvr);;ADIF files(adi, adif) (*.adi *.adif);;"
+              u"Cabrillo logs(log, cbr) (*.log *.cbr)"_s
+            : u"NAVROデータファイル(nvr) (*.nvr);;ADIFファイル(adi, adif) (*.adi *.adif);;"
+              u"Cabrilloログ(log, cbr) (*.log *.cbr)"_s;
     const QString folder = FromPath(LogFolder);
     const QString chosen =
         ChooseLogFile ? ChooseLogFile(filter, folder) : ChooseWithDialog(filter, folder);
@@ -351,20 +352,22 @@ std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
         chooseAnother = answer == BoxResult::No;
     }
     if (chooseAnother) {
-        const QString filter = english ? u"NAVRO data files(nvr) (*.nvr)"_s
-                                       : u"NAVROデータファイル(nvr) (*.nvr)"_s;
-        const QString chosen =
-            ChooseConvertFile ? ChooseConvertFile(filter, FromPath(target))
-                              : ChooseSaveWithDialog(filter, FromPath(target), u"nvr"_s);
+        const QString filter =
+            english ? u"NAVRO data files(nvr) (*.nvr)"_s : u"NAVROデータファイル(nvr) (*.nvr)"_s;
+        const QString chosen = ChooseConvertFile
+                                   ? ChooseConvertFile(filter, FromPath(target))
+                                   : ChooseSaveWithDialog(filter, FromPath(target), u"nvr"_s);
         if (chosen.isEmpty())
             return std::string();
         target = ToPath(QFileInfo(chosen).absoluteFilePath());
         const QFileInfo work(FromPath(WorkLog.GetPath()));
-        if (isSource(target) || (work.exists() && QFileInfo(chosen).exists() &&
-                                 QFileInfo(chosen).canonicalFilePath() == work.canonicalFilePath())) {
-            ErrorBox("%s", english ? "The converted log cannot replace the log it is read from "
-                                     "or the work log."
-                                   : "変換したログで元のログや作業ログを置き換えることはできません.");
+        if (isSource(target) ||
+            (work.exists() && QFileInfo(chosen).exists() &&
+             QFileInfo(chosen).canonicalFilePath() == work.canonicalFilePath())) {
+            ErrorBox("%s", english
+                               ? "The converted log cannot replace the log it is read from "
+                                 "or the work log."
+                               : "変換したログで元のログや作業ログを置き換えることはできません.");
             return std::string();
         }
     }
@@ -432,9 +435,10 @@ void TMainWnd::KFAClick() {
         const QFileInfo other(FromPath(kept));
         if (!kept.empty() && target.exists() && other.exists() &&
             target.canonicalFilePath() == other.canonicalFilePath()) {
-            ErrorBox("%s", Language != 0
-                               ? "The ADIF log cannot replace the log data file or the work log."
-                               : "ADIFログでログデータファイルや作業ログを置き換えることはできません.");
+            ErrorBox("%s",
+                     Language != 0
+                         ? "The ADIF log cannot replace the log data file or the work log."
+                         : "ADIFログでログデータファイルや作業ログを置き換えることはできません.");
             return;
         }
     }

@@ -40,9 +40,8 @@ class CliImportTest : public ::testing::Test {
     void TearDown() override { ResetSettings(); }
 
     CliRun Run(std::vector<std::string> extra) {
-        std::vector<std::string> args{"--folder",   Program.path(), "--call",
-                                      "JA1ZZZ",     "--language",   "en",
-                                      "--check-over-200", "off"};
+        std::vector<std::string> args{"--folder",   Program.path(), "--call",           "JA1ZZZ",
+                                      "--language", "en",           "--check-over-200", "off"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::ostringstream out, err;
         CliRun r;
@@ -72,10 +71,10 @@ const std::string SmallAdif =
     "Sample\n<ADIF_VER:5>3.1.0<EOH>\n" + F("CALL", "JA2BBB") + F("QSO_DATE", "20231125") +
     F("TIME_ON", "120000") + F("BAND", "20m") + F("MODE", "RTTY") + F("RST_SENT", "599") +
     F("STX_STRING", "45") + F("RST_RCVD", "599") + F("SRX_STRING", "60") + "<EOR>\n" +
-    F("CALL", "JA3CCC") + F("QSO_DATE", "20231125") + F("TIME_ON", "120100") +
-    F("FREQ", "7.080") + F("MODE", "rtty") + F("RST_SENT", "599") + F("STX", "45") +
-    F("RST_RCVD", "599") + "<EOR>\n" + F("CALL", "JA4DDD") + F("QSO_DATE", "20231125") +
-    F("TIME_ON", "1202") + F("BAND", "99m") + F("MODE", "RTTY") + "<EOR>\n";
+    F("CALL", "JA3CCC") + F("QSO_DATE", "20231125") + F("TIME_ON", "120100") + F("FREQ", "7.080") +
+    F("MODE", "rtty") + F("RST_SENT", "599") + F("STX", "45") + F("RST_RCVD", "599") + "<EOR>\n" +
+    F("CALL", "JA4DDD") + F("QSO_DATE", "20231125") + F("TIME_ON", "1202") + F("BAND", "99m") +
+    F("MODE", "RTTY") + "<EOR>\n";
 
 const std::string SmallCabrillo = "START-OF-LOG: 3.0\n"
                                   "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA2BBB 599 60\n"

@@ -74,7 +74,10 @@ TEST_F(ImportTest, KindIsFoundFromTheContent) {
         {"Made by a logger\n<ADIF_VER:5>3.1.0<EOH>", LogFileKind::Adif},
         {"<call:6>JA1AAA<eor>", LogFileKind::Adif},
         {"header without fields <eoh>", LogFileKind::Adif},
-        {std::string("\x7f" "ELF\x02\x01\x01\0\0<CALL:3>ABC", 17), LogFileKind::LogData},
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0<CALL:3>ABC",
+                     17),
+         LogFileKind::LogData},
         {"just some text < with a bracket >", LogFileKind::LogData},
     };
     for (const Case& c : cases)
@@ -123,14 +126,10 @@ TEST_F(ImportTest, UtcBecomesJapanTimeAcrossDayMonthYearAndLeapDays) {
         uint16_t JDate;
         uint16_t JTime;
     } cases[] = {
-        {"20231125", "1200", 23, 1125, TimeOf(21, 0)},
-        {"20231125", "1500", 23, 1126, TimeOf(0, 0)},
-        {"20230131", "2000", 23, 201, TimeOf(5, 0)},
-        {"20231231", "1659", 24, 101, TimeOf(1, 59)},
-        {"20240228", "2000", 24, 229, TimeOf(5, 0)},
-        {"20230228", "2000", 23, 301, TimeOf(5, 0)},
-        {"20000228", "2330", 0, 229, TimeOf(8, 30)},
-        {"19991231", "2359", 0, 101, TimeOf(8, 59)},
+        {"20231125", "1200", 23, 1125, TimeOf(21, 0)}, {"20231125", "1500", 23, 1126, TimeOf(0, 0)},
+        {"20230131", "2000", 23, 201, TimeOf(5, 0)},   {"20231231", "1659", 24, 101, TimeOf(1, 59)},
+        {"20240228", "2000", 24, 229, TimeOf(5, 0)},   {"20230228", "2000", 23, 301, TimeOf(5, 0)},
+        {"20000228", "2330", 0, 229, TimeOf(8, 30)},   {"19991231", "2359", 0, 101, TimeOf(8, 59)},
     };
     for (const Case& k : cases) {
         Collect c = Adif(AdifQso("JA1AAA", k.Date, k.Time));
@@ -176,13 +175,12 @@ TEST_F(ImportTest, MalformedAdifPiecesAreReportedByRecordAndTheRestIsTaken) {
          "Record 2: no <EOR> at the end of the file"},
         {AdifQso("A1", "20231125", "1200") + "<CALL:2>A2<QSO_DATE:8", 1,
          "Record 2: a field is cut off by the end of the file"},
-        {"<CALL:x>A1<QSO_DATE:8>20231125<TIME_ON:4>1200<EOR>" +
-             AdifQso("A2", "20231125", "1200"),
+        {"<CALL:x>A1<QSO_DATE:8>20231125<TIME_ON:4>1200<EOR>" + AdifQso("A2", "20231125", "1200"),
          1, "Record 1: the length of <CALL:x> is not a number"},
-        {AdifQso("A1", "20231125", "1200", F("BAND", "60m")) + AdifQso("A2", "20231125", "1200"),
-         1, "Record 1: unknown band '60m'"},
-        {AdifQso("A1", "20231125", "1200", F("FREQ", "5.3")) + AdifQso("A2", "20231125", "1200"),
-         1, "Record 1: unknown band (frequency outside every band)"},
+        {AdifQso("A1", "20231125", "1200", F("BAND", "60m")) + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: unknown band '60m'"},
+        {AdifQso("A1", "20231125", "1200", F("FREQ", "5.3")) + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: unknown band (frequency outside every band)"},
         {AdifQso("A1", "20230229", "1200") + AdifQso("A2", "20231125", "1200"), 1,
          "Record 1: impossible date or time '20230229 1200'"},
         {AdifQso("A1", "20231125", "2460") + AdifQso("A2", "20231125", "1200"), 1,
@@ -278,8 +276,7 @@ class ConvertTest : public ImportTest {
 TEST_F(ConvertTest, ConvertedFileIsACompleteLogDataFile) {
     // The last QSO is at 00:00:00 Japan time: a time of 0, which a log data
     // file drops as an unfinished entry when it is the last record.
-    const std::string source =
-        Dir.File("log.adi");
+    const std::string source = Dir.File("log.adi");
     const std::string text =
         "<EOH>" + AdifQso("JA1AAA", "20231125", "1200", F("BAND", "20m") + F("MODE", "FT8")) +
         AdifQso("JA2BBB", "20231125", "1201") + AdifQso("JA3CCC", "20231125", "1500");

@@ -35,21 +35,20 @@ std::string AdifQso(const std::string& call, int minute, const std::string& band
     char time[8];
     std::snprintf(time, sizeof time, "12%02d", minute);
     return F("CALL", call) + F("QSO_DATE", "20240615") + F("TIME_ON", time) + F("BAND", band) +
-           F("MODE", "RTTY") + F("RST_SENT", "599") + F("STX_STRING", "45") +
-           F("RST_RCVD", "599") + F("SRX_STRING", "30") + "<EOR>\n";
+           F("MODE", "RTTY") + F("RST_SENT", "599") + F("STX_STRING", "45") + F("RST_RCVD", "599") +
+           F("SRX_STRING", "30") + "<EOR>\n";
 }
 
 // DL stations and 5X1AA, whom the prefix table does not know (the third QSO).
 const std::string StationAdif = "<EOH>\n" + AdifQso("DL1AAA", 0) + AdifQso("DL1BBB", 1) +
                                 AdifQso("5X1AA", 2) + AdifQso("DL1CCC", 3, "40m");
 
-const std::string StationCabrillo =
-    "START-OF-LOG: 3.0\r\n"
-    "QSO: 14000 RY 2024-06-15 1200 JA1ABC 599 45 DL1AAA 599 30\r\n"
-    "QSO: 14000 RY 2024-06-15 1201 JA1ABC 599 45 DL1BBB 599 30\r\n"
-    "QSO: 14000 RY 2024-06-15 1202 JA1ABC 599 45 5X1AA 599 30\r\n"
-    "QSO:  7000 RY 2024-06-15 1203 JA1ABC 599 45 DL1CCC 599 30\r\n"
-    "END-OF-LOG:\r\n";
+const std::string StationCabrillo = "START-OF-LOG: 3.0\r\n"
+                                    "QSO: 14000 RY 2024-06-15 1200 JA1ABC 599 45 DL1AAA 599 30\r\n"
+                                    "QSO: 14000 RY 2024-06-15 1201 JA1ABC 599 45 DL1BBB 599 30\r\n"
+                                    "QSO: 14000 RY 2024-06-15 1202 JA1ABC 599 45 5X1AA 599 30\r\n"
+                                    "QSO:  7000 RY 2024-06-15 1203 JA1ABC 599 45 DL1CCC 599 30\r\n"
+                                    "END-OF-LOG:\r\n";
 
 class ImportWindowTest : public ::testing::Test {
   protected:
