@@ -529,6 +529,12 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
         ErrorBox("Cannot open '%s'.", source);
         return false;
     }
+    // A log data file with the read-only attribute is not replaced.
+    if (IsReadOnlyFile(target.c_str())) {
+        errno = EACCES;
+        ReportUpdateFailure(target.c_str());
+        return false;
+    }
     const std::string temp = TempNameBeside(target);
     CLogFile out;
     // The folder the log data file reader noted is the one of the new file.

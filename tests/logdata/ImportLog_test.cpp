@@ -329,6 +329,19 @@ TEST_F(ConvertTest, FileWithoutQsosGivesAMessageAndLeavesTheTargetAlone) {
     EXPECT_EQ(system(("test $(ls " + Dir.path() + " | wc -l) -eq 2").c_str()), 0);
 }
 
+TEST_F(ConvertTest, ReadOnlyTargetIsNotReplaced) {
+    Dir.Write("log.adi", "<EOH>" + AdifQso("JA1AAA", "20231125", "1200"));
+    Dir.Write("log.nvr", "kept");
+    SetReadOnly(Dir.File("log.nvr"), true);
+    ImportResult result;
+    EXPECT_FALSE(
+        ConvertLog(Dir.File("log.adi").c_str(), LogFileKind::Adif, Dir.File("log.nvr"), result));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_NE(Boxes.Boxes[0].Text.find("read-only"), std::string::npos) << Boxes.Boxes[0].Text;
+    EXPECT_EQ(Dir.Read("log.nvr"), "kept");
+    SetReadOnly(Dir.File("log.nvr"), false);
+}
+
 TEST_F(ConvertTest, LargeFilesAreReadAndBinaryFilesAreNoAdif) {
     // 200 MB: one QSO, then text outside fields (a hole of zero bytes).
     const std::string big = Dir.File("big.adi");
