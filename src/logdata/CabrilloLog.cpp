@@ -54,14 +54,23 @@ void TakeQso(const std::vector<std::string_view>& cols, uint64_t line, CLogImpor
         return;
     }
     ForeignQso q;
+    // The frequency in kHz (a fraction allowed), else a band designator.
     std::string_view freq = cols[0];
-    bool digits = !freq.empty();
-    double khz = 0;
-    for (char c : freq) {
-        digits = digits && c >= '0' && c <= '9';
-        khz = khz * 10 + (c - '0');
+    bool number = !freq.empty() &&
+                  freq.find_first_not_of("0123456789.") == std::string_view::npos &&
+                  freq.find('.') == freq.rfind('.') && freq != ".";
+    double khz = 0, scale = 0;
+    for (char c : number ? freq : std::string_view()) {
+        if (c == '.')
+            scale = 0.1;
+        else if (scale == 0)
+            khz = khz * 10 + (c - '0');
+        else {
+            khz += (c - '0') * scale;
+            scale /= 10;
+        }
     }
-    if (digits && khz >= 1000) {
+    if (number && khz >= 1000) {
         q.FreqGiven = true;
         q.FreqKhz = khz;
     } else

@@ -217,7 +217,7 @@ TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
                              "CALLSIGN: JA1ZZZ\r\n"
                              "SOAPBOX: a note: with colons\r\n"
                              "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60\r\n"
-                             "qso:  7025 CW 2023-11-25 1201 JA1ZZZ 599 45 W1AW - -\r\n"
+                             "qso:  7025.5 CW 2023-11-25 1201 JA1ZZZ 599 45 W1AW - -\r\n"
                              "QSO:    50 PH 2023-11-25 1202 JA1ZZZ 59 45 JA2BBB 59 61 1\r\n"
                              "X-QSO: 14000 RY 2023-11-25 1203 JA1ZZZ 599 45 JA3CCC 599 62\r\n"
                              "END-OF-LOG:\r\n";
@@ -232,6 +232,7 @@ TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
     EXPECT_EQ(c.Records[0].sent(), "59945");
     EXPECT_EQ(c.Records[0].rcvd(), "59960");
     EXPECT_EQ(c.Records[1].band(), 4);
+    EXPECT_EQ(c.Records[1].freq(), 7026);
     EXPECT_EQ(c.Records[1].mode(), 1);
     EXPECT_EQ(c.Records[1].rcvd(), ""); // "-" is an empty column
     EXPECT_EQ(c.Records[2].band(), 11);
