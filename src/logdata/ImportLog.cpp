@@ -404,50 +404,25 @@ bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& i
 
 namespace {
 
-// Puts the QSOs into a log data file in the order they come. The log data
-// file drops a last record whose time is 0 as an unfinished entry at its
-// close; a QSO at 00:00:00 Japan time is a real one, so such a last QSO
-// changes places with the last one of another time (the run sorts them).
+// Puts the QSOs into a log data file in the order they come. The file is
+// opened as our own scratch file, so a last QSO at 00:00:00 Japan time (a
+// time of 0) is kept at the close like any other.
 class CFileImport : public CLogImport {
   public:
     explicit CFileImport(CLogFile& out) : Out(out) {}
     bool Put(const QSOREC& record) override {
-        if (HasPending && !Write(Count, Pending))
+        if (!Out.WriteRecord(Count, record)) {
+            Stopped = true;
             return false;
-        if (HasPending) {
-            if (Pending.time() != 0) {
-                LastTimed = Pending;
-                LastTimedAt = Count;
-            }
-            ++Count;
         }
-        Pending = record;
-        HasPending = true;
+        ++Count;
         ++Qsos;
         return true;
-    }
-    bool Finish() {
-        if (!HasPending)
-            return true;
-        HasPending = false;
-        if (Pending.time() == 0 && LastTimedAt >= 0)
-            return Write(LastTimedAt, Pending) && Write(Count++, LastTimed);
-        return Write(Count++, Pending);
     }
     int32_t Count = 0;
 
   private:
-    bool Write(int32_t i, const QSOREC& record) {
-        if (!Out.WriteRecord(i, record)) {
-            Stopped = true;
-            return false;
-        }
-        return true;
-    }
     CLogFile& Out;
-    QSOREC Pending, LastTimed;
-    bool HasPending = false;
-    int32_t LastTimedAt = -1;
 };
 
 // The bytes of a file, mapped while the object lives.
@@ -545,7 +520,7 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
         ReadCabrillo(file.Text(), import);
     else
         ReadAdif(file.Text(), import);
-    bool ok = !import.Stopped && import.Finish();
+    bool ok = !import.Stopped;
     result.Qsos = import.Qsos;
     result.ProblemCount = import.ProblemCount;
     result.Problems = import.ProblemTexts();

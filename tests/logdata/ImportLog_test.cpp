@@ -275,8 +275,8 @@ class ConvertTest : public ImportTest {
 };
 
 TEST_F(ConvertTest, ConvertedFileIsACompleteLogDataFile) {
-    // The last QSO is at 00:00:00 Japan time: a time of 0, which a log data
-    // file drops as an unfinished entry when it is the last record.
+    // The last QSO is at 00:00:00 Japan time: a time of 0, which is no
+    // unfinished entry here.
     const std::string source = Dir.File("log.adi");
     const std::string text =
         "<EOH>" + AdifQso("JA1AAA", "20231125", "1200", F("BAND", "20m") + F("MODE", "FT8")) +
@@ -298,7 +298,8 @@ TEST_F(ConvertTest, ConvertedFileIsACompleteLogDataFile) {
     for (const QSOREC& r : log.Records)
         calls.push_back(std::string(r.call()));
     EXPECT_EQ(log.Index, calls);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "JA3CCC"), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"JA1AAA", "JA2BBB", "JA3CCC"}));
+    EXPECT_EQ(log.Records[2].time(), 0);
 
     // The reader takes it as it is; nothing but the new file is left.
     CLogFile file;
