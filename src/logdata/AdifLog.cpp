@@ -36,24 +36,25 @@ struct AdifFields {
     void Set(std::string_view name, std::string_view data) {
         Any = true;
         struct Slot {
-            const char* Name;
+            std::string_view Name;
             std::string_view AdifFields::*Field;
         };
+        using namespace std::string_view_literals;
         static constexpr Slot Slots[] = {
-            {"CALL", &AdifFields::Call},
-            {"QSO_DATE", &AdifFields::Date},
-            {"TIME_ON", &AdifFields::Time},
-            {"BAND", &AdifFields::Band},
-            {"FREQ", &AdifFields::Freq},
-            {"MODE", &AdifFields::Mode},
-            {"RST_SENT", &AdifFields::RstSent},
-            {"RST_RCVD", &AdifFields::RstRcvd},
-            {"STX_STRING", &AdifFields::StxString},
-            {"STX", &AdifFields::Stx},
-            {"SRX_STRING", &AdifFields::SrxString},
-            {"SRX", &AdifFields::Srx},
-            {"CONT", &AdifFields::Cont},
-            {"APP_KORVANT_MULT", &AdifFields::Mult},
+            {"CALL"sv, &AdifFields::Call},
+            {"QSO_DATE"sv, &AdifFields::Date},
+            {"TIME_ON"sv, &AdifFields::Time},
+            {"BAND"sv, &AdifFields::Band},
+            {"FREQ"sv, &AdifFields::Freq},
+            {"MODE"sv, &AdifFields::Mode},
+            {"RST_SENT"sv, &AdifFields::RstSent},
+            {"RST_RCVD"sv, &AdifFields::RstRcvd},
+            {"STX_STRING"sv, &AdifFields::StxString},
+            {"STX"sv, &AdifFields::Stx},
+            {"SRX_STRING"sv, &AdifFields::SrxString},
+            {"SRX"sv, &AdifFields::Srx},
+            {"CONT"sv, &AdifFields::Cont},
+            {"APP_KORVANT_MULT"sv, &AdifFields::Mult},
         };
         for (const Slot& slot : Slots)
             if (Is(name, slot.Name)) {

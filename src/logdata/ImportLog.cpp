@@ -469,14 +469,14 @@ std::string TempNameBeside(const std::string& target) {
 
 // The user mode names into the header of a closed file, and the file on the
 // disk before it is renamed into place.
-bool FinishFile(const std::string& path, const LOGHEAD& head) {
+bool FinishFile(const std::string& path, const LOGHEAD& head, bool durable) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const size_t length = size_t(UserModeCount * UserModeNameSize);
     bool ok = ::pwrite(fd, &head.raw[LOGHEAD::ModeNamesAt], length, LOGHEAD::ModeNamesAt) ==
                   ssize_t(length) &&
-              ::fsync(fd) == 0;
+              (!durable || ::fsync(fd) == 0);
     int saved = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok)
@@ -497,7 +497,7 @@ void SyncFolderOf(const std::string& path) {
 } // namespace
 
 bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
-                ImportResult& result) {
+                ImportResult& result, bool durable) {
     result = ImportResult();
     CMappedFile file;
     if (!file.Map(source)) {
@@ -534,7 +534,7 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
             ErrorBox("'%s'には読み込めるQSOがありません.", source);
         return false;
     }
-    if (ok && !FinishFile(temp, import.Head)) {
+    if (ok && !FinishFile(temp, import.Head, durable)) {
         ReportUpdateFailure(temp.c_str());
         ok = false;
     }
@@ -546,7 +546,8 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
         ::unlink(temp.c_str());
         return false;
     }
-    SyncFolderOf(target);
+    if (durable)
+        SyncFolderOf(target);
     return true;
 }
 

@@ -112,9 +112,10 @@ struct ImportResult {
 // target: written under a temporary name beside it and renamed into place, so
 // a failure leaves target as it was. The source is only read. False, after a
 // message box, when the source cannot be read, holds no QSO at all, or the
-// log data file cannot be written.
+// log data file cannot be written. durable: the file is on the disk before
+// it is renamed into place (not needed for a scratch file of one run).
 bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
-                ImportResult& result);
+                ImportResult& result, bool durable = true);
 
 // Shows the problems of a conversion as one warning box (nothing when none).
 void ShowImportProblems(const char* source, const ImportResult& result);

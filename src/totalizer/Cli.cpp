@@ -453,7 +453,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
             return UsageError(err, "LOGFILE is the program folder's IMPORT.$$$; copy it elsewhere "
                                    "to totalize it");
         ImportResult result;
-        if (!ConvertLog(opt.LogFile.c_str(), kind, imported, result)) {
+        if (!ConvertLog(opt.LogFile.c_str(), kind, imported, result, false)) {
             PrintImportProblems(result, out);
             return 1;
         }
