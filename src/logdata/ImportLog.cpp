@@ -510,6 +510,14 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
         ReportUpdateFailure(target.c_str());
         return false;
     }
+    // The new file is made in the target's folder: say so when it cannot be.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    if (!IsWritableFolder(folder.c_str())) {
+        errno = EACCES;
+        ReportUpdateFailure(target.c_str());
+        return false;
+    }
     const std::string temp = TempNameBeside(target);
     CLogFile out;
     // The folder the log data file reader noted is the one of the new file.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -342,6 +343,17 @@ TEST_F(ConvertTest, ReadOnlyTargetIsNotReplaced) {
     EXPECT_NE(Boxes.Boxes[0].Text.find("read-only"), std::string::npos) << Boxes.Boxes[0].Text;
     EXPECT_EQ(Dir.Read("log.nvr"), "kept");
     SetReadOnly(Dir.File("log.nvr"), false);
+
+    // A folder that cannot be written into is named as the cause.
+    Boxes.Boxes.clear();
+    ASSERT_EQ(::chmod(Dir.path().c_str(), 0555), 0);
+    EXPECT_FALSE(
+        ConvertLog(Dir.File("log.adi").c_str(), LogFileKind::Adif, Dir.File("new.nvr"), result));
+    ::chmod(Dir.path().c_str(), 0755);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_NE(Boxes.Boxes[0].Text.find("its folder is not writable"), std::string::npos)
+        << Boxes.Boxes[0].Text;
+    EXPECT_FALSE(Dir.Exists("new.nvr"));
 }
 
 TEST_F(ConvertTest, LargeFilesAreReadAndBinaryFilesAreNoAdif) {
