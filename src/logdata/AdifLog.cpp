@@ -105,7 +105,7 @@ void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
         else if (f.Band.empty()) {
             into.Problem(where, (Language != 0 ? "frequency is not a number '"
                                                : "周波数が数値ではありません '") +
-                                    std::string(f.Freq) + "'");
+                                    ShownPiece(f.Freq) + "'");
             return;
         }
     }
@@ -177,13 +177,13 @@ void ReadAdif(std::string_view text, CLogImport& into) {
         fields.Any = true;
         if (!numeric) {
             if (fields.Broken.empty())
-                fields.Broken = (english ? "the length of <" : "<") + std::string(tag) +
+                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(tag) +
                                 (english ? "> is not a number" : "> の長さが数字ではありません");
             continue;
         }
         if (n > uint64_t(end - p)) {
             if (fields.Broken.empty())
-                fields.Broken = (english ? "the length of <" : "<") + std::string(tag) +
+                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(tag) +
                                 (english ? "> reaches past the end of the file"
                                          : "> の長さがファイルの終わりを越えています");
             p = end;

@@ -129,6 +129,17 @@ std::string Quoted(std::string_view text) {
 
 } // namespace
 
+std::string ShownPiece(std::string_view piece) {
+    constexpr size_t Longest = 40;
+    std::string shown(piece.substr(0, Longest));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
+            c = '?';
+    if (piece.size() > Longest)
+        shown += "...";
+    return shown;
+}
+
 LogFileKind DetectLogKind(std::string_view start) {
     if (start.empty())
         return LogFileKind::Empty;

@@ -83,6 +83,10 @@ struct ForeignQso {
     std::string_view Continent, Mult;
 };
 
+// A piece of the file as a problem names it: at most 40 bytes (then "..."),
+// control bytes as "?", so that every problem stays one short line.
+std::string ShownPiece(std::string_view piece);
+
 // Builds the record of q into record: false, after into.Problem(where, ...),
 // when a field cannot be taken.
 bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& into,

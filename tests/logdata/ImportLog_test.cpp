@@ -190,6 +190,8 @@ TEST_F(ImportTest, MalformedAdifPiecesAreReportedByRecordAndTheRestIsTaken) {
          "Record 1: impossible date or time '19000101 0000'"},
         {F("CALL", "A1") + "<EOR>" + AdifQso("A2", "20231125", "1200"), 1,
          "Record 1: no date or time"},
+        {"<CALL:\n" + std::string(100, 'x') + ">A1<EOR>" + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: the length of <CALL:?" + std::string(34, 'x') + "...> is not a number"},
         {AdifQso("JA1ABCDEFGHIJKLMN", "20231125", "1200") + AdifQso("A2", "20231125", "1200"), 1,
          "Record 1: callsign longer than 16 characters 'JA1ABCDEFGHIJKLMN'"},
     };
