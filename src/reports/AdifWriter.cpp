@@ -91,10 +91,26 @@ bool WriteAdif(const CContest&, const std::string& path) {
     head += "\n<EOH>\n";
     f.Write(head);
     const int32_t count = WorkLog.GetCount();
+    unsigned noMoment = 0;
     for (int32_t i = 0; i < count; ++i) {
         QSOREC rec;
         WorkLog.ReadRecord(i, rec);
+        if (!IsPossibleQsoTime(rec))
+            ++noMoment;
         f.Write(AdifQsoRecord(rec, WorkLog.Head()) + "\n");
     }
-    return f.Commit();
+    if (!f.Commit())
+        return false;
+    // The log is complete, but some QSOs have no date and time in it.
+    if (noMoment != 0) {
+        if (Language != 0)
+            WarningBox("%u QSO(s) with an impossible date or time were written to '%s' without "
+                       "QSO_DATE and TIME_ON.",
+                       noMoment, path.c_str());
+        else
+            WarningBox(
+                "日付または時刻が正しくない %u QSOを QSO_DATEとTIME_ONなしで'%s'に書き込みました.",
+                noMoment, path.c_str());
+    }
+    return true;
 }

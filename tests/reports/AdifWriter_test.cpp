@@ -1,6 +1,7 @@
 // One ADIF record of a work-log QSO.
 #include <gtest/gtest.h>
 
+#include "ReportsFixture.h"
 #include "logdata/ImportLog.h"
 #include "reports/AdifWriter.h"
 #include "support/LogBuilder.h"
@@ -56,4 +57,27 @@ TEST(AdifWriterTest, RecordReadsBackAsTheSameQso) {
     EXPECT_EQ(back.Got.rcvd(), "59960");
     EXPECT_EQ(back.Got.OPT1(), "W1");
     EXPECT_EQ(back.Got.OPT2(), "NA");
+}
+
+namespace {
+class AdifLogTest : public ReportsTest {};
+} // namespace
+
+TEST_F(AdifLogTest, QsosWithImpossibleDatesAreWrittenAndCounted) {
+    Add(Q(B20, 1125, 9, 5, "DL1ABC", "59945", "59935", "3", "DL"));
+    Add(Q(B20, 1325, 9, 6, "F5ABC", "59945", "59936", "3", "F"));
+    ASSERT_TRUE(Run());
+    Boxes.Boxes.clear();
+    const std::string path = AdifPath(Contest);
+    ASSERT_EQ(path, Dir.File("JA1ZZZ.adi"));
+    ASSERT_TRUE(WriteAdif(Contest, path));
+    const std::string adif = Dir.Read("JA1ZZZ.adi");
+    EXPECT_EQ(adif.find("KORVANT ADIF log"), 0u);
+    EXPECT_NE(adif.find("<CALL:6>DL1ABC <QSO_DATE:8>20231125 <TIME_ON:6>090500 "),
+              std::string::npos);
+    EXPECT_NE(adif.find("<CALL:5>F5ABC <BAND:3>20m "), std::string::npos);
+    EXPECT_NE(adif.find("<EOR>\r\n"), std::string::npos);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "1 QSO(s) with an impossible date or time were written to '" +
+                                       path + "' without QSO_DATE and TIME_ON.");
 }
