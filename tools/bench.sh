@@ -102,6 +102,32 @@ for name in log-10k log-100k log-1m realistic-200k; do
         }'
 done
 
+# The same contest QSOs as an ADIF file and as a log data file: the ADIF log of
+# the 1,000,000-record log's run, and that ADIF converted back (made once).
+ADI=$BENCH/contest-qsos.adi
+NVR=$BENCH/contest-qsos.nvr
+if [ ! -s "$NVR" ] || [ "$BENCH/log-1m.nvr" -nt "$NVR" ]; then
+    echo "bench: making $ADI and $NVR" >&2
+    "$CLI" --folder "$BENCH/program" --adif "$ADI" "$BENCH/log-1m.nvr" > /dev/null
+    "$CLI" --folder "$BENCH/program" --convert "$NVR" "$ADI" > /dev/null
+fi
+qsos=$(od -An -t d4 -j 28 -N 4 "$NVR" | tr -d ' ')
+result=$("$RUNNER" --runs "$RUNS" \
+    -- "$CLI" --folder "$BENCH/program" --keep-work-log "$ADI" \
+    -- "$CLI" --folder "$BENCH/program" --keep-work-log "$NVR")
+echo
+printf '%-30s %10s %10s %8s %12s  %s\n' "same QSOs" "ADIF s" "nvr s" "ratio" "peak MiB" "goal"
+echo "$result" | awk -v qsos="$qsos" '
+    NR == 1 { a = $1; rss = $4; status = $5 }
+    NR == 2 { n = $1 }
+    END {
+        ratio = n > 0 ? a / n : 0
+        # Reading the ADIF file writes the log data file the run then reads:
+        # per QSO at most twice the time of the run on the log data file.
+        goal = sprintf("ratio <= 2: %s", ratio <= 2 ? "met" : "MISSED")
+        if (status != 0) goal = goal " (korvant-cli exit status " status ")"
+        printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", "adif (" qsos " QSOs)", a, n, ratio, rss / 1024, goal
+    }'
 # The settings file on a large file.
 SETTINGS_TOOL=$BUILD/bench-settings
 if [ ! -x "$SETTINGS_TOOL" ]; then

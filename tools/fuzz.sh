@@ -7,7 +7,7 @@
 #                               in build-fuzz/
 #   sh tools/fuzz.sh --smoke    each harness FUZZ_SMOKE_SECONDS (default 10) seconds (make test),
 #                               in build-fuzz-smoke/
-#   sh tools/fuzz.sh NAME...    only the harnesses named (logfile country ini classify)
+#   sh tools/fuzz.sh NAME...    only the harnesses named (logfile country ini classify import)
 #   sh tools/fuzz.sh [--smoke] --folder   prints the folder that run would use
 #
 # FUZZ_BUILD names another folder. The smoke test and make fuzz each keep
@@ -30,11 +30,11 @@ for arg in "$@"; do
     case $arg in
         --smoke) SMOKE=yes; SECONDS_EACH=${FUZZ_SMOKE_SECONDS:-10} ;;
         --folder) PRINT_FOLDER=yes ;;
-        logfile|country|ini|classify) NAMES="$NAMES $arg" ;;
-        *) echo "usage: sh tools/fuzz.sh [--smoke] [--folder] [logfile|country|ini|classify]..." >&2; exit 2 ;;
+        logfile|country|ini|classify|import) NAMES="$NAMES $arg" ;;
+        *) echo "usage: sh tools/fuzz.sh [--smoke] [--folder] [logfile|country|ini|classify|import]..." >&2; exit 2 ;;
     esac
 done
-[ -n "$NAMES" ] || NAMES="logfile country ini classify"
+[ -n "$NAMES" ] || NAMES="logfile country ini classify import"
 if [ $SMOKE = yes ]; then
     OUT=${FUZZ_BUILD:-$ROOT/build-fuzz-smoke}
 else
@@ -70,7 +70,7 @@ cmake --build "$OUT" >"$OUT/build.log" 2>&1 || { cat "$OUT/build.log" >&2; exit 
 # Seeds, made afresh from the fixtures every time.
 SEEDS=$OUT/seeds
 rm -rf "$SEEDS"
-mkdir -p "$SEEDS/logfile" "$SEEDS/country" "$SEEDS/ini" "$SEEDS/classify" "$OUT/crashes"
+mkdir -p "$SEEDS/logfile" "$SEEDS/country" "$SEEDS/ini" "$SEEDS/classify" "$SEEDS/import" "$OUT/crashes"
 
 n=0
 for f in "$ROOT"/samples/*.nvr "$ROOT"/tests/data/*.nvr "$ROOT"/tests/data/*/*.nvr; do
@@ -100,6 +100,7 @@ for f in "$ROOT"/data/ARRL.DX "$ROOT"/tests/data/*.DX "$ROOT"/tests/data/*/*.DX;
     { printf '\000'; head -c 16384 "$f"; } > "$SEEDS/country/table-$n"
 done
 cp "$ROOT"/fuzz/seeds/ini/* "$SEEDS/ini/" 2>/dev/null || true
+cp "$ROOT"/fuzz/seeds/import/* "$SEEDS/import/" 2>/dev/null || true
 for f in "$ROOT"/tests/data/*.ini "$ROOT"/tests/data/*/*.ini; do
     [ -f "$f" ] && cp "$f" "$SEEDS/ini/"
 done
@@ -112,6 +113,7 @@ max_len() {
         country) echo 16384 ;;
         ini) echo 4096 ;;
         classify) echo 300 ;;
+        import) echo 16384 ;;
     esac
 }
 

@@ -11,7 +11,9 @@
 #include "common/StationCheck.h"
 #include "common/TextUtil.h"
 #include "logdata/Country.h"
+#include "logdata/ImportLog.h"
 #include "logdata/LogFile.h"
+#include "reports/AdifWriter.h"
 #include "reports/Cabrillo.h"
 #include "settings/Settings.h"
 #include "totalizer/Contest.h"
@@ -19,7 +21,9 @@
 const char* const CliUsage =
     "Usage: korvant-cli [OPTIONS] LOGFILE\n"
     "\n"
-    "Totalizes the BELKO RTTY Contest QSOs of a NAVRO log data file (.nvr) and\n"
+    "Totalizes the BELKO RTTY Contest QSOs of a NAVRO log data file (.nvr), an\n"
+    "ADIF file (.adi, .adif) or a Cabrillo log (.log, .cbr), told apart by their\n"
+    "content, and\n"
     "writes the log sheet (.txt), summary sheet (.sum), duplicate check list (.chk)\n"
     "and analysis file (.ana) into the program folder, named after the station's\n"
     "home callsign.\n"
@@ -43,6 +47,9 @@ const char* const CliUsage =
     "                          sets no limit on that side (default: PeriodStart\n"
     "                          and PeriodEnd in KORVANT.ini, else no period)\n"
     "  --cabrillo FILE         also write the Cabrillo 3.0 log of the run to FILE\n"
+    "  --adif FILE             also write the ADIF 3.1 log of the run to FILE\n"
+    "  --convert OUT.nvr       only convert LOGFILE (ADIF or Cabrillo) into the log\n"
+    "                          data file OUT.nvr; no totalization\n"
     "  --keep-work-log         leave the work log BELKO.$$$ in DIR\n"
     "  --help                  show this text\n"
     "\n"
@@ -131,6 +138,7 @@ struct CliOptions {
     int64_t PeriodStart = NoPeriodTime, PeriodEnd = NoPeriodTime;
     std::string Cabrillo;
     bool HasCabrillo = false;
+    std::string Adif, Convert; // empty: not asked for
     std::string LogFile;
     bool HasLogFile = false;
 };
@@ -199,7 +207,8 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             continue;
         }
         if (name != "--folder" && name != "--call" && name != "--continent" &&
-            name != "--check-over-200" && name != "--language" && name != "--cabrillo") {
+            name != "--check-over-200" && name != "--language" && name != "--cabrillo" &&
+            name != "--adif" && name != "--convert") {
             error = "unknown option '" + arg + "'";
             return false;
         }
@@ -224,6 +233,12 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             }
             opt.Cabrillo = value;
             opt.HasCabrillo = true;
+        } else if (name == "--adif" || name == "--convert") {
+            if (value.empty()) {
+                error = "option '" + name + "' needs a file";
+                return false;
+            }
+            (name == "--adif" ? opt.Adif : opt.Convert) = value;
         } else if (name == "--call") {
             // What the setup dialog refuses: the callsign names the report files.
             if (!IsStationCallsign(value)) {
@@ -319,6 +334,31 @@ bool CheckFolderWritable(const std::string& folder, std::ostream& err) {
     return false;
 }
 
+// The problems of reading an ADIF or Cabrillo file, one per line on out.
+void PrintImportProblems(const ImportResult& result, std::ostream& out) {
+    for (const std::string& line : result.Problems)
+        out << line << '\n';
+    out.flush();
+}
+
+// --convert: LOGFILE (ADIF or Cabrillo) into the log data file OUT.
+int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
+    const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
+    if (kind != LogFileKind::Adif && kind != LogFileKind::Cabrillo)
+        return UsageError(err, "option '--convert' takes an ADIF or Cabrillo LOGFILE: '" +
+                                   opt.LogFile + "' is neither");
+    if (SameFile(opt.Convert, opt.LogFile))
+        return UsageError(err, "the --convert file must not be LOGFILE");
+    StreamPresenter presenter(err);
+    PresenterGuard presenterGuard(&presenter);
+    ImportResult result;
+    const bool ok = ConvertLog(opt.LogFile.c_str(), kind, opt.Convert, result);
+    PrintImportProblems(result, out);
+    if (ok)
+        ShowImportProblems(opt.LogFile.c_str(), result);
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int LanguageFromLocale() {
@@ -377,6 +417,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         SysSet.PeriodStart = opt.PeriodStart;
         SysSet.PeriodEnd = opt.PeriodEnd;
     }
+    if (!opt.Convert.empty())
+        return ConvertOnly(opt, out, err);
     if (SysSet.Call.empty())
         return UsageError(err, "no station callsign is set: give --call CALL or set Call in the "
                                "[Define] section of " +
@@ -389,19 +431,49 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (SameFile(opt.LogFile, WorkLogPath()))
         return UsageError(err, "LOGFILE is the work log of the program folder; copy it elsewhere "
                                "to totalize it");
-    // The Cabrillo log replaces its file: never the log nor a file of the
-    // program's own, there already or still to be made by the run.
+    // The Cabrillo and ADIF logs replace their files: never the log nor a
+    // file of the program's own, there already or still to be made by the run.
     if (opt.HasCabrillo && IsOwnFile(opt.Cabrillo, opt.LogFile))
         return UsageError(err, "the Cabrillo FILE must not be LOGFILE or one of the program's own "
                                "files (settings, work log, reports, prefix table): " +
                                    opt.Cabrillo);
+    if (!opt.Adif.empty() && IsOwnFile(opt.Adif, opt.LogFile))
+        return UsageError(err, "the ADIF FILE must not be LOGFILE or one of the program's own "
+                               "files (settings, work log, reports, prefix table): " +
+                                   opt.Adif);
 
     DxccTable.LoadTable((std::string(ProgramFolder) + "ARRL.DX").c_str());
 
+    // The run's lock on the program folder (taken by the import or by the
+    // run itself) is let go however the run ends.
+    struct FolderUnlock {
+        ~FolderUnlock() { UnlockProgramFolder(); }
+    } unlockAtEnd;
     CContest contest;
     CliView view;
     contest.View = &view;
     contest.LogPath = opt.LogFile;
+    // An ADIF or Cabrillo log is read into a log data file of our own in the
+    // program folder, totalized, and removed at the end; LOGFILE is only read.
+    const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
+    const std::string imported = ProgramFolder + std::string("IMPORT.$$$");
+    if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
+        // The imported log is a file of the program folder: made only under
+        // the folder's lock, which the run then keeps.
+        if (!LockProgramFolder())
+            return 1;
+        if (SameFile(opt.LogFile, imported))
+            return UsageError(err, "LOGFILE is the program folder's IMPORT.$$$; copy it elsewhere "
+                                   "to totalize it");
+        ImportResult result;
+        if (!ConvertLog(opt.LogFile.c_str(), kind, imported, result, false)) {
+            PrintImportProblems(result, out);
+            return 1;
+        }
+        PrintImportProblems(result, out);
+        ShowImportProblems(opt.LogFile.c_str(), result);
+        contest.LogPath = imported;
+    }
     bool written = contest.Totalize(contest.LogPath.c_str());
 
     if (view.HasText) {
@@ -411,6 +483,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     // The Cabrillo log needs a finished scoring pass: its score and the
     // work log's "*DUP*" marks. A failure has been reported on standard error.
     if (opt.HasCabrillo && view.HasText && !WriteCabrillo(contest, opt.Cabrillo))
+        written = false;
+    if (!opt.Adif.empty() && view.HasText && !WriteAdif(contest, opt.Adif))
         written = false;
 
     // The work log ends as it does when the main window closes. Records that
@@ -422,6 +496,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         if (!opt.KeepWorkLog)
             std::remove(workPath.c_str());
     }
-    UnlockProgramFolder();
+    if (contest.LogPath == imported)
+        std::remove(imported.c_str());
     return written ? 0 : 1;
 }

@@ -210,7 +210,8 @@ bool IsOwnFile(const std::string& path, const std::string& logPath) {
     const std::string folder = ProgramFolder;
     std::vector<std::string> own = {SettingsPath(),         WorkLogPath(),
                                     FolderLockPath(),       folder + "ARRL.DX",
-                                    folder + "KORVANT.TXT", folder + "EKORVANT.TXT"};
+                                    folder + "KORVANT.TXT", folder + "EKORVANT.TXT",
+                                    folder + "IMPORT.$$$"};
     const std::string base = HomeCall(SysSet.Call);
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
         own.push_back(ReportFilePath(base.c_str(), kind));

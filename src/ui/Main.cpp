@@ -20,6 +20,8 @@
 #include "common/TextUtil.h"
 #include "logdata/Country.h"
 #include "logdata/FileOps.h"
+#include "logdata/ImportLog.h"
+#include "reports/AdifWriter.h"
 #include "reports/Cabrillo.h"
 #include "settings/Settings.h"
 #include "totalizer/WriteBack.h"
@@ -212,6 +214,8 @@ void TMainWnd::BuildMenus() {
     KFR->setEnabled(false);
     KFC = item(KF, "KFC", &TMainWnd::KFCClick);
     KFC->setEnabled(false);
+    KFA = item(KF, "KFA", &TMainWnd::KFAClick);
+    KFA->setEnabled(false);
 
     KV = bar->addMenu(QString());
     KV->setObjectName(u"KV"_s);
@@ -253,6 +257,7 @@ void TMainWnd::ApplyLanguage() {
         KFL->setText(u"&Load log..."_s);
         KFR->setText(u"&Re-totalize"_s);
         KFC->setText(u"Save Cabrillo log..."_s);
+        KFA->setText(u"Save ADIF log..."_s);
         KVL->setText(u"Log sheet..."_s);
         KVS->setText(u"Summary sheet..."_s);
         KVC->setText(u"Duplicate check file..."_s);
@@ -269,6 +274,7 @@ void TMainWnd::ApplyLanguage() {
         KFL->setText(u"ログファイルのロード(&L)..."_s);
         KFR->setText(u"再集計(&R)"_s);
         KFC->setText(u"Cabrilloログの保存..."_s);
+        KFA->setText(u"ADIFログの保存..."_s);
         KVL->setText(u"ログシート..."_s);
         KVS->setText(u"サマリシート..."_s);
         KVC->setText(u"デュープチェックファイル..."_s);
@@ -344,6 +350,7 @@ void TMainWnd::KFClick() {
     KFR->setEnabled(Contest.RetotalizePending && !Contest.LogPath.empty());
     // The Cabrillo log is made from the work log of the last run.
     KFC->setEnabled(WorkLog.IsOpen() && !CabrilloPath(Contest).empty());
+    KFA->setEnabled(KFC->isEnabled());
 }
 
 void TMainWnd::KFSClick() {
@@ -386,23 +393,89 @@ void TMainWnd::KFLClick() {
     }
     // The dialog shows the description alone; the pattern stays out of sight.
     const QString filter =
-        Language != 0 ? u"NAVRO data files(nvr) (*.nvr)"_s : u"NAVROデータファイル(nvr) (*.nvr)"_s;
+        Language != 0
+            ? u"NAVRO data files(nvr) (*.nvr);;ADIF files(adi, adif) (*.adi *.adif);;"
+              u"Cabrillo logs(log, cbr) (*.log *.cbr)"_s
+            : u"NAVROデータファイル(nvr) (*.nvr);;ADIFファイル(adi, adif) (*.adi *.adif);;"
+              u"Cabrilloログ(log, cbr) (*.log *.cbr)"_s;
     const QString folder = FromPath(LogFolder);
     const QString chosen =
         ChooseLogFile ? ChooseLogFile(filter, folder) : ChooseWithDialog(filter, folder);
     if (chosen.isEmpty())
         return;
-    Contest.LogPath = ToPath(QFileInfo(chosen).absoluteFilePath());
-    const std::string path = Contest.LogPath;
+    std::string path = ToPath(QFileInfo(chosen).absoluteFilePath());
+    // An ADIF or Cabrillo log is only read: the run and the multiplier edit
+    // work on a log data file converted from it.
+    const LogFileKind kind = DetectLogFileKind(path.c_str());
+    if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
+        path = ConvertBeside(path, int(kind));
+        if (path.empty())
+            return;
+    }
+    Contest.LogPath = path;
     RunTotalize(path);
 }
 
-QString TMainWnd::ChooseSaveWithDialog(const QString& filter, const QString& proposed) {
+std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
+    const bool english = Language != 0;
+    // <name>.nvr beside the log.
+    std::string target = source;
+    const size_t slash = target.rfind('/');
+    const size_t dot = target.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        target.erase(dot);
+    target += ".nvr";
+    const QFileInfo sourceInfo(FromPath(source));
+    auto isSource = [&](const std::string& path) {
+        const QFileInfo info(FromPath(path));
+        return info.exists() && info.canonicalFilePath() == sourceInfo.canonicalFilePath();
+    };
+    bool chooseAnother = isSource(target);
+    if (!chooseAnother && QFileInfo::exists(FromPath(target))) {
+        const BoxResult answer =
+            english ? YesNoCancelBox("'%s' already exists.\r\nReplace it with the log converted "
+                                     "from '%s'?\r\n(No: save the converted log under another "
+                                     "name.)",
+                                     target.c_str(), source.c_str())
+                    : YesNoCancelBox("'%s'は既に存在します.\r\n'%s'から変換したログで置き換えますか"
+                                     " ?\r\n(いいえ: 変換したログを別の名前で保存します.)",
+                                     target.c_str(), source.c_str());
+        if (answer == BoxResult::Cancel)
+            return std::string();
+        chooseAnother = answer == BoxResult::No;
+    }
+    if (chooseAnother) {
+        const QString filter =
+            english ? u"NAVRO data files(nvr) (*.nvr)"_s : u"NAVROデータファイル(nvr) (*.nvr)"_s;
+        const QString chosen = ChooseConvertFile
+                                   ? ChooseConvertFile(filter, FromPath(target))
+                                   : ChooseSaveWithDialog(filter, FromPath(target), u"nvr"_s);
+        if (chosen.isEmpty())
+            return std::string();
+        target = ToPath(QFileInfo(chosen).absoluteFilePath());
+    }
+    // Never the log it is read from, nor one of the program's own files.
+    if (IsOwnFile(target, source)) {
+        ErrorBox("%s", english ? "The converted log cannot replace the log it is read from "
+                                 "or one of the program's own files."
+                               : "変換したログで元のログやプログラムのファイルを置き換えることは"
+                                 "できません.");
+        return std::string();
+    }
+    ImportResult result;
+    if (!ConvertLog(source.c_str(), LogFileKind(kind), target, result))
+        return std::string();
+    ShowImportProblems(source.c_str(), result);
+    return target;
+}
+
+QString TMainWnd::ChooseSaveWithDialog(const QString& filter, const QString& proposed,
+                                       const QString& suffix) {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(filter);
-    dialog.setDefaultSuffix(u"log"_s);
+    dialog.setDefaultSuffix(suffix);
     dialog.setDirectory(QFileInfo(proposed).absolutePath());
     dialog.selectFile(QFileInfo(proposed).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -434,6 +507,32 @@ void TMainWnd::KFCClick() {
     }
     // A failure has been shown by the writer.
     WriteCabrillo(Contest, ToPath(target.absoluteFilePath()));
+}
+
+void TMainWnd::KFAClick() {
+    const std::string proposed = AdifPath(Contest);
+    if (!WorkLog.IsOpen() || proposed.empty())
+        return;
+    const QString filter = Language != 0 ? u"ADIF log (*.adi)"_s : u"ADIFログ (*.adi)"_s;
+    const QString chosen = ChooseAdifFile
+                               ? ChooseAdifFile(filter, FromPath(proposed))
+                               : ChooseSaveWithDialog(filter, FromPath(proposed), u"adi"_s);
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo target(chosen);
+    for (const std::string& kept : {Contest.LogPath, WorkLog.GetPath()}) {
+        const QFileInfo other(FromPath(kept));
+        if (!kept.empty() && target.exists() && other.exists() &&
+            target.canonicalFilePath() == other.canonicalFilePath()) {
+            ErrorBox("%s",
+                     Language != 0
+                         ? "The ADIF log cannot replace the log data file or the work log."
+                         : "ADIFログでログデータファイルや作業ログを置き換えることはできません.");
+            return;
+        }
+    }
+    // A failure has been shown by the writer.
+    WriteAdif(Contest, ToPath(target.absoluteFilePath()));
 }
 
 void TMainWnd::KFRClick() {

@@ -70,6 +70,7 @@ class TMainWnd : public QMainWindow, public IContestView {
     void KFLClick();
     void KFRClick();
     void KFCClick();
+    void KFAClick();
     void KVClick();
     void KVLClick();
     void KVSClick();
@@ -89,6 +90,14 @@ class TMainWnd : public QMainWindow, public IContestView {
     // The save dialog of Save Cabrillo log; tests put a scripted one in its place.
     void SetCabrilloFileChooser(CabrilloFileChooser chooser) {
         ChooseCabrilloFile = std::move(chooser);
+    }
+
+    // The save dialog of Save ADIF log; tests put a scripted one in its place.
+    void SetAdifFileChooser(CabrilloFileChooser chooser) { ChooseAdifFile = std::move(chooser); }
+    // The save dialog that names the log data file an ADIF or Cabrillo log is
+    // converted into, when the proposed one is not to be replaced.
+    void SetConvertFileChooser(CabrilloFileChooser chooser) {
+        ChooseConvertFile = std::move(chooser);
     }
 
     CContest& GetContest() { return Contest; }
@@ -111,6 +120,7 @@ class TMainWnd : public QMainWindow, public IContestView {
     QAction* KFL;
     QAction* KFR;
     QAction* KFC;
+    QAction* KFA;
     QAction* KVL;
     QAction* KVS;
     QAction* KVC;
@@ -138,7 +148,12 @@ class TMainWnd : public QMainWindow, public IContestView {
     // was cancelled.
     bool QueryViewers();
     QString ChooseWithDialog(const QString& filter, const QString& folder);
-    QString ChooseSaveWithDialog(const QString& filter, const QString& proposed);
+    QString ChooseSaveWithDialog(const QString& filter, const QString& proposed,
+                                 const QString& suffix = QStringLiteral("log"));
+    // Converts the ADIF or Cabrillo log at source into a log data file beside
+    // it (asking before one is replaced); its path, or empty when nothing is
+    // to be loaded.
+    std::string ConvertBeside(const std::string& source, int kind);
 
     CContest Contest;
     CWebRef WebRef;
@@ -161,4 +176,6 @@ class TMainWnd : public QMainWindow, public IContestView {
     bool GridRebuilt = false;
     LogFileChooser ChooseLogFile;
     CabrilloFileChooser ChooseCabrilloFile;
+    CabrilloFileChooser ChooseAdifFile;
+    CabrilloFileChooser ChooseConvertFile;
 };

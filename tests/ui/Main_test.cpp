@@ -269,7 +269,8 @@ TEST_F(MainWndTest, LoadLogFillsTheGridAndTheWarnings) {
     ModelTestMessages = nullptr;
     EXPECT_TRUE(modelMessages.isEmpty()) << modelMessages.join(u'\n').toStdString();
 
-    EXPECT_EQ(filter, u"NAVRO data files(nvr) (*.nvr)"_s);
+    EXPECT_EQ(filter, u"NAVRO data files(nvr) (*.nvr);;ADIF files(adi, adif) (*.adi *.adif);;"
+                      u"Cabrillo logs(log, cbr) (*.log *.cbr)"_s);
     EXPECT_TRUE(folder.isEmpty());
     EXPECT_EQ(Wnd->GetContest().LogPath, log);
     EXPECT_EQ(std::string(LogFolder), Dir.path());

@@ -1,0 +1,597 @@
+// Logs from other loggers: what the ADIF and Cabrillo readers share (kinds,
+// bands, modes, dates, problems) and the converter into a log data file.
+#include "logdata/ImportLog.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/MsgBox.h"
+#include "logdata/LogFile.h"
+#include "settings/Settings.h"
+
+namespace {
+
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+bool StartsIgnoringCase(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && SameIgnoringCase(text.substr(0, word.size()), word);
+}
+
+struct BandRow {
+    int Code;
+    const char* Adif;
+    double LowKhz, HighKhz;
+};
+
+// The bands a log data file names that ADIF names too, with ADIF's limits.
+// Code 3 (3.8 MHz) lies inside 80 m and code 18 (10.4 GHz) inside 3 cm: a
+// QSO from another logger gets the lower code of the two.
+constexpr BandRow Bands[] = {
+    {1, "160m", 1800, 2000},
+    {2, "80m", 3500, 4000},
+    {4, "40m", 7000, 7300},
+    {5, "30m", 10100, 10150},
+    {6, "20m", 14000, 14350},
+    {7, "17m", 18068, 18168},
+    {8, "15m", 21000, 21450},
+    {9, "12m", 24890, 24990},
+    {10, "10m", 28000, 29700},
+    {11, "6m", 50000, 54000},
+    {12, "2m", 144000, 148000},
+    {25, "1.25m", 222000, 225000},
+    {13, "70cm", 420000, 450000},
+    {14, "23cm", 1240000, 1300000},
+    {15, "13cm", 2300000, 2450000},
+    {16, "6cm", 5650000, 5925000},
+    {17, "3cm", 10000000, 10500000},
+    {19, "1.25cm", 24000000, 24250000},
+    {20, "6mm", 47000000, 47200000},
+    {21, "4mm", 75500000, 81000000},
+    {22, "2mm", 134000000, 149000000},
+    {23, "1mm", 241000000, 250000000},
+};
+
+// Cabrillo's band designators above 30 MHz.
+struct DesignatorRow {
+    const char* Name;
+    int Code;
+};
+constexpr DesignatorRow Designators[] = {
+    {"50", 11},  {"144", 12}, {"222", 25}, {"432", 13}, {"1.2G", 14}, {"2.3G", 15}, {"5.7G", 16},
+    {"10G", 17}, {"24G", 19}, {"47G", 20}, {"75G", 21}, {"134G", 22}, {"241G", 23},
+};
+
+// ADIF's mode names (those it writes and those it still reads).
+constexpr const char* AdifModes[] = {
+    "AM",           "ARDOP",    "ATV",     "C4FM",    "CHIP",   "CLO",     "CONTESTI", "CW",
+    "DIGITALVOICE", "DOMINO",   "DSTAR",   "FAX",     "FM",     "FSK441",  "FT4",      "FT8",
+    "HELL",         "ISCAT",    "JT4",     "JT9",     "JT44",   "JT65",    "MFSK",     "MSK144",
+    "MT63",         "OLIVIA",   "OPERA",   "PAC",     "PAX",    "PKT",     "PSK",      "PSK2K",
+    "Q15",          "QRA64",    "ROS",     "RTTY",    "RTTYM",  "SSB",     "SSTV",     "T10",
+    "THOR",         "THRB",     "TOR",     "V4",      "VOI",    "WINMOR",  "WSPR",     "AMTORFEC",
+    "ASCI",         "CHIP64",   "CHIP128", "DOMINOF", "FMHELL", "FSK31",   "GTOR",     "HELL80",
+    "HFSK",         "JT4A",     "JT4B",    "JT4C",    "JT4D",   "JT4E",    "JT4F",     "JT4G",
+    "JT65A",        "JT65B",    "JT65C",   "MFSK8",   "MFSK16", "PAC2",    "PAC3",     "PAX2",
+    "PCW",          "PSK10",    "PSK31",   "PSK63",   "PSK63F", "PSK125",  "PSKAM10",  "PSKAM31",
+    "PSKAM50",      "PSKFEC31", "PSKHELL", "QPSK31",  "QPSK63", "QPSK125", "THRBX",
+};
+
+bool AllDigits(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+unsigned Digits(std::string_view text) {
+    unsigned v = 0;
+    for (char c : text)
+        v = v * 10 + unsigned(c - '0');
+    return v;
+}
+
+bool IsLeap(unsigned year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+unsigned MonthDays(unsigned month, unsigned year) {
+    static constexpr unsigned Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return Days[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0);
+}
+
+std::string Say(const char* english, const char* japanese) {
+    return Language != 0 ? english : japanese;
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+} // namespace
+
+std::string ShownPiece(std::string_view piece) {
+    constexpr size_t Longest = 40;
+    std::string shown(piece.substr(0, Longest));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
+            c = '?';
+    if (piece.size() > Longest)
+        shown += "...";
+    return shown;
+}
+
+LogFileKind DetectLogKind(std::string_view start) {
+    if (start.empty())
+        return LogFileKind::Empty;
+    if (start.size() >= size_t(LogMagicSize) &&
+        std::memcmp(start.data(), LogMagic, LogMagicSize) == 0)
+        return LogFileKind::LogData;
+    // Cabrillo: the first line that is not blank is START-OF-LOG:.
+    size_t at = 0;
+    if (start.substr(0, 3) == "\xEF\xBB\xBF")
+        at = 3;
+    while (at < start.size() &&
+           (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
+        ++at;
+    if (StartsIgnoringCase(start.substr(at), "START-OF-LOG:"))
+        return LogFileKind::Cabrillo;
+    // ADIF: text without zero or control bytes up to a tag <EOH>, <EOR> or
+    // <NAME:LENGTH, where NAME is letters, digits and "_".
+    for (size_t i = 0; i < start.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(start[i]);
+        if (c < ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f')
+            return LogFileKind::LogData;
+        if (c != '<')
+            continue;
+        std::string_view rest = start.substr(i + 1);
+        if (StartsIgnoringCase(rest, "EOH>") || StartsIgnoringCase(rest, "EOR>"))
+            return LogFileKind::Adif;
+        size_t n = 0;
+        while (n < rest.size() &&
+               (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '_'))
+            ++n;
+        if (n > 0 && n + 1 < rest.size() && rest[n] == ':' && rest[n + 1] >= '0' &&
+            rest[n + 1] <= '9')
+            return LogFileKind::Adif;
+    }
+    return LogFileKind::LogData;
+}
+
+LogFileKind DetectLogFileKind(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return LogFileKind::LogData;
+    std::string start(65536, '\0');
+    ssize_t n = ::read(fd, start.data(), start.size());
+    struct stat st;
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (n < 0 || !regular)
+        return LogFileKind::LogData;
+    start.resize(size_t(n));
+    return DetectLogKind(start);
+}
+
+void CLogImport::Problem(const std::string& where, const std::string& what) {
+    ++ProblemCount;
+    if (Problems.size() < ProblemLines)
+        Problems.push_back(where + ": " + what);
+}
+
+bool CLogImport::ModeCode(std::string_view name, uint8_t& code) {
+    for (int c = 1; c < FirstUserMode; ++c)
+        if (SameIgnoringCase(name, ModeName(Head, c))) {
+            code = uint8_t(c);
+            return true;
+        }
+    if (name.empty() || name.size() > size_t(UserModeNameSize))
+        return false;
+    std::string upper(name);
+    for (char& ch : upper)
+        ch = Upper(ch);
+    for (int k = 0; k < UserModeCount; ++k) {
+        std::string_view have = Head.modeName(k);
+        if (have.empty()) {
+            Head.setModeName(k, upper);
+            code = uint8_t(FirstUserMode + k);
+            return true;
+        }
+        if (have == upper) {
+            code = uint8_t(FirstUserMode + k);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> CLogImport::ProblemTexts() const {
+    std::vector<std::string> lines = Problems;
+    if (ProblemCount > Problems.size())
+        lines.push_back("Too many Warnings");
+    return lines;
+}
+
+int BandFromKhz(double khz) {
+    for (const BandRow& row : Bands)
+        if (khz >= row.LowKhz && khz <= row.HighKhz)
+            return row.Code;
+    return 0;
+}
+
+int BandFromAdif(std::string_view band) {
+    for (const BandRow& row : Bands)
+        if (SameIgnoringCase(band, row.Adif))
+            return row.Code;
+    return 0;
+}
+
+const char* AdifBandName(int code) {
+    if (code == 3)
+        return "80m";
+    if (code == 18)
+        return "3cm";
+    for (const BandRow& row : Bands)
+        if (row.Code == code)
+            return row.Adif;
+    return "";
+}
+
+void BandRangeKhz(int code, double& low, double& high) {
+    low = high = 0;
+    for (const BandRow& row : Bands)
+        if (row.Code == code) {
+            low = row.LowKhz;
+            high = row.HighKhz;
+        }
+}
+
+bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& into,
+                    QSOREC& record) {
+    record = QSOREC();
+
+    // The moment, UTC in the file, Japan time in the record.
+    if (q.Date.empty() || q.Time.empty()) {
+        into.Problem(where, Say("no date or time", "日付または時刻がありません"));
+        return false;
+    }
+    bool possible = q.Date.size() == 8 && AllDigits(q.Date) &&
+                    (q.Time.size() == 4 || q.Time.size() == 6) && AllDigits(q.Time);
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (possible) {
+        year = Digits(q.Date.substr(0, 4));
+        month = Digits(q.Date.substr(4, 2));
+        day = Digits(q.Date.substr(6, 2));
+        hour = Digits(q.Time.substr(0, 2));
+        minute = Digits(q.Time.substr(2, 2));
+        second = q.Time.size() == 6 ? Digits(q.Time.substr(4, 2)) : 0;
+        possible = month >= 1 && month <= 12 && day >= 1 && day <= MonthDays(month, year) &&
+                   hour < 24 && minute < 60 && second < 60;
+    }
+    if (possible) {
+        hour += 9;
+        if (hour >= 24) {
+            hour -= 24;
+            if (++day > MonthDays(month, year)) {
+                day = 1;
+                if (++month > 12) {
+                    month = 1;
+                    ++year;
+                }
+            }
+        }
+        // The record's two-digit year stands for 1950 to 2049.
+        possible = year >= 1950 && year <= 2049;
+    }
+    if (!possible) {
+        into.Problem(where, Say("impossible date or time ", "日付または時刻が正しくありません ") +
+                                Quoted(q.Date + " " + std::string(q.Time)));
+        return false;
+    }
+    record.setYear(uint8_t(year % 100));
+    record.setDate(uint16_t(month * 100 + day));
+    // Two-second units: an odd second is taken as the second before it.
+    record.setTime(uint16_t(hour * 1800 + minute * 30 + second / 2));
+
+    // The band: the band field first, else the frequency.
+    int band = 0;
+    if (!q.Band.empty()) {
+        band = BandFromAdif(q.Band);
+        if (band == 0) {
+            into.Problem(where, Say("unknown band ", "不明なバンド ") + Quoted(q.Band));
+            return false;
+        }
+    } else if (!q.CabrilloBand.empty()) {
+        for (const DesignatorRow& row : Designators)
+            if (SameIgnoringCase(q.CabrilloBand, row.Name))
+                band = row.Code;
+        if (band == 0) {
+            into.Problem(where, Say("unknown band ", "不明なバンド ") + Quoted(q.CabrilloBand));
+            return false;
+        }
+    } else if (q.FreqGiven) {
+        band = q.FreqKhz >= 0 ? BandFromKhz(q.FreqKhz) : 0;
+        if (band == 0) {
+            into.Problem(where, Say("unknown band", "不明なバンド") +
+                                    Say(" (frequency outside every band)",
+                                        " (どのバンドにも入らない周波数)"));
+            return false;
+        }
+    }
+    record.setBand(uint8_t(band));
+    // The frequency in kHz, when the file gives one inside the QSO's band
+    // and it fits the field.
+    if (band != 0 && q.FreqKhz >= 0) {
+        double low, high;
+        BandRangeKhz(band, low, high);
+        if (q.FreqKhz >= low && q.FreqKhz <= high && q.FreqKhz < 65535.5)
+            record.setFreq(uint16_t(q.FreqKhz + 0.5));
+    }
+
+    // The mode; a file names the same few modes again and again.
+    if (!q.Mode.empty() && q.Mode == into.LastModeName && q.CabrilloMode == into.LastModeCabrillo) {
+        record.setMode(into.LastModeCode);
+    } else if (!q.Mode.empty()) {
+        std::string_view mode = q.Mode;
+        bool known = false;
+        if (q.CabrilloMode) {
+            // Cabrillo's RY is RTTY; CW and FM are modes of their own name;
+            // PH and DG are kept under their own names.
+            if (SameIgnoringCase(mode, "RY"))
+                mode = "RTTY";
+            for (const char* name : {"RTTY", "CW", "FM", "PH", "DG"})
+                known = known || SameIgnoringCase(mode, name);
+        } else {
+            for (const char* name : AdifModes)
+                known = known || SameIgnoringCase(mode, name);
+            for (int c = 1; c < FirstUserMode && !known; ++c)
+                known = SameIgnoringCase(mode, ModeName(into.Head, c));
+        }
+        if (!known) {
+            into.Problem(where, Say("unknown mode ", "不明なモード ") + Quoted(q.Mode));
+            return false;
+        }
+        uint8_t code = 0;
+        if (!into.ModeCode(mode, code)) {
+            into.Problem(where,
+                         Say("mode ", "モード ") + Quoted(q.Mode) +
+                             Say(" cannot be kept in a log data file (more than 6 characters, "
+                                 "or 32 other modes already)",
+                                 " はログデータファイルに保存できません (6文字を超えるか, "
+                                 "他のモードが既に32個あります)"));
+            return false;
+        }
+        record.setMode(code);
+        into.LastModeName = std::string(q.Mode);
+        into.LastModeCabrillo = q.CabrilloMode;
+        into.LastModeCode = code;
+    }
+
+    // Texts, whole or not at all.
+    auto fits = [&](std::string_view text, int size, const char* en, const char* ja) {
+        if (text.size() < size_t(size))
+            return true;
+        into.Problem(where, Say(en, ja) + Quoted(text));
+        return false;
+    };
+    if (!fits(q.Call, QSOREC::CallSize, "callsign longer than 16 characters ",
+              "16文字を超えるコールサイン ") ||
+        !fits(q.Sent, QSOREC::SentSize, "sent report longer than 20 characters ",
+              "20文字を超える送信レポート ") ||
+        !fits(q.Rcvd, QSOREC::RcvdSize, "received report longer than 20 characters ",
+              "20文字を超える受信レポート ") ||
+        !fits(q.Continent, QSOREC::Opt2Size, "continent longer than 8 characters ",
+              "8文字を超える大陸 "))
+        return false;
+    record.setCall(q.Call);
+    record.setSent(q.Sent);
+    record.setRcvd(q.Rcvd);
+    record.setOPT2(q.Continent);
+    // A multiplier this program wrote (never a mark such as *DUP*) is the
+    // entity designator of the record, as the log holds one.
+    if (!q.Mult.empty() && q.Mult[0] != '*' && q.Mult.size() < size_t(QSOREC::Opt1Size))
+        record.setOPT1(q.Mult);
+    return true;
+}
+
+namespace {
+
+// Puts the QSOs into a log data file in the order they come. The file is
+// opened as our own scratch file, so a last QSO at 00:00:00 Japan time (a
+// time of 0) is kept at the close like any other.
+class CFileImport : public CLogImport {
+  public:
+    explicit CFileImport(CLogFile& out) : Out(out) {}
+    bool Put(const QSOREC& record) override {
+        if (!Out.WriteRecord(Count, record)) {
+            Stopped = true;
+            return false;
+        }
+        ++Count;
+        ++Qsos;
+        return true;
+    }
+    int32_t Count = 0;
+
+  private:
+    CLogFile& Out;
+};
+
+// The bytes of a file, mapped while the object lives.
+class CMappedFile {
+  public:
+    ~CMappedFile() {
+        if (Data && Data != MAP_FAILED)
+            ::munmap(Data, Size);
+    }
+    bool Map(const char* path) {
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st;
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ok && st.st_size > 0) {
+            Size = size_t(st.st_size);
+            Data = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, fd, 0);
+            ok = Data != MAP_FAILED;
+            if (ok)
+                ::madvise(Data, Size, MADV_SEQUENTIAL);
+        }
+        ::close(fd);
+        return ok;
+    }
+    std::string_view Text() const {
+        return Data && Data != MAP_FAILED ? std::string_view(static_cast<const char*>(Data), Size)
+                                          : std::string_view();
+    }
+
+  private:
+    void* Data = nullptr;
+    size_t Size = 0;
+};
+
+std::string TempNameBeside(const std::string& target) {
+    for (unsigned n = 0;; ++n) {
+        std::string name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0)
+            return name;
+    }
+}
+
+// The user mode names into the header of a closed file, and the file on the
+// disk before it is renamed into place.
+bool FinishFile(const std::string& path, const LOGHEAD& head, bool durable) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const size_t length = size_t(UserModeCount * UserModeNameSize);
+    bool ok = ::pwrite(fd, &head.raw[LOGHEAD::ModeNamesAt], length, LOGHEAD::ModeNamesAt) ==
+                  ssize_t(length) &&
+              (!durable || ::fsync(fd) == 0);
+    int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        errno = saved;
+    return ok;
+}
+
+void SyncFolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
+                ImportResult& result, bool durable) {
+    result = ImportResult();
+    CMappedFile file;
+    if (!file.Map(source)) {
+        ErrorBox("Cannot open '%s'.", source);
+        return false;
+    }
+    // A log data file with the read-only attribute is not replaced.
+    if (IsReadOnlyFile(target.c_str())) {
+        errno = EACCES;
+        ReportUpdateFailure(target.c_str());
+        return false;
+    }
+    // The new file is made in the target's folder: say so when it cannot be.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    if (!IsWritableFolder(folder.c_str())) {
+        errno = EACCES;
+        ReportUpdateFailure(target.c_str());
+        return false;
+    }
+    const std::string temp = TempNameBeside(target);
+    CLogFile out;
+    // The folder the log data file reader noted is the one of the new file.
+    if (!out.Open(temp.c_str(), true, LogKind::Scratch))
+        return false;
+    CFileImport import(out);
+    if (kind == LogFileKind::Cabrillo)
+        ReadCabrillo(file.Text(), import);
+    else
+        ReadAdif(file.Text(), import);
+    bool ok = !import.Stopped;
+    result.Qsos = import.Qsos;
+    result.ProblemCount = import.ProblemCount;
+    result.Problems = import.ProblemTexts();
+    ok = out.Close() && ok;
+    if (ok && import.Qsos == 0) {
+        ::unlink(temp.c_str());
+        ShowImportProblems(source, result);
+        if (Language != 0)
+            ErrorBox("'%s' holds no QSO that can be read.", source);
+        else
+            ErrorBox("'%s'には読み込めるQSOがありません.", source);
+        return false;
+    }
+    if (ok && !FinishFile(temp, import.Head, durable)) {
+        ReportUpdateFailure(temp.c_str());
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ReportUpdateFailure(target.c_str());
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (durable)
+        SyncFolderOf(target);
+    return true;
+}
+
+void ShowImportProblems(const char* source, const ImportResult& result) {
+    if (result.ProblemCount == 0)
+        return;
+    // A box holds about 1000 bytes: as many lines as fit, then how many more.
+    std::string list;
+    size_t shown = 0;
+    for (const std::string& line : result.Problems) {
+        if (list.size() + line.size() > 640)
+            break;
+        list += line + "\r\n";
+        ++shown;
+    }
+    const unsigned long long more = result.ProblemCount - shown;
+    if (Language != 0) {
+        if (more != 0)
+            list += "(and " + std::to_string(more) + " more)\r\n";
+        WarningBox("%llu piece(s) of '%s' could not be read and were skipped:\r\n%s",
+                   (unsigned long long)result.ProblemCount, source, list.c_str());
+    } else {
+        if (more != 0)
+            list += "(他に" + std::to_string(more) + "件)\r\n";
+        WarningBox("'%s'の%llu箇所を読み込めなかったため読み飛ばしました:\r\n%s", source,
+                   (unsigned long long)result.ProblemCount, list.c_str());
+    }
+}

@@ -1,0 +1,125 @@
+// Logs from other loggers: ADIF (the ADI form) and Cabrillo files read into
+// QSO records as the logging program would have stored them, and the
+// converter that writes such a log into a log data file.
+//
+// A QSO becomes a record with its callsign, its date and time moved from UTC
+// to Japan time (the run moves them back), its band code, its mode code, its
+// sent and received reports (RST followed by the exchange) and, from ADIF, the
+// other station's continent (CONT) and the multiplier this program wrote
+// itself (APP_KORVANT_MULT). A field the file lacks stays empty; nothing is
+// made up. Every piece that cannot be taken (a broken field, an impossible
+// date, a band or mode the log data file cannot name, a short QSO line) is
+// skipped and named in the list of problems, by record number (ADIF) or line
+// number (Cabrillo). See docs/other-loggers.md for the mapping.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logdata/LogFormat.h"
+
+// What a file holds, found from its first bytes (never from its name).
+enum class LogFileKind {
+    LogData,  // a log data file (or anything that is neither of the others)
+    Adif,     // ADIF, ADI form
+    Cabrillo, // Cabrillo, from START-OF-LOG:
+    Empty,    // 0 bytes
+};
+
+// The kind of a file from its first bytes (the first 64 KB are enough).
+LogFileKind DetectLogKind(std::string_view start);
+// The kind of the file at path; LogData when it cannot be read (the log data
+// file reader then tells why).
+LogFileKind DetectLogFileKind(const char* path);
+
+// Where QSOs and problems of one file go.
+class CLogImport {
+  public:
+    // At most this many problems are kept as text; the rest are only counted.
+    static constexpr size_t ProblemLines = 99;
+
+    virtual ~CLogImport() = default;
+    // One QSO that was taken; false stops the reading (the output failed).
+    virtual bool Put(const QSOREC& record) = 0;
+
+    // A piece was skipped: where is "Record 12" / "Line 40" (in the language
+    // of the messages), what says why.
+    void Problem(const std::string& where, const std::string& what);
+    // The code of a mode name: a fixed name (any letter case), else a user
+    // mode of this file's table (added when new). False when the name cannot
+    // be stored (longer than 6 bytes, or the 32 user modes are taken).
+    bool ModeCode(std::string_view name, uint8_t& code);
+
+    // The problems as lines (at most ProblemLines, then "Too many Warnings").
+    std::vector<std::string> ProblemTexts() const;
+
+    LOGHEAD Head;                      // the user mode names in use
+    std::vector<std::string> Problems; // the first ProblemLines problems
+    uint64_t ProblemCount = 0;
+    uint64_t Qsos = 0;    // QSOs put
+    bool Stopped = false; // Put returned false
+
+    // The mode name met last and its code.
+    std::string LastModeName;
+    bool LastModeCabrillo = false;
+    uint8_t LastModeCode = 0;
+};
+
+// One QSO as another logger gives it, as texts of the file (UTC).
+struct ForeignQso {
+    std::string_view Call;
+    std::string Date;              // yyyymmdd
+    std::string_view Time;         // hhmm or hhmmss
+    std::string_view Band;         // ADIF band ("20m"); empty when not given
+    double FreqKhz = -1;           // the frequency in kHz; negative when not given
+    bool FreqGiven = false;        // a frequency text was there (it may be malformed)
+    std::string_view CabrilloBand; // a Cabrillo band designator ("50", "1.2G")
+    std::string_view Mode;         // as the file names it; empty when not given
+    bool CabrilloMode = false;
+    std::string Sent, Rcvd; // RST followed by the exchange
+    std::string_view Continent, Mult;
+};
+
+// A piece of the file as a problem names it: at most 40 bytes (then "..."),
+// control bytes as "?", so that every problem stays one short line.
+std::string ShownPiece(std::string_view piece);
+
+// Builds the record of q into record: false, after into.Problem(where, ...),
+// when a field cannot be taken.
+bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& into,
+                    QSOREC& record);
+
+// The band code of a frequency in kHz, 0 when no band holds it.
+int BandFromKhz(double khz);
+// The band code of an ADIF band name (any letter case), 0 when it has none.
+int BandFromAdif(std::string_view band);
+// The ADIF band name of a band code, "" when there is none.
+const char* AdifBandName(int code);
+// The lowest and highest frequency of a band code in kHz (0, 0 when unknown).
+void BandRangeKhz(int code, double& low, double& high);
+
+// Readers over the whole text of a file.
+void ReadAdif(std::string_view text, CLogImport& into);
+void ReadCabrillo(std::string_view text, CLogImport& into);
+
+// The problems and counts of one conversion.
+struct ImportResult {
+    uint64_t Qsos = 0;
+    uint64_t ProblemCount = 0;
+    std::vector<std::string> Problems; // as CLogImport::ProblemTexts
+};
+
+// Converts the ADIF or Cabrillo file at source into a log data file at
+// target: written under a temporary name beside it and renamed into place, so
+// a failure leaves target as it was. The source is only read. False, after a
+// message box, when the source cannot be read, holds no QSO at all, or the
+// log data file cannot be written. durable: the file is on the disk before
+// it is renamed into place (not needed for a scratch file of one run).
+bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
+                ImportResult& result, bool durable = true);
+
+// Shows the problems of a conversion as one warning box (nothing when none).
+void ShowImportProblems(const char* source, const ImportResult& result);

@@ -1,0 +1,377 @@
+// Reading ADIF and Cabrillo logs into QSO records, and converting them into a
+// log data file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "logdata/ImportLog.h"
+#include "logdata/LogFile.h"
+#include "settings/Settings.h"
+#include "support/FakePresenter.h"
+#include "support/LogBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class Collect : public CLogImport {
+  public:
+    bool Put(const QSOREC& record) override {
+        Records.push_back(record);
+        ++Qsos;
+        return true;
+    }
+    std::vector<QSOREC> Records;
+};
+
+class ImportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SavedLanguage = Language;
+        Language = 1;
+    }
+    void TearDown() override { Language = SavedLanguage; }
+
+    Collect Adif(const std::string& text) {
+        Collect c;
+        ReadAdif(text, c);
+        return c;
+    }
+    Collect Cabrillo(const std::string& text) {
+        Collect c;
+        ReadCabrillo(text, c);
+        return c;
+    }
+    int SavedLanguage = 1;
+};
+
+std::string F(const std::string& name, const std::string& data) {
+    return "<" + name + ":" + std::to_string(data.size()) + ">" + data;
+}
+
+// One ADIF record of a QSO at the given UTC moment.
+std::string AdifQso(const std::string& call, const std::string& date, const std::string& time,
+                    const std::string& more = F("BAND", "20m") + F("MODE", "RTTY")) {
+    return F("CALL", call) + F("QSO_DATE", date) + F("TIME_ON", time) + more + "<EOR>\n";
+}
+
+} // namespace
+
+TEST_F(ImportTest, KindIsFoundFromTheContent) {
+    LogBuilder log;
+    log.Add("JA1AAA", 23, 1125, 100);
+    struct Case {
+        std::string Start;
+        LogFileKind Kind;
+    } cases[] = {
+        {log.Bytes(), LogFileKind::LogData},
+        {"", LogFileKind::Empty},
+        {"\r\n\r\n  start-of-log: 3.0\r\nQSO: ...", LogFileKind::Cabrillo},
+        {"Made by a logger\n<ADIF_VER:5>3.1.0<EOH>", LogFileKind::Adif},
+        {"<call:6>JA1AAA<eor>", LogFileKind::Adif},
+        {"header without fields <eoh>", LogFileKind::Adif},
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0<CALL:3>ABC",
+                     17),
+         LogFileKind::LogData},
+        {"just some text < with a bracket >", LogFileKind::LogData},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DetectLogKind(c.Start), c.Kind) << c.Start;
+}
+
+TEST_F(ImportTest, AdifFieldsBecomeTheRecordTheLoggingProgramWouldStore) {
+    // Names in any letter case, a type indicator, text between fields, a
+    // header with a field of its own, STX/SRX when the strings are missing.
+    const std::string text =
+        "Exported <by> a logger\n<ADIF_VER:5>3.1.0 <Call:3>BAD <EOH>\n"
+        "<call:6>ja1aaa junk <Qso_Date:8:D>20231125<time_on:6>120134<band:3>20M"
+        "<freq:6>14.085<mode:4>rtty<rst_sent:3>599<STX_STRING:2>45<stx:2>99"
+        "<rst_rcvd:3>579<srx:2>60<CONT:2>AS<APP_KORVANT_MULT:3>JA1<eor>\n"
+        "<CALL:4>W1AW<QSO_DATE:8>20231125<TIME_ON:4>1300<FREQ:5>7.025<MODE:2>CW"
+        "<APP_KORVANT_MULT:5>*DUP*<EOR>";
+    Collect c = Adif(text);
+    EXPECT_EQ(c.ProblemCount, 0u);
+    ASSERT_EQ(c.Records.size(), 2u);
+    const QSOREC& a = c.Records[0];
+    EXPECT_EQ(a.call(), "ja1aaa");
+    EXPECT_EQ(a.year(), 23);
+    EXPECT_EQ(a.date(), 1125);
+    EXPECT_EQ(a.time(), TimeOf(21, 1, 34)); // Japan time
+    EXPECT_EQ(a.band(), 6);
+    EXPECT_EQ(a.freq(), 14085);
+    EXPECT_EQ(a.mode(), ModeRtty);
+    EXPECT_EQ(a.sent(), "59945");
+    EXPECT_EQ(a.rcvd(), "57960");
+    EXPECT_EQ(a.OPT2(), "AS");
+    EXPECT_EQ(a.OPT1(), "JA1");
+    const QSOREC& b = c.Records[1];
+    EXPECT_EQ(b.band(), 4); // from FREQ, no BAND
+    EXPECT_EQ(b.mode(), 1);
+    // Nothing invented: no reports, no continent; a mark is no multiplier.
+    EXPECT_EQ(b.sent(), "");
+    EXPECT_EQ(b.rcvd(), "");
+    EXPECT_EQ(b.OPT2(), "");
+    EXPECT_EQ(b.OPT1(), "");
+}
+
+TEST_F(ImportTest, UtcBecomesJapanTimeAcrossDayMonthYearAndLeapDays) {
+    struct Case {
+        const char *Date, *Time;
+        uint8_t Year;
+        uint16_t JDate;
+        uint16_t JTime;
+    } cases[] = {
+        {"20231125", "1200", 23, 1125, TimeOf(21, 0)}, {"20231125", "1500", 23, 1126, TimeOf(0, 0)},
+        {"20230131", "2000", 23, 201, TimeOf(5, 0)},   {"20231231", "1659", 24, 101, TimeOf(1, 59)},
+        {"20240228", "2000", 24, 229, TimeOf(5, 0)},   {"20230228", "2000", 23, 301, TimeOf(5, 0)},
+        {"20000228", "2330", 0, 229, TimeOf(8, 30)},   {"19991231", "2359", 0, 101, TimeOf(8, 59)},
+    };
+    for (const Case& k : cases) {
+        Collect c = Adif(AdifQso("JA1AAA", k.Date, k.Time));
+        ASSERT_EQ(c.Records.size(), 1u) << k.Date;
+        EXPECT_EQ(c.Records[0].year(), k.Year) << k.Date << " " << k.Time;
+        EXPECT_EQ(c.Records[0].date(), k.JDate) << k.Date << " " << k.Time;
+        EXPECT_EQ(c.Records[0].time(), k.JTime) << k.Date << " " << k.Time;
+    }
+}
+
+TEST_F(ImportTest, ModesAreKeptAsTheirOwnAndUnknownOnesReported) {
+    Collect c = Adif(AdifQso("A1", "20231125", "1200", F("BAND", "40m") + F("MODE", "ft8")) +
+                     AdifQso("A2", "20231125", "1200", F("BAND", "40m") + F("MODE", "SSB")) +
+                     AdifQso("A3", "20231125", "1200", F("BAND", "40m") + F("MODE", "FT8")) +
+                     AdifQso("A4", "20231125", "1200", F("BAND", "40m") + F("MODE", "NOSUCH")) +
+                     AdifQso("A5", "20231125", "1200", F("BAND", "40m") + F("MODE", "CONTESTI")) +
+                     AdifQso("A6", "20231125", "1200", F("BAND", "6m") + F("MODE", "JT65")));
+    ASSERT_EQ(c.Records.size(), 4u);
+    EXPECT_EQ(c.Records[0].mode(), FirstUserMode);
+    EXPECT_EQ(c.Records[1].mode(), 2);
+    EXPECT_EQ(c.Records[2].mode(), FirstUserMode);
+    EXPECT_EQ(c.Records[3].mode(), FirstUserMode + 1);
+    EXPECT_EQ(c.Records[3].band(), 11); // a band the contest does not use keeps its code
+    EXPECT_EQ(ModeName(c.Head, FirstUserMode), "FT8");
+    EXPECT_EQ(ModeName(c.Head, FirstUserMode + 1), "JT65");
+    ASSERT_EQ(c.Problems.size(), 2u);
+    EXPECT_EQ(c.Problems[0], "Record 4: unknown mode 'NOSUCH'");
+    EXPECT_NE(c.Problems[1].find("Record 5: mode 'CONTESTI' cannot be kept"), std::string::npos);
+}
+
+TEST_F(ImportTest, MalformedAdifPiecesAreReportedByRecordAndTheRestIsTaken) {
+    struct Case {
+        std::string Text;
+        size_t Taken;
+        std::string Problem;
+    } cases[] = {
+        {AdifQso("A1", "20231125", "1200") + "<CALL:5>A2", 1,
+         "Record 2: the length of <CALL:5> reaches past the end of the file"},
+        {AdifQso("A1", "20231125", "1200") + "<CALL:99999999999999999999999>A2", 1,
+         "Record 2: the length of <CALL:99999999999999999999999> reaches past the end of the "
+         "file"},
+        {AdifQso("A1", "20231125", "1200") + F("CALL", "A2") + F("QSO_DATE", "20231125"), 1,
+         "Record 2: no <EOR> at the end of the file"},
+        {AdifQso("A1", "20231125", "1200") + "<CALL:2>A2<QSO_DATE:8", 1,
+         "Record 2: a field is cut off by the end of the file"},
+        {"<CALL:x>A1<QSO_DATE:8>20231125<TIME_ON:4>1200<EOR>" + AdifQso("A2", "20231125", "1200"),
+         1, "Record 1: the length of <CALL:x> is not a number"},
+        {AdifQso("A1", "20231125", "1200", F("BAND", "60m")) + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: unknown band '60m'"},
+        {AdifQso("A1", "20231125", "1200", F("FREQ", "5.3")) + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: unknown band (frequency outside every band)"},
+        {AdifQso("A1", "20230229", "1200") + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: impossible date or time '20230229 1200'"},
+        {AdifQso("A1", "20231125", "2460") + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: impossible date or time '20231125 2460'"},
+        {AdifQso("A1", "19000101", "0000") + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: impossible date or time '19000101 0000'"},
+        {F("CALL", "A1") + "<EOR>" + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: no date or time"},
+        {"<CALL:\n" + std::string(100, 'x') + ">A1<EOR>" + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: the length of <CALL:?" + std::string(34, 'x') + "...> is not a number"},
+        {AdifQso("JA1ABCDEFGHIJKLMN", "20231125", "1200") + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: callsign longer than 16 characters 'JA1ABCDEFGHIJKLMN'"},
+    };
+    for (const Case& k : cases) {
+        Collect c = Adif(k.Text);
+        EXPECT_EQ(c.Records.size(), k.Taken) << k.Text;
+        ASSERT_EQ(c.Problems.size(), 1u) << k.Text;
+        EXPECT_EQ(c.Problems[0], k.Problem);
+    }
+}
+
+TEST_F(ImportTest, ProblemsAreListedUpToThePaneLimit) {
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += AdifQso("A" + std::to_string(i), "20231125", "9999");
+    Collect c = Adif(text);
+    EXPECT_EQ(c.ProblemCount, 150u);
+    std::vector<std::string> lines = c.ProblemTexts();
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines[98].substr(0, 10), "Record 99:");
+    EXPECT_EQ(lines[99], "Too many Warnings");
+}
+
+TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
+    const std::string text = "START-OF-LOG: 3.0\r\n"
+                             "CALLSIGN: JA1ZZZ\r\n"
+                             "SOAPBOX: a note: with colons\r\n"
+                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60\r\n"
+                             "qso:  7025.5 CW 2023-11-25 1201 JA1ZZZ 599 45 W1AW - -\r\n"
+                             "QSO:    50 PH 2023-11-25 1202 JA1ZZZ 59 45 JA2BBB 59 61 1\r\n"
+                             "X-QSO: 14000 RY 2023-11-25 1203 JA1ZZZ 599 45 JA3CCC 599 62\r\n"
+                             "END-OF-LOG:\r\n";
+    Collect c = Cabrillo(text);
+    EXPECT_EQ(c.ProblemCount, 0u) << (c.Problems.empty() ? "" : c.Problems[0]);
+    ASSERT_EQ(c.Records.size(), 3u);
+    EXPECT_EQ(c.Records[0].call(), "JA1AAA");
+    EXPECT_EQ(c.Records[0].band(), 6);
+    EXPECT_EQ(c.Records[0].mode(), ModeRtty);
+    EXPECT_EQ(c.Records[0].date(), 1125);
+    EXPECT_EQ(c.Records[0].time(), TimeOf(21, 0));
+    EXPECT_EQ(c.Records[0].sent(), "59945");
+    EXPECT_EQ(c.Records[0].rcvd(), "59960");
+    EXPECT_EQ(c.Records[1].band(), 4);
+    EXPECT_EQ(c.Records[1].freq(), 7026);
+    EXPECT_EQ(c.Records[1].mode(), 1);
+    EXPECT_EQ(c.Records[1].rcvd(), ""); // "-" is an empty column
+    EXPECT_EQ(c.Records[2].band(), 11);
+    EXPECT_EQ(ModeName(c.Head, c.Records[2].mode()), "PH");
+}
+
+TEST_F(ImportTest, MalformedCabrilloLinesAreReportedByLine) {
+    const std::string text = "START-OF-LOG: 3.0\n"
+                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599\n"
+                             "QSO: 14000 RY 1900-01-01 0000 JA1ZZZ 599 45 JA1AAA 599 60\n"
+                             "QSO: 14000 XX 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60\n"
+                             "QSO: 5350 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60\n"
+                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60 X Y\n"
+                             "this line has no tag\n"
+                             "QSO: 21000 RY 2023-11-25 1300 JA1ZZZ 599 45 JA1AAA 599 60\n";
+    Collect c = Cabrillo(text);
+    ASSERT_EQ(c.Records.size(), 1u);
+    EXPECT_EQ(c.Records[0].band(), 8);
+    const std::vector<std::string> expected = {
+        "Line 2: too few columns in the QSO line (9/10)",
+        "Line 3: impossible date or time '19000101 0000'",
+        "Line 4: unknown mode 'XX'",
+        "Line 5: unknown band (frequency outside every band)",
+        "Line 6: too many columns in the QSO line",
+        "Line 7: a line without a tag",
+        "Line 8: no END-OF-LOG: line at the end of the file",
+    };
+    EXPECT_EQ(c.Problems, expected);
+}
+
+// ---------------------------------------------------------------------------
+// The converter
+
+class ConvertTest : public ImportTest {
+  protected:
+    void SetUp() override { ImportTest::SetUp(); }
+    TempDir Dir;
+    FakePresenter Boxes;
+    ScopedPresenter UseBoxes{&Boxes};
+};
+
+TEST_F(ConvertTest, ConvertedFileIsACompleteLogDataFile) {
+    // The last QSO is at 00:00:00 Japan time: a time of 0, which is no
+    // unfinished entry here.
+    const std::string source = Dir.File("log.adi");
+    const std::string text =
+        "<EOH>" + AdifQso("JA1AAA", "20231125", "1200", F("BAND", "20m") + F("MODE", "FT8")) +
+        AdifQso("JA2BBB", "20231125", "1201") + AdifQso("JA3CCC", "20231125", "1500");
+    Dir.Write("log.adi", text);
+    ImportResult result;
+    ASSERT_TRUE(ConvertLog(source.c_str(), LogFileKind::Adif, Dir.File("log.nvr"), result));
+    EXPECT_EQ(result.Qsos, 3u);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_EQ(Dir.Read("log.adi"), text);
+
+    LogContents log = ReadLog(Dir.File("log.nvr"));
+    ASSERT_EQ(log.Records.size(), 3u);
+    EXPECT_EQ(log.Head.indexForm(), 2);
+    EXPECT_EQ(log.Head.tailLength(), 0);
+    EXPECT_EQ(log.Size, HeaderBlockSize + 3 * (RecordSize + IndexEntrySize));
+    EXPECT_EQ(ModeName(log.Head, FirstUserMode), "FT8");
+    std::vector<std::string> calls;
+    for (const QSOREC& r : log.Records)
+        calls.push_back(std::string(r.call()));
+    EXPECT_EQ(log.Index, calls);
+    EXPECT_EQ(calls, (std::vector<std::string>{"JA1AAA", "JA2BBB", "JA3CCC"}));
+    EXPECT_EQ(log.Records[2].time(), 0);
+
+    // The reader takes it as it is; nothing but the new file is left.
+    CLogFile file;
+    ASSERT_TRUE(file.Open(Dir.File("log.nvr").c_str(), false));
+    EXPECT_EQ(file.GetCount(), 3);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    file.Close();
+    int files = 0;
+    for (const char* name : {"log.adi", "log.nvr"})
+        files += Dir.Exists(name);
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(system(("test $(ls " + Dir.path() + " | wc -l) -eq 2").c_str()), 0);
+}
+
+TEST_F(ConvertTest, FileWithoutQsosGivesAMessageAndLeavesTheTargetAlone) {
+    Dir.Write("old.nvr", "previous");
+    for (const std::string& text :
+         {std::string("<ADIF_VER:5>3.1.0<EOH>"), AdifQso("A1", "20231399", "1200")}) {
+        Dir.Write("none.adi", text);
+        Boxes.Boxes.clear();
+        ImportResult result;
+        EXPECT_FALSE(ConvertLog(Dir.File("none.adi").c_str(), LogFileKind::Adif,
+                                Dir.File("old.nvr"), result));
+        ASSERT_FALSE(Boxes.Boxes.empty());
+        EXPECT_EQ(Boxes.Boxes.back().Kind, BoxKind::Error);
+        EXPECT_NE(Boxes.Boxes.back().Text.find("holds no QSO"), std::string::npos);
+        EXPECT_EQ(Dir.Read("old.nvr"), "previous");
+    }
+    EXPECT_EQ(system(("test $(ls " + Dir.path() + " | wc -l) -eq 2").c_str()), 0);
+}
+
+TEST_F(ConvertTest, ReadOnlyTargetIsNotReplaced) {
+    Dir.Write("log.adi", "<EOH>" + AdifQso("JA1AAA", "20231125", "1200"));
+    Dir.Write("log.nvr", "kept");
+    SetReadOnly(Dir.File("log.nvr"), true);
+    ImportResult result;
+    EXPECT_FALSE(
+        ConvertLog(Dir.File("log.adi").c_str(), LogFileKind::Adif, Dir.File("log.nvr"), result));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_NE(Boxes.Boxes[0].Text.find("read-only"), std::string::npos) << Boxes.Boxes[0].Text;
+    EXPECT_EQ(Dir.Read("log.nvr"), "kept");
+    SetReadOnly(Dir.File("log.nvr"), false);
+
+    // A folder that cannot be written into is named as the cause.
+    Boxes.Boxes.clear();
+    ASSERT_EQ(::chmod(Dir.path().c_str(), 0555), 0);
+    EXPECT_FALSE(
+        ConvertLog(Dir.File("log.adi").c_str(), LogFileKind::Adif, Dir.File("new.nvr"), result));
+    ::chmod(Dir.path().c_str(), 0755);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_NE(Boxes.Boxes[0].Text.find("its folder is not writable"), std::string::npos)
+        << Boxes.Boxes[0].Text;
+    EXPECT_FALSE(Dir.Exists("new.nvr"));
+}
+
+TEST_F(ConvertTest, LargeFilesAreReadAndBinaryFilesAreNoAdif) {
+    // 200 MB: one QSO, then text outside fields (a hole of zero bytes).
+    const std::string big = Dir.File("big.adi");
+    Dir.Write("big.adi", "<EOH>" + AdifQso("JA1AAA", "20231125", "1200") + " ");
+    ASSERT_EQ(truncate(big.c_str(), 200LL * 1024 * 1024), 0);
+    EXPECT_EQ(DetectLogFileKind(big.c_str()), LogFileKind::Adif);
+    ImportResult result;
+    ASSERT_TRUE(ConvertLog(big.c_str(), LogFileKind::Adif, Dir.File("big.nvr"), result));
+    EXPECT_EQ(result.Qsos, 1u);
+    EXPECT_EQ(result.ProblemCount, 0u);
+
+    const std::string binary = Dir.File("binary.adi");
+    Dir.Write("binary.adi", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR<CALL:3>ABC", 25));
+    EXPECT_EQ(DetectLogFileKind(binary.c_str()), LogFileKind::LogData);
+    Dir.Write("empty.adi", "");
+    EXPECT_EQ(DetectLogFileKind(Dir.File("empty.adi").c_str()), LogFileKind::Empty);
+}
