@@ -309,7 +309,10 @@ void TMainWnd::SetGridRowCount(int32_t rows) {
 
 void TMainWnd::SetWarningsText(const std::string& text) {
     HintShown = false;
-    Memo->setPlainText(FromSjis(DropCarriageReturns(text.c_str())));
+    // A run on a converted log shows first what the conversion had to skip.
+    const std::string shown =
+        !ImportNotes.empty() && RunLogPath == ImportNotesLog ? ImportNotes + text : text;
+    Memo->setPlainText(FromSjis(DropCarriageReturns(shown.c_str())));
 }
 
 void TMainWnd::SelectQso(int32_t index) {
@@ -466,6 +469,12 @@ std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
     if (!ConvertLog(source.c_str(), LogFileKind(kind), target, result))
         return std::string();
     ShowImportProblems(source.c_str(), result);
+    // The pane's lines of the skipped pieces; none begins with a digit, so a
+    // click on one selects no QSO.
+    ImportNotes.clear();
+    ImportNotesLog = target;
+    for (const std::string& problem : result.Problems)
+        ImportNotes += (english ? "Skipped\t" : "読み飛ばし\t") + problem + "\r\n";
     return target;
 }
 

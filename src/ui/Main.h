@@ -170,6 +170,10 @@ class TMainWnd : public QMainWindow, public IContestView {
     // The log of the run in progress; it becomes ShownLogPath once the run has
     // built the work log.
     std::string RunLogPath;
+    // The pieces of an ADIF or Cabrillo log that its conversion skipped, as
+    // lines for the warnings pane, and the converted log they belong to.
+    std::string ImportNotes;
+    std::string ImportNotesLog;
     // A viewer opened by the run in progress covers part of the main window.
     bool ViewerCovers = false;
     // The run in progress has set the grid to a new work log.

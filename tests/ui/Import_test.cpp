@@ -210,6 +210,9 @@ TEST_F(ImportWindowTest, ProblemsAreShownAndALogWithoutQsosIsNotRun) {
                             box.Text.find("Record 5: unknown band '99m'") != std::string::npos);
     EXPECT_TRUE(listed);
     EXPECT_EQ(Wnd->GridModel()->GridRowCount(), 9);
+    // The pane names the skipped piece too, on a line that selects no QSO.
+    EXPECT_TRUE(Wnd->Memo->toPlainText().startsWith(u"Skipped\tRecord 5: unknown band '99m'\n"_s))
+        << Wnd->Memo->toPlainText().toStdString();
 
     Boxes.Boxes.clear();
     const QString pane = Wnd->Memo->toPlainText();
