@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "MainWindowTest.h"
 #include "WindowTest.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
@@ -37,24 +38,13 @@ QSOREC Qso(const std::string& call, int minute, uint8_t year = 24) {
     return r;
 }
 
-class CabrilloWindowTest : public ::testing::Test {
+class CabrilloWindowTest : public MainWindowTest {
   protected:
     void SetUp() override {
         Dir.Write("ARRL.DX", "DL;DA-DR;;EU;\r\n$\r\n");
         Dir.Write("KORVANT.ini", "[Define]\r\nCall=JA1ABC\r\n");
     }
-    void TearDown() override {
-        if (Wnd)
-            Wnd->close();
-        Wnd.reset();
-        WorkLog.Close();
-        ResetSettings();
-    }
 
-    TMainWnd& Start(const QLocale& locale = English) {
-        Wnd = std::make_unique<TMainWnd>(FromPath(Dir.path()), locale);
-        return *Wnd;
-    }
 
     void Load(const std::vector<QSOREC>& records) {
         LogBuilder builder;
@@ -65,12 +55,8 @@ class CabrilloWindowTest : public ::testing::Test {
         Wnd->KFLClick();
     }
 
-    TempDir Dir;
-    FakePresenter Boxes;
-    ScopedPresenter Presenter{&Boxes};
     CFaultyFileOps Files;
     ScopedFileOps FilesInstalled{&Files};
-    std::unique_ptr<TMainWnd> Wnd;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "MainWindowTest.h"
 #include "WindowTest.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
@@ -50,22 +51,11 @@ const std::string StationCabrillo = "START-OF-LOG: 3.0\r\n"
                                     "QSO:  7000 RY 2024-06-15 1203 JA1ABC 599 45 DL1CCC 599 30\r\n"
                                     "END-OF-LOG:\r\n";
 
-class ImportWindowTest : public ::testing::Test {
+class ImportWindowTest : public MainWindowTest {
   protected:
     void SetUp() override {
         Dir.Write("ARRL.DX", "DL;DA-DR;;EU;\r\n$\r\n");
         Dir.Write("KORVANT.ini", "[Define]\r\nCall=JA1ABC\r\n");
-    }
-    void TearDown() override {
-        if (Wnd)
-            Wnd->close();
-        Wnd.reset();
-        WorkLog.Close();
-        ResetSettings();
-    }
-    TMainWnd& Start(const QLocale& locale = English) {
-        Wnd = std::make_unique<TMainWnd>(FromPath(Dir.path()), locale);
-        return *Wnd;
     }
     void Load(const std::string& path) {
         Wnd->SetLogFileChooser([path](const QString&, const QString&) { return FromPath(path); });
@@ -73,12 +63,9 @@ class ImportWindowTest : public ::testing::Test {
     }
     QString Cell(int column, int row) const { return Wnd->GridModel()->CellText(column, row); }
 
-    TempDir Dir, Logs;
-    FakePresenter Boxes;
-    ScopedPresenter Presenter{&Boxes};
+    TempDir Logs;
     CFaultyFileOps Files;
     ScopedFileOps FilesInstalled{&Files};
-    std::unique_ptr<TMainWnd> Wnd;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 
+#include "MainWindowTest.h"
 #include "WindowTest.h"
 #include "logdata/LogFile.h"
 #include "reports/Stats.h"
@@ -55,24 +56,16 @@ uint32_t Sum(const QBarSet* set) {
     return n;
 }
 
-class StatsWindowTest : public ::testing::Test {
+class StatsWindowTest : public MainWindowTest {
   protected:
     void SetUp() override {
         Dir.Write("ARRL.DX", TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/ARRL.DX"));
-    }
-    void TearDown() override {
-        if (Wnd)
-            Wnd->close();
-        Wnd.reset();
-        WorkLog.Close();
-        ResetSettings();
     }
 
     // A main window on a settings file without a language: the locale's.
     TMainWnd& Start(const QLocale& locale = English) {
         Dir.Write("KORVANT.ini", "[Define]\r\nCall=JA1ZZZ\r\n[Options]\r\nCheckOver200=0\r\n");
-        Wnd = std::make_unique<TMainWnd>(FromPath(Dir.path()), locale);
-        return *Wnd;
+        return MainWindowTest::Start(locale);
     }
     void Load(const std::string& path) {
         Wnd->SetLogFileChooser([path](const QString&, const QString&) { return FromPath(path); });
@@ -92,10 +85,6 @@ class StatsWindowTest : public ::testing::Test {
         return Wnd->StatsWindow();
     }
 
-    TempDir Dir;
-    FakePresenter Boxes;
-    ScopedPresenter Presenter{&Boxes};
-    std::unique_ptr<TMainWnd> Wnd;
 };
 
 } // namespace
