@@ -177,7 +177,7 @@ TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainW
     setWindowTitle(u"KORVANT Ver "_s + QLatin1StringView(KORVANT_VERSION));
     LoadSettings();
     ApplyLanguage();
-    DxccTable.LoadTable((std::string(ProgramFolder) + "ARRL.DX").c_str());
+    DxccTable.LoadTable(PrefixTablePath().c_str());
     Contest.RetotalizePending = false;
     Contest.View = this;
 
