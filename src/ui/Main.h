@@ -78,6 +78,8 @@ class TMainWnd : public QMainWindow, public IContestView {
     void KHMClick();
     void KHRClick();
     void KHWClick();
+    void KHUClick();
+    void KHAClick();
     void GridDblClick();
     void MemoClick();
     void MemoDblClick();
@@ -115,6 +117,8 @@ class TMainWnd : public QMainWindow, public IContestView {
     QAction* KHM;
     QAction* KHR;
     QAction* KHW;
+    QAction* KHU; // Help: update the prefix table from a country file
+    QAction* KHA; // Help: about
 
   protected:
     // Closing: the work log is closed and deleted, the settings written, the
