@@ -1,6 +1,6 @@
 #!/bin/sh
 # Pictures of the windows for the README: the main window after totalizing the
-# sample log, the setup dialog and a report viewer, in English and Japanese,
+# sample log, the setup dialog, a report viewer and the About box, in English and Japanese,
 # rendered offscreen into docs/*.png.
 #
 #   sh tools/screenshots.sh [BUILD]        (make screenshots runs it with the build folder)

@@ -56,9 +56,9 @@ int TAboutDlg::Execute() {
         if (!table.Source.empty())
             text += (english ? u"made from the country file "_s : u"カントリーファイル "_s) +
                     Escaped(table.Source) +
-                    (table.Made.empty()
-                         ? QString()
-                         : (english ? u" on "_s : u" から作成 "_s) + Escaped(table.Made)) +
+                    (table.Made.empty() ? QString()
+                     : english          ? u" on "_s + Escaped(table.Made)
+                                        : u" から "_s + Escaped(table.Made) + u" に作成"_s) +
                     u"<br>"_s;
         text += (english ? u"%1 entries, file dated %2, "_s : u"%1エントリ, ファイルの日付 %2, "_s)
                     .arg(DxccTable.GetEntityCount())
