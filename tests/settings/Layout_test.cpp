@@ -16,6 +16,7 @@
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
 #include "totalizer/Cli.h"
+#include "totalizer/Contest.h"
 
 namespace {
 
@@ -186,6 +187,15 @@ TEST_F(LayoutTest, InstalledProgramReadsAndWritesInTheUsersFolders) {
     TempDir::WriteFile(layout.ProgramFolder + "ARRL.DX", "JA;JA;Japan;AS\n");
     EXPECT_EQ(PrefixTablePath(), layout.ProgramFolder + "ARRL.DX");
     EXPECT_EQ(UserPrefixTablePath(), layout.ProgramFolder + "ARRL.DX");
+
+    // The files read from the shared and the settings folders are the
+    // program's own: a Cabrillo log never replaces them.
+    ASSERT_EQ(mkdir(Dir.File("share").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(layout.SharedFolder.c_str(), 0755), 0);
+    TempDir::WriteFile(layout.SharedFolder + "EKORVANT.TXT", "help");
+    EXPECT_TRUE(IsOwnFile(layout.SharedFolder + "EKORVANT.TXT", ""));
+    EXPECT_TRUE(IsOwnFile(layout.SettingsFolder + "KORVANT.ini", ""));
+    EXPECT_FALSE(IsOwnFile(layout.SharedFolder + "notes.txt", ""));
 
     FakePresenter presenter;
     ScopedPresenter installed{&presenter};
