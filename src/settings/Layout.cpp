@@ -120,8 +120,8 @@ bool MakeFolder(const std::string& folder, std::string& message) {
         return false;
     }
     if (!IsWritableFolder(folder.c_str())) {
-        message = Text("The folder '%s' cannot be written.", "フォルダ'%s'に書き込めません.",
-                       folder);
+        message =
+            Text("The folder '%s' cannot be written.", "フォルダ'%s'に書き込めません.", folder);
         return false;
     }
     return true;
@@ -145,8 +145,8 @@ std::string InstalledSharedFolder(const std::string& executableFolder) {
     return Tidy(SubFolder(executableFolder, KORVANT_SHARE_FROM_BIN));
 }
 
-bool ChooseLayout(const std::string& executableFolder, const LAYOUTENV& env,
-                  PROGRAMLAYOUT& layout, std::string& message) {
+bool ChooseLayout(const std::string& executableFolder, const LAYOUTENV& env, PROGRAMLAYOUT& layout,
+                  std::string& message) {
     layout = PROGRAMLAYOUT{};
     std::string folder = executableFolder.empty() ? std::string("./") : executableFolder;
     if (folder.back() != '/')

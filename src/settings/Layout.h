@@ -42,8 +42,8 @@ std::string InstalledSharedFolder(const std::string& executableFolder);
 // Decides the layout for an executable in executableFolder (ending with '/').
 // Nothing is made. False when the program is installed and no home folder is
 // known; message then says so in Language.
-bool ChooseLayout(const std::string& executableFolder, const LAYOUTENV& env,
-                  PROGRAMLAYOUT& layout, std::string& message);
+bool ChooseLayout(const std::string& executableFolder, const LAYOUTENV& env, PROGRAMLAYOUT& layout,
+                  std::string& message);
 
 // Makes the installed layout's settings and data folders when they are
 // missing (0700, as the parents that are missing too) and checks that both

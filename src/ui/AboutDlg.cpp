@@ -47,8 +47,8 @@ int TAboutDlg::Execute() {
                    (english ? u"Totals an entry in the BELKO RTTY Contest from a NAVRO log."_s
                             : u"NAVROのログからBELKO RTTYコンテストの得点を集計します."_s) +
                    u"</p><p>"_s;
-    text += (english ? u"Prefix table: "_s : u"プリフィックステーブル: "_s) +
-            Escaped(table.Path) + u"<br>"_s;
+    text += (english ? u"Prefix table: "_s : u"プリフィックステーブル: "_s) + Escaped(table.Path) +
+            u"<br>"_s;
     if (!table.Exists) {
         text += english ? u"not found: no DXCC entities are recognised."_s
                         : u"見つかりません: DXCCエンティティは判定されません."_s;

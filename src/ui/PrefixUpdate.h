@@ -11,13 +11,13 @@ class QWidget;
 
 // What the About box tells about the prefix table in use.
 struct PREFIXTABLEINFO {
-    std::string Path;     // the table read at start-up and after an update
+    std::string Path; // the table read at start-up and after an update
     bool Exists = false;
     bool UsersOwn = false; // the user's own (an update made it), not the one delivered
     // From the table's head, as korvant-prefixes writes it; empty for a table
     // without those lines.
-    std::string Source; // "cty.dat (dated 2023-05-03), version entry: ..."
-    std::string Made;   // "2026-12-22"
+    std::string Source;   // "cty.dat (dated 2023-05-03), version entry: ..."
+    std::string Made;     // "2026-12-22"
     std::string FileDate; // the file's own date, "yyyy-mm-dd"
 };
 PREFIXTABLEINFO DescribePrefixTable();

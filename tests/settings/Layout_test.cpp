@@ -58,8 +58,8 @@ TEST_F(LayoutTest, FolderWithPrefixTableThatCanBeWrittenIsThePortableProgramFold
 TEST_F(LayoutTest, InstalledFoldersFollowTheBaseDirectoryRules) {
     struct Case {
         const char* Name;
-        bool Table;     // ARRL.DX in the executable's folder
-        mode_t Mode;    // of the executable's folder
+        bool Table;  // ARRL.DX in the executable's folder
+        mode_t Mode; // of the executable's folder
         const char* ConfigHome;
         const char* DataHome;
         std::string Settings, Data;

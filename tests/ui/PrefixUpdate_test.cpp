@@ -29,10 +29,11 @@ namespace {
 std::string CountryFile(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        const std::string prefix = std::string(1, char('A' + i / 26 % 26)) + char('A' + i % 26) +
-                                   std::to_string(i / 676);
-        text += "Land " + std::to_string(i) + ":  14:  27:  EU:  50.00:  -10.00:  -1.0:  " +
-                prefix + ":\n    " + prefix + (i == count - 1 ? ",=VERSION" : "") + ";\n";
+        const std::string prefix =
+            std::string(1, char('A' + i / 26 % 26)) + char('A' + i % 26) + std::to_string(i / 676);
+        text += "Land " + std::to_string(i) +
+                ":  14:  27:  EU:  50.00:  -10.00:  -1.0:  " + prefix + ":\n    " + prefix +
+                (i == count - 1 ? ",=VERSION" : "") + ";\n";
     }
     return text;
 }
@@ -108,7 +109,8 @@ TEST_F(PrefixUpdateTest, CountryFileBecomesTheUsersTableInUseAtOnce) {
     ModalAnswer<TAboutDlg> close([](TAboutDlg& d) { d.accept(); });
     about.Execute();
     const QString text = about.Text();
-    EXPECT_TRUE(text.contains(u"KORVANT Ver "_s + QLatin1StringView(KORVANT_VERSION))) << ToPath(text);
+    EXPECT_TRUE(text.contains(u"KORVANT Ver "_s + QLatin1StringView(KORVANT_VERSION)))
+        << ToPath(text);
     EXPECT_TRUE(text.contains(FromPath(Data.File("ARRL.DX")))) << ToPath(text);
     EXPECT_TRUE(text.contains(u"cty.dat (dated "_s)) << ToPath(text);
     EXPECT_TRUE(text.contains(u"version entry: Land 319"_s)) << ToPath(text);
