@@ -24,8 +24,9 @@ int Shell(const std::string& command) {
 
 TEST(Install, StagedInstallationRunsInTheUsersFolders) {
     TempDir stage, home, portable;
-    ASSERT_EQ(Shell("DESTDIR='" + stage.path() + "' cmake --install '" KORVANT_BUILD_DIR
-                    "' --prefix /usr >'" + stage.File("install.log") + "' 2>&1"),
+    ASSERT_EQ(Shell("DESTDIR='" + stage.path() +
+                    "' cmake --install '" KORVANT_BUILD_DIR "' --prefix /usr >'" +
+                    stage.File("install.log") + "' 2>&1"),
               0)
         << stage.Read("install.log");
     const std::string usr = stage.File("usr/");
@@ -53,8 +54,8 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
     // The installed table totals as the build folder's own does.
     portable.Write("ARRL.DX", TempDir::ReadFile(KORVANT_BUILD_DIR "/ARRL.DX"));
     ASSERT_EQ(Shell("env -i LANG=C '" KORVANT_BUILD_DIR "/korvant-cli' --folder '" +
-                    portable.path() + "' --call JA1ZZZ '" + sample + "' >'" +
-                    portable.File("out") + "' 2>/dev/null"),
+                    portable.path() + "' --call JA1ZZZ '" + sample + "' >'" + portable.File("out") +
+                    "' 2>/dev/null"),
               0);
     EXPECT_EQ(home.Read("out"), portable.Read("out"));
 }
