@@ -3,6 +3,7 @@
 // the table in use, and the About box telling which table that is.
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "ui/Main.h"
 #include "ui/PrefixUpdate.h"
 #include "ui/Sjis.h"
+#include "ui/TextEdit.h"
 #include "ui/WindowTest.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -171,6 +173,21 @@ TEST_F(PrefixUpdateTest, AnsweredNoOrUnwritableFolderWritesNothing) {
               std::string::npos)
         << Boxes.Boxes[1].Text;
     EXPECT_EQ(DxccTable.GetEntityCount(), 2);
+}
+
+TEST_F(PrefixUpdateTest, HelpTextOfTheInstalledProgramComesFromItsSharedFolder) {
+    Share.Write("EKORVANT.TXT", "installed help\r\n");
+    QString shown;
+    int turns = 0;
+    ModalAnswer<TTextEditDlg> answer([&](TTextEditDlg& dialog) {
+        if (dialog.Memo->toPlainText().isEmpty() && ++turns < 20)
+            return; // the memo fills on the first paint
+        shown = dialog.Memo->toPlainText();
+        dialog.reject();
+    });
+    Window->KHTClick();
+    EXPECT_EQ(Boxes.Boxes.size(), 0u);
+    EXPECT_TRUE(shown.startsWith(u"installed help"_s)) << ToPath(shown);
 }
 
 TEST_F(PrefixUpdateTest, AboutBoxOfThePortableProgramNamesTheDeliveredTable) {
