@@ -49,6 +49,8 @@ class TMainWnd : public QMainWindow, public IContestView {
 
     // programFolder: the folder holding KORVANT.ini, ARRL.DX, the help texts,
     // the work log and the reports; empty means the executable's own folder.
+    // An installed program has its settings file and the delivered files
+    // elsewhere (SettingsFolder, SharedFolder), set before the window is made.
     // locale: decides the language of a first start without a settings file.
     explicit TMainWnd(const QString& programFolder = QString(),
                       const QLocale& locale = QLocale::system());
