@@ -11,12 +11,28 @@ PKGS := g++ make cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev libqt6
         libgtest-dev libgmock-dev qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 hamradio-files \
         clang libclang-rt-dev
 
+# What make package checks with, and what make test-package builds its clean
+# Debian root with; make test needs neither.
+PACKAGE_PKGS := dpkg-dev file desktop-file-utils appstream lintian
+TEST_PACKAGE_PKGS := debootstrap libx11-dev
+
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: deps configure build test test-asan run demo bench fuzz screenshots clean
+.PHONY: deps deps-package deps-test-package configure build test test-asan run demo bench fuzz \
+        screenshots clean install package test-package
 
 deps:
-	@missing=""; for p in $(PKGS); do \
+	@$(MAKE) --no-print-directory install-pkgs WANTED="$(PKGS)"
+
+deps-package: deps
+	@$(MAKE) --no-print-directory install-pkgs WANTED="$(PACKAGE_PKGS)"
+
+deps-test-package: deps-package
+	@$(MAKE) --no-print-directory install-pkgs WANTED="$(TEST_PACKAGE_PKGS)"
+
+.PHONY: install-pkgs
+install-pkgs:
+	@missing=""; for p in $(WANTED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -64,3 +80,20 @@ bench: build
 # The fuzz harnesses, each for a set time (FUZZ_SECONDS, default 60).
 fuzz: deps
 	sh tools/fuzz.sh
+
+# Installs the programs, their data, the menu entry, the icon, the AppStream
+# metainfo and the manual pages under PREFIX (default /usr/local), staged
+# under DESTDIR when it is given: make install DESTDIR=/tmp/stage PREFIX=/usr
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# korvant_<version>_<arch>.deb in the build folder, checked with
+# desktop-file-validate, appstreamcli and lintian (no error allowed).
+package: deps-package build
+	sh tools/package.sh $(BUILD)
+
+# The .deb installed with apt into a clean Debian 12 root and used there as a
+# user would (slow; not part of make test). Root is needed for the chroot.
+test-package: deps-test-package package
+	sh tools/test-package.sh $(BUILD)

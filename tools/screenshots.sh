@@ -1,7 +1,7 @@
 #!/bin/sh
 # Pictures of the windows for the README: the main window after totalizing the
-# sample log, the setup dialog, a report viewer and the statistics window, in
-# English and Japanese, rendered offscreen into docs/*.png.
+# sample log, the setup dialog, a report viewer, the statistics window and the
+# About box, in English and Japanese, rendered offscreen into docs/*.png.
 #
 #   sh tools/screenshots.sh [BUILD]        (make screenshots runs it with the build folder)
 set -eu

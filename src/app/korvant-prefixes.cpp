@@ -8,31 +8,11 @@
 // given: the old table stays.
 // Exit status: 0 when the table was written, 1 when it could not be made,
 // 2 for a wrong command line.
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "logdata/CountryFile.h"
-
-namespace {
-
-std::string DateText(std::time_t time) {
-    char text[32];
-    std::tm parts{};
-    localtime_r(&time, &parts);
-    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-    return text;
-}
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     bool force = false;
@@ -99,15 +79,7 @@ int main(int argc, char** argv) {
         if (!line.empty()) std::fprintf(stderr, " %s\n", line.c_str());
     }
 
-    struct stat info {};
-    const std::string fileDate = stat(source, &info) == 0 ? DateText(info.st_mtime) : "unknown";
-    const std::string version = file.VersionEntity.empty() ? "none" : file.VersionEntity;
-    const std::vector<std::string> comments = {
-        " DXCC prefix table for KORVANT, made by korvant-prefixes on " + DateText(std::time(nullptr)),
-        " from the country file " + BaseName(source) + " (dated " + fileDate + "), version entry: " + version,
-        " multiplier;prefixes (\\ = exact callsign);entity;continent;zones",
-    };
-    if (!WritePrefixTable(output, comments, table.Lines, error)) {
+    if (!WritePrefixTable(output, PrefixTableComments(source, file), table.Lines, error)) {
         std::fprintf(stderr, "korvant-prefixes: %s; no table written\n", error.c_str());
         return 1;
     }

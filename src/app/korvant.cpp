@@ -1,11 +1,17 @@
-// The desktop program: the Qt front end installed under the core, then the
-// main window until it closes.
+// The desktop program: the Qt front end installed under the core, the layout
+// of the program's files, then the main window until it closes.
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <exception>
+#include <string>
 
+#include "common/MsgBox.h"
+#include "settings/Layout.h"
+#include "settings/Settings.h"
 #include "ui/Main.h"
 #include "ui/QtFrontEnd.h"
+#include "ui/Sjis.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -14,8 +20,18 @@ int main(int argc, char** argv) {
     SetMessagePresenter(&presenter);
     SetCursorDisplay(&cursor);
     int result = 1;
+    // The boxes of the start-up speak the system's language; the settings
+    // file may choose another one afterwards.
+    Language = QLocale::system().language() == QLocale::Japanese ? 0 : 1;
+    std::string message;
+    if (!StartLayout(ToPath(QCoreApplication::applicationDirPath()), message)) {
+        ErrorBox("%s", message.c_str());
+        SetCursorDisplay(nullptr);
+        SetMessagePresenter(nullptr);
+        return 1;
+    }
     try {
-        TMainWnd window;
+        TMainWnd window(FromPath(ProgramFolder));
         window.show();
         result = app.exec();
     } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <tuple>
 
@@ -640,6 +641,27 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
         table.Lines.push_back(layout.Text(line));
     }
     return table;
+}
+
+std::vector<std::string> PrefixTableComments(const char* source, const COUNTRYFILE& file) {
+    auto date = [](std::time_t time) {
+        char text[32];
+        std::tm parts{};
+        localtime_r(&time, &parts);
+        std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+        return std::string(text);
+    };
+    const std::string path = source;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat info {};
+    const std::string fileDate = stat(source, &info) == 0 ? date(info.st_mtime) : "unknown";
+    const std::string version = file.VersionEntity.empty() ? "none" : file.VersionEntity;
+    return {
+        " DXCC prefix table for KORVANT, made by korvant-prefixes on " + date(std::time(nullptr)),
+        " from the country file " + name + " (dated " + fileDate + "), version entry: " + version,
+        " multiplier;prefixes (\\ = exact callsign);entity;continent;zones",
+    };
 }
 
 bool WritePrefixTable(const char* path, const std::vector<std::string>& comments,

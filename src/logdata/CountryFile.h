@@ -135,6 +135,11 @@ constexpr int PrefixTableMaxLineBytes = 510;
 // table's lookup is the country file's answer.
 PREFIXTABLE MakePrefixTable(const COUNTRYFILE& file);
 
+// The comment lines at the head of a table made from the country file at
+// source: the day it was made, the country file's name, date and version
+// entry, and what the fields mean.
+std::vector<std::string> PrefixTableComments(const char* source, const COUNTRYFILE& file);
+
 // Writes the comment lines ("!" is added) and the entries to path through a
 // temporary file beside it, renamed into place only when complete. On failure
 // nothing is left at path (an older file there stays) and error says why.

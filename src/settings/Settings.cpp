@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
@@ -11,6 +12,8 @@
 char ProgramFolder[PathBufferSize];
 char LogFolder[PathBufferSize];
 int32_t Language = 0;
+std::string SettingsFolder;
+std::string SharedFolder;
 SYSSET SysSet;
 
 namespace {
@@ -96,8 +99,29 @@ bool SetProgramFolder(const char* folder) {
     return true;
 }
 
+void UsePortableLayout() {
+    SettingsFolder.clear();
+    SharedFolder.clear();
+}
+
 std::string SettingsPath() {
-    return std::string(ProgramFolder) + "KORVANT.ini";
+    return (SettingsFolder.empty() ? std::string(ProgramFolder) : SettingsFolder) + "KORVANT.ini";
+}
+
+std::string DeliveredFilePath(const char* name) {
+    return (SharedFolder.empty() ? std::string(ProgramFolder) : SharedFolder) + name;
+}
+
+std::string UserPrefixTablePath() {
+    return std::string(ProgramFolder) + "ARRL.DX";
+}
+
+std::string PrefixTablePath() {
+    std::string own = UserPrefixTablePath();
+    struct stat st;
+    if (SharedFolder.empty() || lstat(own.c_str(), &st) == 0)
+        return own;
+    return DeliveredFilePath("ARRL.DX");
 }
 
 bool LoadSettings() {

@@ -14,6 +14,11 @@
 extern char ProgramFolder[PathBufferSize]; // the program's own folder, ends with '/'
 extern char LogFolder[PathBufferSize];     // folder of the last opened log data file
 extern int32_t Language;                   // 0 = Japanese, otherwise English
+// An installed program keeps its settings and the files delivered with it
+// apart from the program folder (Layout.h); each ends with '/'. Empty: in the
+// program folder, as a portable copy has them.
+extern std::string SettingsFolder; // KORVANT.ini
+extern std::string SharedFolder;   // the delivered ARRL.DX and help texts
 
 struct SYSSET {
     int32_t CheckOver200 = 1; // check list: only bands with 200 or more scoring QSOs
@@ -63,5 +68,21 @@ bool SaveSettings();
 // refused (false) and ProgramFolder stays as it was, never cut.
 bool SetProgramFolder(const char* folder);
 
-// ProgramFolder + "KORVANT.ini".
+// Every file in the program folder again: SettingsFolder and SharedFolder
+// become empty (a folder given on the command line is a portable one).
+void UsePortableLayout();
+
+// SettingsFolder (or ProgramFolder) + "KORVANT.ini".
 std::string SettingsPath();
+
+// A file delivered with the program (the help texts): SharedFolder + name, or
+// ProgramFolder + name.
+std::string DeliveredFilePath(const char* name);
+
+// The user's own prefix table, ProgramFolder + "ARRL.DX": where a table made
+// from a country file is written.
+std::string UserPrefixTablePath();
+
+// The prefix table in use: the user's own when it is there, else the one
+// delivered with the program (the same file when the layout is portable).
+std::string PrefixTablePath();

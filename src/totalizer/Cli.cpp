@@ -15,6 +15,7 @@
 #include "logdata/LogFile.h"
 #include "reports/AdifWriter.h"
 #include "reports/Cabrillo.h"
+#include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Contest.h"
 
@@ -31,7 +32,11 @@ const char* const CliUsage =
     "Options:\n"
     "  --folder DIR            program folder: reads DIR/KORVANT.ini and DIR/ARRL.DX,\n"
     "                          writes the work log and the reports there\n"
-    "                          (default: the folder of this program)\n"
+    "                          (default: the folder of this program when it holds\n"
+    "                          ARRL.DX and can be written; else, as installed,\n"
+    "                          ~/.config/korvant/KORVANT.ini, the reports in\n"
+    "                          ~/.local/share/korvant/ and the ARRL.DX there or\n"
+    "                          the one installed with the program)\n"
     "  --call CALL             station callsign: letters, digits, '-', and '/'\n"
     "                          between parts, at most 16 characters\n"
     "                          (default: Call in KORVANT.ini)\n"
@@ -56,10 +61,11 @@ const char* const CliUsage =
     "Standard output: the warnings and the total line. Standard error: every\n"
     "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
     "1 when they (or the work log, or the Cabrillo log) could not all be written\n"
-    "(then no report was replaced), or when another KORVANT is working in the\n"
-    "program folder; 2 for a usage error, a missing station callsign, or a\n"
-    "Cabrillo FILE that is LOGFILE or one of the program's own files. KORVANT.ini\n"
-    "is never written; LOGFILE is only read.\n";
+    "(then no report was replaced), when another KORVANT is working in the\n"
+    "program folder, or when the installed program's folders in the home folder\n"
+    "cannot be made or written; 2 for a usage error, a missing station callsign,\n"
+    "or a Cabrillo FILE that is LOGFILE or one of the program's own files.\n"
+    "KORVANT.ini is never written; LOGFILE is only read.\n";
 
 namespace {
 
@@ -381,15 +387,29 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         return 0;
     }
 
-    std::string folder = ResolveFolder(opt.HasFolder ? opt.Folder : defaultFolder);
-    if (std::string problem = FolderProblem(folder); !problem.empty())
-        return UsageError(err, problem);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
     // Start-up as the desktop program makes it: language from the locale, the
     // program folder, the settings' start values, then the settings file. A
     // folder too long for any file path in it is refused, never cut.
     Language = LanguageFromLocale();
+    // A folder given is the program folder for everything. Without one the
+    // layout of the executable's folder decides: a portable copy keeps its
+    // files there, an installed program in the user's own folders.
+    std::string folder;
+    if (opt.HasFolder) {
+        UsePortableLayout();
+        folder = ResolveFolder(opt.Folder);
+    } else {
+        std::string message;
+        if (!StartLayout(defaultFolder, message)) {
+            err << "korvant-cli: " << message << "\n";
+            return 1;
+        }
+        folder = ProgramFolder;
+    }
+    if (std::string problem = FolderProblem(folder); !problem.empty())
+        return UsageError(err, problem);
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
     if (!SetProgramFolder(folder.c_str()))
         return UsageError(err, "the program folder path is too long for the system: " + folder);
     ResetSettings();
@@ -442,7 +462,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
                                "files (settings, work log, reports, prefix table): " +
                                    opt.Adif);
 
-    DxccTable.LoadTable((std::string(ProgramFolder) + "ARRL.DX").c_str());
+    DxccTable.LoadTable(PrefixTablePath().c_str());
 
     // The run's lock on the program folder (taken by the import or by the
     // run itself) is let go however the run ends.

@@ -208,10 +208,14 @@ void UnlockProgramFolder() {
 
 bool IsOwnFile(const std::string& path, const std::string& logPath) {
     const std::string folder = ProgramFolder;
+    // An installed program reads its prefix table and help texts from its
+    // shared folder: those count as its own too.
     std::vector<std::string> own = {SettingsPath(),         WorkLogPath(),
                                     FolderLockPath(),       folder + "ARRL.DX",
                                     folder + "KORVANT.TXT", folder + "EKORVANT.TXT",
-                                    folder + "IMPORT.$$$"};
+                                    folder + "IMPORT.$$$",
+                                    PrefixTablePath(),      DeliveredFilePath("KORVANT.TXT"),
+                                    DeliveredFilePath("EKORVANT.TXT")};
     const std::string base = HomeCall(SysSet.Call);
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
         own.push_back(ReportFilePath(base.c_str(), kind));

@@ -25,8 +25,10 @@
 #include "reports/Cabrillo.h"
 #include "settings/Settings.h"
 #include "totalizer/WriteBack.h"
+#include "ui/AboutDlg.h"
 #include "ui/FEdit.h"
 #include "ui/OptDlg.h"
+#include "ui/PrefixUpdate.h"
 #include "ui/QsoDlg.h"
 #include "ui/QsoGrid.h"
 #include "ui/QtFrontEnd.h"
@@ -180,7 +182,7 @@ TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainW
     setWindowTitle(u"KORVANT Ver "_s + QLatin1StringView(KORVANT_VERSION));
     LoadSettings();
     ApplyLanguage();
-    DxccTable.LoadTable((std::string(ProgramFolder) + "ARRL.DX").c_str());
+    DxccTable.LoadTable(PrefixTablePath().c_str());
     Contest.RetotalizePending = false;
     Contest.View = this;
 
@@ -236,6 +238,9 @@ void TMainWnd::BuildMenus() {
     KHM = item(KH, "KHM", &TMainWnd::KHMClick);
     KHR = item(KH, "KHR", &TMainWnd::KHRClick);
     KHW = item(KH, "KHW", &TMainWnd::KHWClick);
+    KH->addSeparator()->setObjectName(u"N3"_s);
+    KHU = item(KH, "KHU", &TMainWnd::KHUClick);
+    KHA = item(KH, "KHA", &TMainWnd::KHAClick);
 }
 
 void TMainWnd::ApplyLanguage() {
@@ -266,6 +271,8 @@ void TMainWnd::ApplyLanguage() {
         KHM->setText(u"Download latest version..."_s);
         KHR->setText(u"Reflector..."_s);
         KHW->setText(u"BELKO Home page..."_s);
+        KHU->setText(u"Update prefix table..."_s);
+        KHA->setText(u"About KORVANT..."_s);
     } else {
         KF->setTitle(u"ファイル(&F)"_s);
         KV->setTitle(u"表示(&V)"_s);
@@ -283,6 +290,8 @@ void TMainWnd::ApplyLanguage() {
         KHM->setText(u"最新版のダウンロード..."_s);
         KHR->setText(u"メーリングリスト..."_s);
         KHW->setText(u"BELKOのホームページ..."_s);
+        KHU->setText(u"プリフィックステーブルの更新..."_s);
+        KHA->setText(u"KORVANTについて..."_s);
     }
     if (StatsView)
         StatsView->ApplyLanguage();
@@ -665,6 +674,12 @@ TFileEdit* TMainWnd::ReportViewer(int kind) const {
 
 void TMainWnd::KHTClick() {
     ShowTextFile(this, Language != 0 ? "EKORVANT.TXT" : "KORVANT.TXT");
+}
+void TMainWnd::KHUClick() {
+    RunPrefixUpdate(this);
+}
+void TMainWnd::KHAClick() {
+    TAboutDlg(this).Execute();
 }
 void TMainWnd::KHMClick() {
     WebRef.OpenUrl(Language != 0 ? DownloadPageEnglish : DownloadPageJapanese);

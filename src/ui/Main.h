@@ -50,6 +50,8 @@ class TMainWnd : public QMainWindow, public IContestView {
 
     // programFolder: the folder holding KORVANT.ini, ARRL.DX, the help texts,
     // the work log and the reports; empty means the executable's own folder.
+    // An installed program has its settings file and the delivered files
+    // elsewhere (SettingsFolder, SharedFolder), set before the window is made.
     // locale: decides the language of a first start without a settings file.
     explicit TMainWnd(const QString& programFolder = QString(),
                       const QLocale& locale = QLocale::system());
@@ -81,6 +83,8 @@ class TMainWnd : public QMainWindow, public IContestView {
     void KHMClick();
     void KHRClick();
     void KHWClick();
+    void KHUClick();
+    void KHAClick();
     void GridDblClick();
     void MemoClick();
     void MemoDblClick();
@@ -130,6 +134,8 @@ class TMainWnd : public QMainWindow, public IContestView {
     QAction* KHM;
     QAction* KHR;
     QAction* KHW;
+    QAction* KHU; // Help: update the prefix table from a country file
+    QAction* KHA; // Help: about
 
   protected:
     // Closing: the work log is closed and deleted, the settings written, the

@@ -183,7 +183,7 @@ void TTextEditDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void ShowTextFile(QWidget* mainWindow, const char* fileName) {
-    const std::string path = std::string(ProgramFolder) + fileName;
+    const std::string path = DeliveredFilePath(fileName);
     std::string text;
     {
         // The hourglass covers the reading only: the window itself must not

@@ -5,7 +5,7 @@
 // documentation instead: the main window at a first start, the screen after
 // totalizing the sample log (the main window and the report viewers where
 // they were placed), the main window, the setup dialog, the summary sheet's
-// viewer and the statistics window, in English and Japanese, as PNG files in
+// viewer, the statistics window and the About box, in English and Japanese, as PNG files in
 // FOLDER.
 #include <QApplication>
 #include <QDir>
@@ -26,6 +26,7 @@
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
 #include "totalizer/Contest.h"
+#include "ui/AboutDlg.h"
 #include "ui/FEdit.h"
 #include "ui/Main.h"
 #include "ui/OptDlg.h"
@@ -147,6 +148,16 @@ bool RenderLanguage(const QString& folder, bool english) {
             wnd.KFSClick();
         }
         ok &= setupSaved;
+
+        bool aboutSaved = false;
+        {
+            ModalAnswer<TAboutDlg> about([&](TAboutDlg& d) {
+                aboutSaved = SavePicture(d, folder, english ? "about-en.png" : "about-ja.png");
+                d.accept();
+            });
+            wnd.KHAClick();
+        }
+        ok &= aboutSaved;
         wnd.close();
     }
     WorkLog.Close();

@@ -1,0 +1,63 @@
+// The installed program: cmake --install into a staging folder (DESTDIR) lays
+// out the files a desktop expects, and the installed korvant-cli keeps its
+// files in the user's folders, with the installed prefix table.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+namespace {
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Install, StagedInstallationRunsInTheUsersFolders) {
+    TempDir stage, home, portable;
+    ASSERT_EQ(Shell("DESTDIR='" + stage.path() +
+                    "' cmake --install '" KORVANT_BUILD_DIR "' --prefix /usr >'" +
+                    stage.File("install.log") + "' 2>&1"),
+              0)
+        << stage.Read("install.log");
+    const std::string usr = stage.File("usr/");
+    for (const char* file :
+         {"bin/korvant", "bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
+          "share/korvant/KORVANT.TXT", "share/korvant/EKORVANT.TXT",
+          "share/applications/korvant.desktop", "share/icons/hicolor/scalable/apps/korvant.svg",
+          "share/metainfo/org.korvant.korvant.metainfo.xml", "share/man/man1/korvant.1.gz",
+          "share/man/man1/korvant-cli.1.gz", "share/man/man1/korvant-prefixes.1.gz",
+          "share/doc/korvant/copyright", "share/doc/korvant/changelog.gz"})
+        EXPECT_TRUE(IsFile(usr + file)) << file;
+
+    // The staged korvant-cli, as a user without a settings file runs it.
+    const std::string sample = KORVANT_SOURCE_DIR "/samples/sample.nvr";
+    ASSERT_EQ(Shell("env -i HOME='" + home.path() + "' LANG=C '" + usr +
+                    "bin/korvant-cli' --call JA1ZZZ '" + sample + "' >'" + home.File("out") +
+                    "' 2>'" + home.File("err") + "'"),
+              0)
+        << home.Read("err");
+    EXPECT_EQ(home.Read("err"), "");
+    EXPECT_TRUE(home.Exists(".local/share/korvant/JA1ZZZ.sum"));
+    EXPECT_TRUE(home.Exists(".config/korvant"));
+    EXPECT_FALSE(IsFile(usr + "bin/JA1ZZZ.sum"));
+
+    // The installed table totals as the build folder's own does.
+    portable.Write("ARRL.DX", TempDir::ReadFile(KORVANT_BUILD_DIR "/ARRL.DX"));
+    ASSERT_EQ(Shell("env -i LANG=C '" KORVANT_BUILD_DIR "/korvant-cli' --folder '" +
+                    portable.path() + "' --call JA1ZZZ '" + sample + "' >'" + portable.File("out") +
+                    "' 2>/dev/null"),
+              0);
+    EXPECT_EQ(home.Read("out"), portable.Read("out"));
+}
+
+} // namespace
