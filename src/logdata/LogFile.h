@@ -152,6 +152,11 @@ class CLogFile {
     // whole or the file did not close cleanly (the user has seen why). Safe
     // when nothing is open.
     bool Close();
+    // Our own work log, when nobody is to read it again: closes it and removes
+    // its file without writing out the records still buffered, the index or
+    // the header. False when a write of this open failed (the user has been
+    // told). A user's log is closed as Close closes it and kept.
+    bool Discard();
     bool IsOpen() const;
     int32_t GetCount() const;
     // Record i into record; false and an all-zero record when it cannot be read.
