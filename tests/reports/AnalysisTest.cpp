@@ -144,8 +144,8 @@ TEST_F(ReportsTest, NewMultipliersOfADamagedDayOrHourCountInTheOtherTableOnly) {
     Add(Q(B20, 1100, 10, 0, "JA1ABC", "JA1", "2")); // day 0: in the hour tables only
     Add(Q(B20, 1125, 11, 0, "JA1XYZ", "JA1", "2")); // new by day, not by hour
     Add(Q(B40, 1126, 9, 0, "W9AW", "W9", "3"));
-    Add(Q(B40, 1126, 25, 0, "W1AW", "W1", "3"));    // hour 25: in the day tables only
-    Add(Q(B40, 1126, 12, 0, "W2AW", "W1", "3"));    // new by hour, not by day
+    Add(Q(B40, 1126, 25, 0, "W1AW", "W1", "3")); // hour 25: in the day tables only
+    Add(Q(B40, 1126, 12, 0, "W2AW", "W1", "3")); // new by hour, not by day
     Add(Q(B40, 1126, 13, 0, "W3AW", "W2", "3"));
     Add(Q(B40, 1126, 14, 0, "W9ZZ", "W9", "3")); // new in neither
     EXPECT_TRUE(Run());
