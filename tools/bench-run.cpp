@@ -11,7 +11,10 @@
 //
 // max_rss_kib is the largest peak resident memory of the command over the
 // rounds; exit_status is the first non-zero status met (0 when all succeeded,
-// 128 + signal for a command that was killed).
+// 128 + signal for a command that was killed). With two commands or more, a
+// last line gives the first command's time over the second's, round by round:
+//
+//   ratio median_ratio min_ratio max_ratio
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -103,6 +106,11 @@ int main(int argc, char** argv) {
     for (int round = 0; round < runs; ++round) {
         for (size_t c = 0; c < commands.size(); ++c) samples[c].push_back(RunOnce(commands[c]));
     }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
     for (auto& list : samples) {
         std::vector<double> seconds;
         long maxRss = 0;
@@ -112,11 +120,20 @@ int main(int argc, char** argv) {
             maxRss = std::max(maxRss, s.maxRssKib);
             if (status == 0) status = s.status;
         }
-        std::sort(seconds.begin(), seconds.end());
-        const size_t n = seconds.size();
-        const double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-        std::printf("%.6f %.6f %.6f %ld %d\n", median, seconds.front(), seconds.back(), maxRss,
-                    status);
+        const auto [least, most] = std::minmax_element(seconds.begin(), seconds.end());
+        std::printf("%.6f %.6f %.6f %ld %d\n", median(seconds), *least, *most, maxRss, status);
+    }
+    if (samples.size() >= 2) {
+        // Pair by pair: the two commands of a round met the same machine.
+        std::vector<double> ratios;
+        for (int round = 0; round < runs; ++round)
+            if (samples[1][size_t(round)].seconds > 0)
+                ratios.push_back(samples[0][size_t(round)].seconds /
+                                 samples[1][size_t(round)].seconds);
+        if (!ratios.empty()) {
+            const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+            std::printf("ratio %.4f %.4f %.4f\n", median(ratios), *least, *most);
+        }
     }
     return 0;
 }

@@ -6,15 +6,18 @@
 #
 # BUILD is the build folder (default: build); it must hold korvant-cli and
 # make-sample-log. The logs are made once and kept in BUILD/bench/. Each size is
-# timed BENCH_RUNS times (default 5) after one warm-up run, korvant-cli and cat
-# taking turns; the table gives the medians, their ratio and the peak memory
-# (maximum resident set) of korvant-cli.
+# timed BENCH_RUNS times (default 9) after one warm-up run, korvant-cli and cat
+# taking turns, so that each pair meets the same machine state; the table gives
+# the medians, the median and range of the pairs' ratios, and the peak
+# memory of korvant-cli (maximum resident set). The core count and load average
+# (before and after the timings) are printed with the table: a busy machine
+# slows cat and korvant-cli unevenly, and its ratio says little.
 #
-# korvant-cli keeps its work log between the runs, as the desktop program keeps
-# it open from one run to the next: a run that must create the work log first
-# waits one second for a missing file by design, which the warm-up run pays.
+# korvant-cli runs as it is used, without --keep-work-log: its work log is
+# made anew by every run and removed at its end. The 1,000,000-record log is
+# timed once more with --keep-work-log, which writes the work log out.
 #
-# Goals: the 1,000,000-record log within 4 times cat and under 64 MiB plus its
+# Goals: the 1,000,000-record log within 3 times cat and under 64 MiB plus its
 # sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
 #
 # Then the settings file: a 10 MB KORVANT.ini (made once in BUILD/bench/settings/)
@@ -26,7 +29,7 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-build}
 case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
-RUNS=${BENCH_RUNS:-5}
+RUNS=${BENCH_RUNS:-9}
 BENCH=$BUILD/bench
 CLI=$BUILD/korvant-cli
 GEN=$BUILD/make-sample-log
@@ -75,32 +78,50 @@ make_log log-100k 100000 0.1
 make_log log-1m 1000000 0.1
 make_log realistic-200k 200000 0.015
 
-printf '%-30s %10s %10s %8s %12s  %s\n' "log" "korvant s" "cat s" "ratio" "peak MiB" "goal"
-for name in log-10k log-100k log-1m realistic-200k; do
+# The machine as the timings meet it.
+load_average() {
+    cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo "unknown"
+}
+cores=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo "unknown")
+echo "machine: $cores cores; load average (1, 5, 15 min) before: $(load_average)"
+echo "each line: medians of $RUNS paired runs of korvant-cli and cat; ratio: the median of the pairs' ratios"
+printf '%-30s %10s %10s %8s %13s %9s  %s\n' "log" "korvant s" "cat s" "ratio" "ratio range" \
+    "peak MiB" "goal"
+# bench_log NAME LABEL [OPTION]: one line of the table.
+bench_log() {
+    name=$1
     log=$BENCH/$name.nvr
     records=$(od -An -t d4 -j 28 -N 4 "$log" | tr -d ' ')
+    # shellcheck disable=SC2086
     result=$("$RUNNER" --runs "$RUNS" \
-        -- "$CLI" --folder "$BENCH/program" --keep-work-log "$log" \
+        -- "$CLI" --folder "$BENCH/program" ${3:-} "$log" \
         -- cat "$log")
-    echo "$result" | awk -v name="$name" -v records="$records" '
+    echo "$result" | awk -v name="$name" -v label="$2" -v records="$records" '
         NR == 1 { k = $1; rss = $4; status = $5 }
         NR == 2 { c = $1 }
+        $1 == "ratio" { ratio = $2; rmin = $3; rmax = $4 }
         END {
-            ratio = c > 0 ? k / c : 0
             mib = rss / 1024
             goal = ""
             if (name == "log-1m") {
                 # 64 MiB plus 16 bytes of sort key per contest QSO (10% of the log).
                 limit = 64 + records * 0.1 * 16 / 1048576
-                goal = sprintf("ratio <= 4: %s, memory <= %.1f MiB: %s",
-                               ratio <= 4 ? "met" : "MISSED", limit, mib <= limit ? "met" : "MISSED")
+                goal = sprintf("memory <= %.1f MiB: %s", limit, mib <= limit ? "met" : "MISSED")
+                if (label == "")
+                    goal = sprintf("ratio <= 3: %s, %s", ratio <= 3 ? "met" : "MISSED", goal)
             } else if (name == "realistic-200k") {
                 goal = sprintf("under 0.1 s: %s", k < 0.1 ? "met" : "MISSED")
             }
             if (status != 0) goal = goal " (korvant-cli exit status " status ")"
-            printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", name " (" records ")", k, c, ratio, mib, goal
+            printf "%-30s %10.4f %10.4f %8.2f %6.2f-%-6.2f %9.1f  %s\n", name " (" records ")" label,
+                   k, c, ratio, rmin, rmax, mib, goal
         }'
+}
+for name in log-10k log-100k log-1m realistic-200k; do
+    bench_log "$name" ""
 done
+bench_log log-1m " kept" --keep-work-log
+echo "load average after: $(load_average)"
 
 # The same contest QSOs as an ADIF file and as a log data file: the ADIF log of
 # the 1,000,000-record log's run, and that ADIF converted back (made once).

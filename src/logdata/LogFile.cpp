@@ -565,6 +565,23 @@ bool CLogFile::Close() {
     return result;
 }
 
+bool CLogFile::Discard() {
+    if (!isOpen || kind != LogKind::Scratch)
+        return Close();
+    IFileOps& ops = FileOps();
+    // What is still buffered would only be written to be removed with the file.
+    ForgetBuffers();
+    bool closed = handle == NoFile || ops.CloseFile(handle);
+    handle = NoFile;
+    ops.DeleteFile(path.c_str());
+    const bool result = closed && !reported;
+    isOpen = false;
+    modified = false;
+    failed = false;
+    index.ResetEntries();
+    return result;
+}
+
 bool CLogFile::SaveChanges() {
     IFileOps& ops = FileOps();
     // A last record without date or time is an entry left unfinished: only

@@ -3,7 +3,7 @@
 // file is closed.
 //
 // Records move between file and memory in large pieces: reads go through a
-// read-ahead window (at most 1 MB, grown while the reading goes on forward),
+// read-ahead window (at most 256 KB, grown while the reading goes on forward),
 // writes collect in a write-behind buffer (at most 4096 records) that is
 // written out when it is full and at Close. A read sees every record written
 // before it, whether it is still in the buffer or not. The file's bytes after
@@ -132,8 +132,10 @@ enum class LogKind {
 
 class CLogFile {
   public:
-    // The read-ahead window and the write-behind buffer, in records (1 MB each).
-    static constexpr int32_t WindowRecords = 4096;
+    // The read-ahead window and the write-behind buffer, in records (256 KB
+    // and 1 MB). A window small enough to stay in the processor's cache while
+    // it is copied in and looked at is filled faster than a larger one.
+    static constexpr int32_t WindowRecords = 1024;
     static constexpr int32_t BufferRecords = 4096;
     // SortByTime holds up to this many records in memory (32 MB) and keeps
     // them there; a longer range is put in order in the file, record by record.
@@ -152,6 +154,11 @@ class CLogFile {
     // whole or the file did not close cleanly (the user has seen why). Safe
     // when nothing is open.
     bool Close();
+    // Our own work log, when nobody is to read it again: closes it and removes
+    // its file without writing out the records still buffered, the index or
+    // the header. False when a write of this open failed (the user has been
+    // told). A user's log is closed as Close closes it and kept.
+    bool Discard();
     bool IsOpen() const;
     int32_t GetCount() const;
     // Record i into record; false and an all-zero record when it cannot be read.

@@ -150,6 +150,7 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f) {
     TimeTable<Days> qsoDays, multiDays;
     TimeTable<Hours> qsoHours, multiHours;
     CMULT newByDay[ContestBands], newByHour[ContestBands];
+    bool sameSets[ContestBands] = {true, true, true, true, true};
     QSOREC rec;
     const int32_t count = WorkLog.GetCount();
     calls.Reserve(count); // at most one station per QSO
@@ -176,6 +177,22 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f) {
         const std::string_view m = rec.OPT1();
         if (m.empty() || m.find('?') != std::string_view::npos)
             continue;
+        // While every QSO of the band had both a day and an hour, or neither,
+        // the band's two sets would hold the same texts: the day set serves
+        // for both, and the hour set is made from it when they part.
+        if (sameSets[band] && dayOk != hourOk) {
+            sameSets[band] = false;
+            const CMULT& days = newByDay[band];
+            for (int32_t k = 0; k < days.count; ++k)
+                newByHour[band].Add(days.At(k).text);
+        }
+        if (sameSets[band]) {
+            if (dayOk && newByDay[band].Add(m)) {
+                ++multiDays.Count[band][day - 1];
+                ++multiHours.Count[band][hour];
+            }
+            continue;
+        }
         if (dayOk && newByDay[band].Add(m))
             ++multiDays.Count[band][day - 1];
         if (hourOk && newByHour[band].Add(m))

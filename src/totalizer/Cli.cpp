@@ -507,15 +507,11 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (!opt.Adif.empty() && view.HasText && !WriteAdif(contest, opt.Adif))
         written = false;
 
-    // The work log ends as it does when the main window closes. Records that
-    // could not be written out (the user has been told) fail the run.
-    if (WorkLog.IsOpen()) {
-        std::string workPath = WorkLog.GetPath();
-        if (!WorkLog.Close())
-            written = false;
-        if (!opt.KeepWorkLog)
-            std::remove(workPath.c_str());
-    }
+    // A kept work log ends as it does when the main window closes; one that
+    // is not kept is removed without writing out what it still holds in
+    // memory. A failed write of the run (the user has been told) fails it.
+    if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close() : WorkLog.Discard()))
+        written = false;
     if (contest.LogPath == imported)
         std::remove(imported.c_str());
     return written ? 0 : 1;

@@ -203,6 +203,30 @@ TEST_F(CliTest, KeepWorkLogLeavesItClosedInTheFolder) {
     EXPECT_EQ(work.Index.size(), 14u); // closed: the call index was written
 }
 
+// A work log that is not kept is never written out: only the header of the
+// new file reaches it. A kept one is written whole.
+TEST_F(CliTest, WorkLogThatIsNotKeptIsNotWrittenOut) {
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "--keep-work-log" : "not kept");
+        CFaultyFileOps ops;
+        std::ostringstream out, err;
+        std::vector<std::string> args = Args({"--call", "JA1ZZZ", LogPath});
+        if (keep)
+            args.insert(args.end() - 1, "--keep-work-log");
+        int status;
+        {
+            ScopedFileOps installed(&ops);
+            status = ::RunCli(args, Program.path(), out, err);
+        }
+        ASSERT_EQ(status, 0) << err.str();
+        EXPECT_EQ(Program.Exists("BELKO.$$$"), keep);
+        if (keep)
+            EXPECT_EQ(ReadLog(Program.File("BELKO.$$$")).Records.size(), 14u);
+        else
+            EXPECT_EQ(ops.Writes, 1);
+    }
+}
+
 TEST_F(CliTest, NoStationCallsignIsAUsageError) {
     RunResult r = RunCli(Args({LogPath}), Scratch);
     EXPECT_EQ(r.status, 2);

@@ -325,3 +325,60 @@ TEST_F(LogFileBufferedTest, SortOfEqualTimesKeepsTheOrderOfTheGaps) {
 }
 
 } // namespace
+
+namespace {
+
+// Our work log of a run filled and sorted; then Discard.
+TEST_F(LogFileBufferedTest, DiscardedWorkLogWritesNothingMoreAndIsRemoved) {
+    std::mt19937 random(7);
+    const std::string path = dir.File("BELKO.$$$");
+    CFaultyFileOps ops;
+    ScopedFileOps installed(&ops);
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path.c_str(), true, LogKind::Scratch));
+    const int writesAtOpen = ops.Writes; // the new file's header
+    log.SetEmpty();
+    for (int i = 0; i < 6000; ++i)
+        ASSERT_TRUE(log.WriteRecord(i, RandomQso(random, i)));
+    log.SortByTime(0, 6000);
+    QSOREC r;
+    ASSERT_TRUE(log.ReadRecord(5999, r));
+    EXPECT_TRUE(log.Discard());
+    EXPECT_EQ(ops.Writes, writesAtOpen) << "records written only to be removed";
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(log.Close());
+}
+
+// A failed write of the work log is still a failure when it is discarded; a
+// user's log is closed and kept, as Close does.
+TEST_F(LogFileBufferedTest, DiscardReportsAnEarlierFailureAndKeepsAUsersLog) {
+    std::mt19937 random(8);
+    {
+        const std::string path = dir.File("BELKO.$$$");
+        CFaultyFileOps ops;
+        ScopedFileOps installed(&ops);
+        CLogFile log;
+        ASSERT_TRUE(log.Open(path.c_str(), true, LogKind::Scratch));
+        log.SetSortMemory(0);
+        ops.FailWrite = ops.Writes + 1;
+        log.SetEmpty();
+        // More records than the buffer holds: the first piece goes out and fails.
+        for (int i = 0; i < CLogFile::BufferRecords + 10; ++i)
+            log.WriteRecord(i, RandomQso(random, i));
+        EXPECT_FALSE(log.Discard());
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    LogBuilder user = RandomLog(random, 20, 0);
+    const std::string userPath = user.WriteTo(dir.File("user.nvr"));
+    PlainLog plain(user.Bytes());
+    CLogFile log;
+    ASSERT_TRUE(log.Open(userPath.c_str(), true));
+    QSOREC r = RandomQso(random, 99);
+    ASSERT_TRUE(log.WriteRecord(3, r));
+    plain.Write(3, r);
+    EXPECT_TRUE(log.Discard());
+    EXPECT_TRUE(ReadWholeFile(userPath) == plain.Close(LogKind::UserLog));
+}
+
+} // namespace

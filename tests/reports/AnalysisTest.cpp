@@ -138,6 +138,37 @@ TEST_F(ReportsTest, NewMultipliersCountUnclassifiedTextsButNotQuestionMarks) {
               std::string::npos);
 }
 
+// A damaged date or time leaves a QSO out of the day or the hour tables
+// alone: a text new in one table need not be new in the other.
+TEST_F(ReportsTest, NewMultipliersOfADamagedDayOrHourCountInTheOtherTableOnly) {
+    Add(Q(B20, 1100, 10, 0, "JA1ABC", "JA1", "2")); // day 0: in the hour tables only
+    Add(Q(B20, 1125, 11, 0, "JA1XYZ", "JA1", "2")); // new by day, not by hour
+    Add(Q(B40, 1126, 9, 0, "W9AW", "W9", "3"));
+    Add(Q(B40, 1126, 25, 0, "W1AW", "W1", "3")); // hour 25: in the day tables only
+    Add(Q(B40, 1126, 12, 0, "W2AW", "W1", "3")); // new by hour, not by day
+    Add(Q(B40, 1126, 13, 0, "W3AW", "W2", "3"));
+    Add(Q(B40, 1126, 14, 0, "W9ZZ", "W9", "3")); // new in neither
+    EXPECT_TRUE(Run());
+    std::string text = Report(".ana");
+    auto has = [&](const std::string& lines) {
+        EXPECT_NE(text.find(Crlf(lines)), std::string::npos) << lines;
+    };
+    has("[Number of NEW MULTIs according to a day(UTC)]\n"
+        "Day    3.5    7   14   21   28  all\n"
+        "25       -    -    1    -    -    1 \n"
+        "26       -    3    -    -    -    3 \n"
+        "all      -    3    1    -    -    4 \n\n");
+    has("[Number of NEW MULTIs according to an hour(UTC)]\n"
+        "Hour   3.5    7   14   21   28  all\n"
+        "00       -    -    -    -    -    - \n");
+    has("09       -    1    -    -    -    1 \n"
+        "10       -    -    1    -    -    1 \n"
+        "11       -    -    -    -    -    - \n"
+        "12       -    1    -    -    -    1 \n"
+        "13       -    1    -    -    -    1 \n"
+        "14       -    -    -    -    -    - \n");
+}
+
 TEST_F(ReportsTest, CallsignTableRunsInBlocksOfTwoHundred) {
     for (int i = 0; i < 201; ++i) {
         char call[16];
