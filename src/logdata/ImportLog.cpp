@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "common/MsgBox.h"
+#include "common/TextUtil.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 
@@ -178,7 +179,9 @@ LogFileKind DetectLogKind(std::string_view start) {
 }
 
 LogFileKind DetectLogFileKind(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Never waits: a FIFO or a device is left to the log data file's open,
+    // which refuses it with its message.
+    const int fd = OpenRegularFile(path, false).Fd;
     if (fd < 0)
         return LogFileKind::LogData;
     std::string start(65536, '\0');
@@ -444,7 +447,7 @@ class CMappedFile {
             ::munmap(Data, Size);
     }
     bool Map(const char* path) {
-        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        const int fd = OpenRegularFile(path, false).Fd;
         if (fd < 0)
             return false;
         struct stat st;

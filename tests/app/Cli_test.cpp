@@ -6,6 +6,7 @@
 // (review the difference before committing it).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -280,6 +282,27 @@ TEST_F(CliTest, NotALogDataFileIsReportedInTheLocaleLanguage) {
         RunCli(Args({"--call", "JA1ZZZ", Logs.File("notes.nvr")}), Scratch, {"LANG=ja_JP.UTF-8"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ｴﾗｰ: '" + Logs.File("notes.nvr") + "' is not a correct format.\n");
+}
+
+// A FIFO given as the log is refused at once, whatever kind of log it could
+// be; a run that waited on it would hang until killed.
+TEST_F(CliTest, LogThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = Logs.File("pipe.adi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Should the run wait on the FIFO after all, this lets it go again, late.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = RunCli(Args({"--call", "JA1ZZZ", fifo}), Scratch);
+    const auto took = std::chrono::steady_clock::now() - start;
+    release.join();
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
 }
 
 // The program folder is looked at before the run, so the message names what
