@@ -1,6 +1,5 @@
 #include "logdata/CountryFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <iterator>
 #include <tuple>
 
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 
 namespace {
@@ -644,15 +644,13 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
 
 bool WritePrefixTable(const char* path, const std::vector<std::string>& comments,
                       const std::vector<std::string>& lines, std::string& error) {
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    std::string temp;
+    const int fd = CreateTemporaryFile(path, temp);
     if (fd < 0) {
         error = std::string("cannot create a temporary file beside '") + path + "': " + std::strerror(errno);
         return false;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    SetNewFileMode(fd);
     std::FILE* out = fdopen(fd, "wb");
     if (!out) {
         error = std::string("cannot write '") + temp + "': " + std::strerror(errno);
@@ -670,7 +668,7 @@ bool WritePrefixTable(const char* path, const std::vector<std::string>& comments
         ok = ok && std::fprintf(out, "%s\n", text.c_str()) >= 0;
     }
     for (const std::string& line : lines) ok = ok && std::fprintf(out, "%s\n", line.c_str()) >= 0;
-    ok = ok && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    ok = ok && std::fflush(out) == 0 && SyncFile(fileno(out));
     const int writeErrno = errno;
     ok = (std::fclose(out) == 0) && ok;
     if (!ok) {
@@ -678,7 +676,7 @@ bool WritePrefixTable(const char* path, const std::vector<std::string>& comments
         unlink(temp.c_str());
         return false;
     }
-    if (std::rename(temp.c_str(), path) != 0) {
+    if (!RenameReplacing(temp.c_str(), path)) {
         error = std::string("cannot rename '") + temp + "' to '" + path + "': " + std::strerror(errno);
         unlink(temp.c_str());
         return false;

@@ -6,7 +6,9 @@
 #include <limits>
 #include <numeric>
 
-#include <sys/mman.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h> // large pages for big record rooms, where the system has them
+#endif
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"

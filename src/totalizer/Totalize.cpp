@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "logdata/FileLock.h"
@@ -50,18 +51,16 @@ std::string EntryOf(const std::string& path) {
         folder = path;
         name.clear();
     }
-    char resolved[PATH_MAX];
-    if (realpath(folder.c_str(), resolved))
-        folder = resolved;
+    folder = ResolvedPath(folder);
     return name.empty() ? folder : folder + "/" + name;
 }
 
 // Both paths name one file: the same file when both exist, otherwise the
 // same folder entry.
 bool SamePlace(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const int identity = CompareFileIdentity(a, b);
+    if (identity >= 0)
+        return identity == 1;
     return EntryOf(a) == EntryOf(b);
 }
 
