@@ -22,7 +22,8 @@ namespace {
 std::string DateText(std::time_t time) {
     char text[32];
     std::tm parts{};
-    localtime_r(&time, &parts);
+    if (const std::tm* local = std::localtime(&time)) // one thread: the shared result serves
+        parts = *local;
     std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
     return text;
 }

@@ -22,7 +22,7 @@ constexpr int MaxMessageLength = 1023;
 // The folder part of a path, ending with its "/"; "." for a bare file name.
 std::string FolderPart(const char* path) {
     const std::string p = path;
-    const size_t slash = p.rfind('/');
+    const size_t slash = LastPathSeparator(p);
     return slash == std::string::npos ? std::string(".") : p.substr(0, slash + 1);
 }
 

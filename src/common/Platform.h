@@ -9,10 +9,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // The folder of the running program, ending with its path separator. argv0
 // serves where the system cannot tell the program's own path.
 std::string ExecutableFolder(const char* argv0);
+
+// Where the folder part of path ends: the position of its last path
+// separator as the system splits paths ('/'; on Windows also '\\' and a
+// drive's ':', never the second byte of a double-byte character), npos when
+// there is none.
+size_t LastPathSeparator(std::string_view path);
 
 // The interface language the user's locale asks for: 0 Japanese, 1 English.
 int LocaleLanguage();

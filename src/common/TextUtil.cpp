@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/Platform.h"
+
 namespace {
 
 // Length of the character at p: 2 for a lead byte followed by a byte, else 1.
@@ -197,8 +199,8 @@ const char* ClipToDelimiter(char* dst, const char* src, char delimiter, int n) {
 }
 
 void FolderOf(char* dst, const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    int len = slash ? int(slash - path + 1) : 0;
+    const size_t slash = LastPathSeparator(path);
+    int len = slash == std::string_view::npos ? 0 : int(slash + 1);
     CopyText(dst, path, len < MaxPathBytes ? len : MaxPathBytes);
 }
 

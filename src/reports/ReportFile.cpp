@@ -153,12 +153,12 @@ void RemoveStaleTemporaries(const std::string* paths, size_t count) {
     if (count == 0)
         return;
     const std::string& first = paths[0];
-    const size_t slash = first.rfind('/');
+    const size_t slash = LastPathSeparator(first);
     const std::string folder = slash == std::string::npos ? "./" : first.substr(0, slash + 1);
     ForEachFolderEntry(folder, [&](const char* entryName) {
         const std::string_view name = entryName;
         for (size_t k = 0; k < count; ++k) {
-            const size_t at = paths[k].rfind('/');
+            const size_t at = LastPathSeparator(paths[k]);
             const std::string_view report =
                 std::string_view(paths[k]).substr(at == std::string::npos ? 0 : at + 1);
             // "<report>.~<digits>", the names Create gives its temporary files.

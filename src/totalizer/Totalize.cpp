@@ -44,7 +44,7 @@ const char* FolderBusyMessage() {
 // The folder entry a path names: its folder made absolute, links resolved,
 // then its own name (which may not exist yet).
 std::string EntryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
+    size_t slash = LastPathSeparator(path);
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {

@@ -5,19 +5,25 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    char templ[] = "/tmp/korvant-test-XXXXXX";
-    if (mkdtemp(templ) == nullptr) {
+    std::error_code ec;
+    std::string name = (fs::temp_directory_path(ec) / "korvant-test-XXXXXX").string();
+    if (ec)
+        name = "/tmp/korvant-test-XXXXXX";
+    std::vector<char> templ(name.begin(), name.end());
+    templ.push_back('\0');
+    if (mkdtemp(templ.data()) == nullptr) {
         ADD_FAILURE() << "cannot create a temporary folder";
         Path = "/tmp/";
         return;
     }
-    Path = std::string(templ) + "/";
+    Path = std::string(templ.data()) + "/";
 }
 
 TempDir::~TempDir() {

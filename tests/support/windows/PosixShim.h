@@ -1,0 +1,33 @@
+// Forced into every test source of the Windows build: the few POSIX calls
+// that the tests use to set up folders, in their Windows form.
+#pragma once
+
+#ifdef __cplusplus
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <direct.h>
+#include <io.h>
+#include <process.h>
+
+// Windows folders carry no permission bits.
+inline int mkdir(const char* path, int) { return _mkdir(path); }
+
+// Fills the trailing "XXXXXX" and makes the folder.
+inline char* mkdtemp(char* templ) {
+    const size_t length = std::strlen(templ);
+    if (length < 6)
+        return nullptr;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned n = unsigned(_getpid()) * 7919u + unsigned(std::rand()) + unsigned(attempt);
+        for (size_t i = length - 6; i < length; ++i, n /= 36)
+            templ[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
+        if (_mkdir(templ) == 0)
+            return templ;
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+#endif
