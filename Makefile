@@ -70,7 +70,7 @@ fuzz: deps
 # programs; the desktop program needs Qt for MinGW, which is not built here.
 # None of this is needed by make test.
 WIN_BUILD ?= build-windows
-WIN_PKGS  := g++-mingw-w64-x86-64-posix wine64 libgtest-dev libgmock-dev cmake ninja-build
+WIN_PKGS  := g++-mingw-w64-x86-64-posix wine64 libgtest-dev libgmock-dev cmake ninja-build locales
 WIN_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 
 .PHONY: deps-windows windows test-windows

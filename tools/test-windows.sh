@@ -50,22 +50,50 @@ if [ ! -f "$WIN/wineprefix/system.reg" ]; then
 fi
 export WINEPREFIX="$WIN/wineprefix"
 
+# A Japanese locale of our own (the system may have none generated), so that
+# Wine can run as a Japanese Windows: code page 932, Shift-JIS file names.
+if [ ! -d "$WIN/locale/ja_JP.UTF-8" ]; then
+    rm -rf "$WIN/locale.tmp"
+    mkdir -p "$WIN/locale.tmp"
+    if localedef -i ja_JP -f UTF-8 "$WIN/locale.tmp/ja_JP.UTF-8" >/dev/null 2>&1; then
+        rm -rf "$WIN/locale"
+        mv "$WIN/locale.tmp" "$WIN/locale"
+    else
+        rm -rf "$WIN/locale.tmp"
+        echo "test-windows: localedef cannot make ja_JP.UTF-8 (package locales): the Japanese run is skipped"
+    fi
+fi
+
 passed=0
 failed=0
 skipped=0
 
 # --- The test programs -------------------------------------------------------
 echo "== The core's test programs under Wine"
-for exe in "$TREE"/test_*.exe; do
-    name=$(basename "$exe" .exe)
-    log="$WIN/$name.log"
-    (cd "$TREE" && "$WINE" "$exe" --gtest_brief=1 >"$log" 2>&1)
+# Each test program once; the Windows file tests once more on a Japanese
+# system (code page 932, where a folder name may hold 0x5C as a second byte).
+JAPANESE=
+[ -d "$WIN/locale/ja_JP.UTF-8" ] && JAPANESE="$TREE/test_logdata.exe:ja"
+for exe in "$TREE"/test_*.exe $JAPANESE; do
+    locale=
+    case $exe in *:ja) exe=${exe%:ja} locale=ja_JP.UTF-8 ;; esac
+    name=$(basename "$exe" .exe)${locale:+ (Japanese system)}
+    log="$WIN/$(basename "$exe" .exe)${locale:+-ja}.log"
+    if [ -n "$locale" ]; then
+        (cd "$TREE" && LOCPATH="$WIN/locale" LC_ALL=$locale "$WINE" "$exe" --gtest_filter='WindowsFiles.*' >"$log.raw" 2>&1)
+    else
+        (cd "$TREE" && "$WINE" "$exe" >"$log.raw" 2>&1)
+    fi
     status=$?
-    p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
-    f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
-    s=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
+    tr -d '\r' <"$log.raw" >"$log" && rm -f "$log.raw"
+    # GoogleTest's closing summary: the counts, then the failed and skipped
+    # tests by name (a skip with its reason above it in the log).
+    summary=$(sed -n '/^\[==========\] .* ran\./,$p' "$log")
+    p=$(echo "$summary" | sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p')
+    f=$(echo "$summary" | sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p')
+    s=$(echo "$summary" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p')
     p=${p:-0} f=${f:-0} s=${s:-0}
-    if [ -z "$(sed -n '/^\[==========\] .* ran\./p' "$log")" ]; then
+    if [ -z "$summary" ]; then
         echo "$name: stopped before its end (exit status $status); see $log"
         f=$((f + 1))
     fi
@@ -73,8 +101,9 @@ for exe in "$TREE"/test_*.exe; do
     failed=$((failed + f))
     skipped=$((skipped + s))
     echo "$name: $p passed, $f failed, $s skipped"
-    # The names of failed and skipped tests, with the reason a skip gives.
-    grep -E '^\[  (FAILED|SKIPPED) \] [A-Za-z_]' "$log" | sed 's/^/    /'
+    echo "$summary" | grep -E '^\[  (FAILED|SKIPPED) \] [A-Za-z_]' | sed 's/^/    /'
+    # The reason each skipped test gave.
+    grep -B1 '^\[  SKIPPED \] [A-Za-z_]' "$log" | grep -v -E '^\[|^--' | sort -u | sed 's/^/      because: /'
 done
 
 # --- korvant-cli.exe against korvant-cli ------------------------------------

@@ -36,9 +36,9 @@ int CompareFileIdentity(const std::string& a, const std::string& b);
 // of its names).
 bool IsNameTooLong(const char* path);
 
-// What stands at path, a symbolic link not followed (a link is Other).
+// What stands at path; a symbolic link is Other unless followLinks.
 enum class EntryType { Missing, Regular, Folder, Other, Unreachable };
-EntryType EntryTypeOf(const char* path);
+EntryType EntryTypeOf(const char* path, bool followLinks = false);
 
 // A new file at path, made for binary writing, never an existing one: nullptr
 // when the name is taken (errno EEXIST) or the file cannot be made.

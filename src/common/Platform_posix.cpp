@@ -54,10 +54,10 @@ bool IsNameTooLong(const char* path) {
     return lstat(path, &st) != 0 && errno == ENAMETOOLONG;
 }
 
-EntryType EntryTypeOf(const char* path) {
+EntryType EntryTypeOf(const char* path, bool followLinks) {
     struct stat st;
-    if (::lstat(path, &st) != 0)
-        return errno == ENOENT ? EntryType::Missing : EntryType::Unreachable;
+    if ((followLinks ? ::stat(path, &st) : ::lstat(path, &st)) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EntryType::Missing : EntryType::Unreachable;
     return S_ISREG(st.st_mode)   ? EntryType::Regular
            : S_ISDIR(st.st_mode) ? EntryType::Folder
                                  : EntryType::Other;

@@ -196,15 +196,17 @@ bool IsNameTooLong(const char* path) {
     return error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_BUFFER_OVERFLOW;
 }
 
-EntryType EntryTypeOf(const char* path) {
+EntryType EntryTypeOf(const char* path, bool followLinks) {
     const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+        SetErrnoFromWin32(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                       error == ERROR_DIRECTORY
                    ? EntryType::Missing
                    : EntryType::Unreachable;
     }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !followLinks)
         return EntryType::Other;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return EntryType::Folder;

@@ -293,13 +293,12 @@ std::string FolderProblem(const std::string& folder) {
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return "the program folder '" + folder + "' does not exist";
+    const EntryType entry = EntryTypeOf(path.c_str(), true);
+    if (entry == EntryType::Missing)
+        return "the program folder '" + folder + "' does not exist";
+    if (entry == EntryType::Unreachable)
         return "the program folder '" + folder + "' cannot be reached: " + std::strerror(errno);
-    }
-    if (!S_ISDIR(st.st_mode))
+    if (entry != EntryType::Folder)
         return "the program folder '" + folder + "' is not a folder";
     return std::string();
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TextUtil.h"
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -49,7 +51,9 @@ std::string TempDir::Read(const std::string& name) const {
 
 bool TempDir::Exists(const std::string& name) const {
     std::error_code ec;
-    return fs::exists(File(name), ec);
+    // FileExists as well: it takes the name as the system's code page has it
+    // (a Shift-JIS byte is no UTF-8 to the file system library on Windows).
+    return fs::exists(File(name), ec) || FileExists(File(name).c_str());
 }
 
 void TempDir::WriteFile(const std::string& path, const std::string& bytes) {
