@@ -15,6 +15,11 @@
 // serves where the system cannot tell the program's own path.
 std::string ExecutableFolder(const char* argv0);
 
+// The command line that opens a web address in the user's browser, "%1"
+// standing for the address; empty when no browser is registered. On Windows
+// the registered handler of http addresses.
+std::string SystemBrowserCommand();
+
 // Where the folder part of path ends: the position of its last path
 // separator as the system splits paths ('/'; on Windows also '\\' and a
 // drive's ':', never the second byte of a double-byte character), npos when

@@ -24,6 +24,8 @@ std::string ExecutableFolder(const char* argv0) {
     return slash == std::string::npos ? std::string("./") : self.substr(0, slash + 1);
 }
 
+std::string SystemBrowserCommand() { return "xdg-open %1"; }
+
 size_t LastPathSeparator(std::string_view path) { return path.rfind('/'); }
 
 int LocaleLanguage() {

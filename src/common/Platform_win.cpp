@@ -68,6 +68,38 @@ HANDLE OpenForReading(const char* path, DWORD flags) {
 
 size_t LastPathSeparator(std::string_view path) { return LastSeparator(path); }
 
+std::string SystemBrowserCommand() {
+    // The first value of HKEY_CLASSES_ROOT\http\shell\open\command, normally
+    // its default value; a value that does not fit in 512 bytes is not taken.
+    std::string command;
+    HKEY http = nullptr, shell = nullptr, open = nullptr, cmd = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "http", 0, KEY_READ, &http) == ERROR_SUCCESS &&
+        RegOpenKeyExA(http, "shell", 0, KEY_READ, &shell) == ERROR_SUCCESS &&
+        RegOpenKeyExA(shell, "open", 0, KEY_READ, &open) == ERROR_SUCCESS &&
+        RegOpenKeyExA(open, "command", 0, KEY_READ, &cmd) == ERROR_SUCCESS) {
+        char name[512];
+        DWORD nameSize = sizeof name;
+        BYTE data[512];
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(cmd, 0, name, &nameSize, nullptr, &type, data, &dataSize) ==
+            ERROR_SUCCESS)
+            command.assign(reinterpret_cast<const char*>(data),
+                           strnlen(reinterpret_cast<const char*>(data), dataSize));
+        // A command stored with "%ProgramFiles%" and the like names its
+        // program only once the variables are put in.
+        if (type == REG_EXPAND_SZ && !command.empty()) {
+            char expanded[1024];
+            const DWORD n = ExpandEnvironmentStringsA(command.c_str(), expanded, sizeof expanded);
+            command = n > 0 && n <= sizeof expanded ? std::string(expanded) : std::string();
+        }
+    }
+    for (HKEY key : {cmd, open, shell, http})
+        if (key)
+            RegCloseKey(key);
+    return command;
+}
+
 std::wstring WidePath(const char* path) {
     std::wstring wide = ToWide(path);
     if (wide.empty() || wide.starts_with(L"\\\\?\\"))

@@ -195,3 +195,21 @@ TEST(WindowsFiles, LanguageFollowsTheUsersLocale) {
     const int expected = PRIMARYLANGID(GetUserDefaultLangID()) == LANG_JAPANESE ? 0 : 1;
     EXPECT_EQ(LanguageFromLocale(), expected);
 }
+
+TEST(WindowsFiles, BrowserCommandComesFromTheRegistry) {
+    // The handler Wine registers for http addresses, as Windows does for the
+    // user's browser.
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char data[512];
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    ASSERT_EQ(RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string command = SystemBrowserCommand();
+    EXPECT_NE(command.find("%1"), std::string::npos) << command;
+    if (type == REG_SZ)
+        EXPECT_EQ(command, std::string(data, strnlen(data, size)));
+}
