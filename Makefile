@@ -104,3 +104,9 @@ windows: deps-windows $(WIN_BUILD)/gtest/.complete
 # The Linux build is the reference the Windows runs are compared with.
 test-windows: windows build
 	sh tools/test-windows.sh $(BUILD) $(WIN_BUILD)
+
+# The command-line programs as a zip to unpack into any folder (the desktop
+# program korvant.exe is not in it yet).
+.PHONY: windows-zip
+windows-zip: windows
+	sh tools/windows-zip.sh $(WIN_BUILD) $(WIN_BUILD)

@@ -191,6 +191,33 @@ for c in $CASES; do
     fi
 done
 
+# --- The zip, unpacked into a folder with a blank and a Japanese name -------
+echo "== The zip of the command-line programs, run from a Japanese folder name"
+if [ -z "$JAPANESE" ]; then
+    echo "skipped: no Japanese locale for Wine"
+    skipped=$((skipped + 1))
+elif ! sh "$ROOT/tools/windows-zip.sh" "$WIN" "$WORK/zip" >"$WORK/zip.log" 2>&1; then
+    failed=$((failed + 1))
+    echo "FAILED: tools/windows-zip.sh (see $WORK/zip.log)"
+else
+    place="$WORK/ログ 集計"
+    mkdir -p "$place"
+    (cd "$place" && cmake -E tar xf "$WORK"/zip/korvant-*-windows-x64-cli.zip)
+    program=$(ls -d "$place"/korvant-*-windows-x64-cli)
+    cp "$ROOT/samples/sample.nvr" "$program/表示.nvr"
+    (cd "$program" && LOCPATH="$WIN/locale" LC_ALL=ja_JP.UTF-8 "$WINE" korvant-cli.exe \
+        --call JA1ZZZ --language en 表示.nvr >"$WORK/zip-run.out" 2>&1)
+    status=$?
+    if [ $status -eq 0 ] && [ -f "$program/JA1ZZZ.sum" ] &&
+        cmp -s "$program/JA1ZZZ.txt" "$WORK/sample.run/linux/JA1ZZZ.txt"; then
+        passed=$((passed + 1))
+        echo "same: the unpacked korvant-cli.exe in '$(basename "$place")' made the sample's reports"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: the unpacked korvant-cli.exe (exit status $status, see $WORK/zip-run.out)"
+    fi
+fi
+
 # --- Test sources not built for Windows --------------------------------------
 if [ -s "$TREE/tests-not-on-windows.txt" ]; then
     echo "== Test sources not built for Windows"

@@ -1,6 +1,6 @@
-// tools/test-windows.sh refuses to run on a missing Wine or a missing or
-// unfinished Windows build with a message that names the step to run, and
-// leaves nothing behind that a later run would take as made.
+// tools/test-windows.sh and tools/windows-zip.sh refuse to run on a missing
+// Wine or a missing or unfinished Windows build with a message that names the
+// step to run, and leave nothing behind that a later run would take as made.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,4 +68,24 @@ TEST(WindowsScript, RefusesAMissingOrUnfinishedBuild) {
         EXPECT_FALSE(std::filesystem::exists(folder + "/wineprefix"));
         EXPECT_FALSE(std::filesystem::exists(folder + "/wineprefix.tmp"));
     }
+}
+
+TEST(WindowsScript, ZipNeedsAFinishedBuildAndLeavesNoPartOfItself) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("tree"));
+    TempDir::WriteFile(dir.File("tree/korvant-cli.exe"), "MZ");
+    const std::string command = "sh '" KORVANT_SOURCE_DIR "/tools/windows-zip.sh' '" +
+                                dir.path() + "' '" + dir.File("out") + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_NE(output.find("run 'make windows' first"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("zip.tmp")));
 }
