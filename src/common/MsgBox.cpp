@@ -137,4 +137,3 @@ void ReportFolderNotWritable(const char* folder) {
     else
         ErrorBox("プログラムフォルダ'%s'に 書き込みできません.", folder);
 }
-

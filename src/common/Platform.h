@@ -87,6 +87,5 @@ bool ListFolder(const std::string& folder, void (*visit)(const char* name, void*
                 void* context);
 template <class F> void ForEachFolderEntry(const std::string& folder, F visit) {
     ListFolder(
-        folder, [](const char* name, void* context) { (*static_cast<F*>(context))(name); },
-        &visit);
+        folder, [](const char* name, void* context) { (*static_cast<F*>(context))(name); }, &visit);
 }

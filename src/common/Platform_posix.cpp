@@ -24,9 +24,13 @@ std::string ExecutableFolder(const char* argv0) {
     return slash == std::string::npos ? std::string("./") : self.substr(0, slash + 1);
 }
 
-std::string SystemBrowserCommand() { return "xdg-open %1"; }
+std::string SystemBrowserCommand() {
+    return "xdg-open %1";
+}
 
-size_t LastPathSeparator(std::string_view path) { return path.rfind('/'); }
+size_t LastPathSeparator(std::string_view path) {
+    return path.rfind('/');
+}
 
 int LocaleLanguage() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -65,7 +69,9 @@ EntryType EntryTypeOf(const char* path, bool followLinks) {
                                  : EntryType::Other;
 }
 
-std::FILE* CreateNewFile(const char* path) { return std::fopen(path, "wbx"); }
+std::FILE* CreateNewFile(const char* path) {
+    return std::fopen(path, "wbx");
+}
 
 int CreateTemporaryFile(const std::string& path, std::string& name) {
     std::vector<char> buffer(path.begin(), path.end());
@@ -102,9 +108,13 @@ bool WriteAllAt(int fd, const std::string& bytes) {
     return true;
 }
 
-bool TruncateFile(int fd, int64_t length) { return ftruncate(fd, off_t(length)) == 0; }
+bool TruncateFile(int fd, int64_t length) {
+    return ftruncate(fd, off_t(length)) == 0;
+}
 
-bool SyncFile(int fd) { return fsync(fd) == 0; }
+bool SyncFile(int fd) {
+    return fsync(fd) == 0;
+}
 
 bool SetNewFileMode(int fd, int mode) {
     if (mode < 0) {
@@ -122,9 +132,13 @@ int FileMode(const char* path) {
     return int(st.st_mode & 07777);
 }
 
-bool IsDiskFullError(int error) { return error == ENOSPC || error == EDQUOT; }
+bool IsDiskFullError(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
 
-bool RenameReplacing(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool RenameReplacing(const char* from, const char* to) {
+    return std::rename(from, to) == 0;
+}
 
 bool ListFolder(const std::string& folder, void (*visit)(const char* name, void* context),
                 void* context) {

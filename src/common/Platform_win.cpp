@@ -66,7 +66,9 @@ HANDLE OpenForReading(const char* path, DWORD flags) {
 
 } // namespace
 
-size_t LastPathSeparator(std::string_view path) { return LastSeparator(path); }
+size_t LastPathSeparator(std::string_view path) {
+    return LastSeparator(path);
+}
 
 std::string SystemBrowserCommand() {
     // The first value of HKEY_CLASSES_ROOT\http\shell\open\command, normally
@@ -158,7 +160,9 @@ int DescriptorOf(HANDLE handle, bool readOnly) {
     return fd;
 }
 
-HANDLE HandleOf(int fd) { return HANDLE(_get_osfhandle(fd)); }
+HANDLE HandleOf(int fd) {
+    return HANDLE(_get_osfhandle(fd));
+}
 
 std::string ExecutableFolder(const char* argv0) {
     std::vector<wchar_t> wide(LongPathRoom);
@@ -179,8 +183,7 @@ std::string ResolvedPath(const std::string& path) {
     if (h == INVALID_HANDLE_VALUE)
         return path;
     std::vector<wchar_t> wide(LongPathRoom);
-    const DWORD n =
-        GetFinalPathNameByHandleW(h, wide.data(), LongPathRoom, FILE_NAME_NORMALIZED);
+    const DWORD n = GetFinalPathNameByHandleW(h, wide.data(), LongPathRoom, FILE_NAME_NORMALIZED);
     CloseHandle(h);
     if (n == 0 || n >= LongPathRoom)
         return path;
@@ -197,8 +200,8 @@ int CompareFileIdentity(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION ia, ib;
     auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
         // Opened for no access at all: only its identity is asked for.
-        HANDLE h = CreateFileW(WidePath(path.c_str()).c_str(), 0, ShareAll, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        HANDLE h = CreateFileW(WidePath(path.c_str()).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return false;
         const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -269,8 +272,8 @@ int CreateTemporaryFile(const std::string& path, std::string& name) {
     // another file is passed over.
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string candidate = path + "." + std::to_string(GetCurrentProcessId()) + "~" +
-                                      std::to_string(++counter);
+        const std::string candidate =
+            path + "." + std::to_string(GetCurrentProcessId()) + "~" + std::to_string(++counter);
         HANDLE h = CreateFileW(WidePath(candidate.c_str()).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -289,8 +292,8 @@ int CreateTemporaryFile(const std::string& path, std::string& name) {
 }
 
 int OpenForRewrite(const char* path) {
-    HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, ShareAll, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return -1;
     BY_HANDLE_FILE_INFORMATION info;
@@ -325,15 +328,23 @@ bool TruncateFile(int fd, int64_t length) {
     return SetFileInformationByHandle(HandleOf(fd), FileEndOfFileInfo, &end, sizeof end) != 0;
 }
 
-bool SyncFile(int fd) { return FlushFileBuffers(HandleOf(fd)) != 0; }
+bool SyncFile(int fd) {
+    return FlushFileBuffers(HandleOf(fd)) != 0;
+}
 
 // Windows files carry no permission bits; the read-only attribute is the
 // user's to set.
-bool SetNewFileMode(int, int) { return true; }
+bool SetNewFileMode(int, int) {
+    return true;
+}
 
-int FileMode(const char*) { return -1; }
+int FileMode(const char*) {
+    return -1;
+}
 
-bool IsDiskFullError(int error) { return error == ENOSPC; }
+bool IsDiskFullError(int error) {
+    return error == ENOSPC;
+}
 
 bool RenameReplacing(const char* from, const char* to) {
     return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
@@ -423,8 +434,9 @@ OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
         return opened;
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(h) != FILE_TYPE_DISK) {
-        opened.Failure = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? OpenFailure::Folder
-                                                                           : OpenFailure::NotRegular;
+        opened.Failure = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                             ? OpenFailure::Folder
+                             : OpenFailure::NotRegular;
         CloseHandle(h);
         return opened;
     }

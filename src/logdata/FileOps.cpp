@@ -7,11 +7,12 @@ IFileOps* Installed = &RealFileOps;
 
 } // namespace
 
-IFileOps& FileOps() { return *Installed; }
+IFileOps& FileOps() {
+    return *Installed;
+}
 
 IFileOps* SetFileOps(IFileOps* ops) {
     IFileOps* previous = Installed;
     Installed = ops ? ops : &RealFileOps;
     return previous;
 }
-

@@ -60,7 +60,7 @@ public:
 // Public so that a test double can override a few calls and pass the rest
 // through.
 class CSystemFileOps : public IFileOps {
-public:
+  public:
     FileHandle OpenFile(const char* path, FileAccess access) override;
     int64_t ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) override;
     int64_t WriteAt(FileHandle handle, const void* buffer, size_t length,

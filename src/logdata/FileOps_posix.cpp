@@ -62,7 +62,7 @@ int64_t CSystemFileOps::ReadAt(FileHandle handle, void* buffer, size_t length, i
 }
 
 int64_t CSystemFileOps::WriteAt(FileHandle handle, const void* buffer, size_t length,
-                               int64_t offset) {
+                                int64_t offset) {
     if (offset < 0)
         return -1;
     size_t done = 0;
@@ -93,7 +93,9 @@ bool CSystemFileOps::Truncate(FileHandle handle, int64_t length) {
 
 // A failed flush is final: once the disk has refused the bytes, a second
 // flush that succeeds says nothing about them.
-bool CSystemFileOps::Flush(FileHandle handle) { return ::fsync(handle) == 0; }
+bool CSystemFileOps::Flush(FileHandle handle) {
+    return ::fsync(handle) == 0;
+}
 
 bool CSystemFileOps::FlushFolder(const char* path) {
     std::string folder(path);
@@ -115,7 +117,9 @@ bool CSystemFileOps::CloseFile(FileHandle handle) {
     return ::close(handle) == 0 || errno == EINTR;
 }
 
-bool CSystemFileOps::DeleteFile(const char* path) { return ::unlink(path) == 0; }
+bool CSystemFileOps::DeleteFile(const char* path) {
+    return ::unlink(path) == 0;
+}
 
 bool CSystemFileOps::RenameFile(const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE

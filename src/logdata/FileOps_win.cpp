@@ -62,8 +62,8 @@ int64_t CSystemFileOps::ReadAt(FileHandle handle, void* buffer, size_t length, i
     while (done < length) {
         OVERLAPPED at = At(offset + int64_t(done));
         DWORD n = 0;
-        if (!ReadFile(h, static_cast<char*>(buffer) + done, DWORD(std::min(length - done, MaxPiece)),
-                      &n, &at)) {
+        if (!ReadFile(h, static_cast<char*>(buffer) + done,
+                      DWORD(std::min(length - done, MaxPiece)), &n, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF)
                 break;
             return done ? int64_t(done) : -1;
@@ -104,13 +104,19 @@ bool CSystemFileOps::Truncate(FileHandle handle, int64_t length) {
     return SetFileInformationByHandle(HandleOf(handle), FileEndOfFileInfo, &end, sizeof end) != 0;
 }
 
-bool CSystemFileOps::Flush(FileHandle handle) { return FlushFileBuffers(HandleOf(handle)) != 0; }
+bool CSystemFileOps::Flush(FileHandle handle) {
+    return FlushFileBuffers(HandleOf(handle)) != 0;
+}
 
 // The file system keeps its folder entries safe by itself: a made or removed
 // name needs no flush of the folder.
-bool CSystemFileOps::FlushFolder(const char*) { return true; }
+bool CSystemFileOps::FlushFolder(const char*) {
+    return true;
+}
 
-bool CSystemFileOps::CloseFile(FileHandle handle) { return _close(handle) == 0; }
+bool CSystemFileOps::CloseFile(FileHandle handle) {
+    return _close(handle) == 0;
+}
 
 bool CSystemFileOps::DeleteFile(const char* path) {
     return DeleteFileW(WidePath(path).c_str()) != 0;
@@ -147,4 +153,6 @@ bool CSystemFileOps::StatFile(const char* path, FileStatus& status) {
     return true;
 }
 
-void CSystemFileOps::Pause(int milliseconds) { Sleep(DWORD(milliseconds < 0 ? 0 : milliseconds)); }
+void CSystemFileOps::Pause(int milliseconds) {
+    Sleep(DWORD(milliseconds < 0 ? 0 : milliseconds));
+}

@@ -316,7 +316,9 @@ bool CheckFolderWritable(const std::string& folder, std::ostream& err) {
 
 } // namespace
 
-int LanguageFromLocale() { return LocaleLanguage(); }
+int LanguageFromLocale() {
+    return LocaleLanguage();
+}
 
 int RunCli(const std::vector<std::string>& args, const std::string& defaultFolder,
            std::ostream& out, std::ostream& err) {

@@ -153,7 +153,8 @@ TEST(WindowsFiles, RunInAFolderDeeperThanThePathLimit) {
     // The test's own file helpers stop at the limit: the files are put there
     // through the core.
     const std::string log = TempDir::ReadFile(KORVANT_SOURCE_DIR "/samples/sample.nvr");
-    for (auto [name, bytes] : {std::pair<std::string, std::string>{"ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX")},
+    for (auto [name, bytes] : {std::pair<std::string, std::string>{
+                                   "ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX")},
                                {"KORVANT.ini", "[Define]\r\nCall=JA1ZZZ\r\n"},
                                {"log.nvr", log}}) {
         std::FILE* file = CreateNewFile((program + name).c_str());

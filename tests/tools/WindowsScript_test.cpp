@@ -19,8 +19,8 @@ struct ScriptRun {
 };
 
 ScriptRun RunScript(const std::string& linuxBuild, const std::string& windowsBuild) {
-    const std::string command = "sh '" KORVANT_SOURCE_DIR "/tools/test-windows.sh' '" +
-                                linuxBuild + "' '" + windowsBuild + "' 2>&1";
+    const std::string command = "sh '" KORVANT_SOURCE_DIR "/tools/test-windows.sh' '" + linuxBuild +
+                                "' '" + windowsBuild + "' 2>&1";
     ScriptRun run;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -57,7 +57,8 @@ TEST(WindowsScript, RefusesAMissingOrUnfinishedBuild) {
         SCOPED_TRACE(c.Name);
         const std::string folder = dir.File(c.Folder);
         for (const char* file : c.Files) {
-            std::filesystem::create_directories(std::filesystem::path(folder + "/" + file).parent_path());
+            std::filesystem::create_directories(
+                std::filesystem::path(folder + "/" + file).parent_path());
             TempDir::WriteFile(folder + "/" + file, "MZ");
         }
         const ScriptRun run = RunScript(KORVANT_BUILD_DIR, folder);
@@ -74,8 +75,8 @@ TEST(WindowsScript, ZipNeedsAFinishedBuildAndLeavesNoPartOfItself) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("tree"));
     TempDir::WriteFile(dir.File("tree/korvant-cli.exe"), "MZ");
-    const std::string command = "sh '" KORVANT_SOURCE_DIR "/tools/windows-zip.sh' '" +
-                                dir.path() + "' '" + dir.File("out") + "' 2>&1";
+    const std::string command = "sh '" KORVANT_SOURCE_DIR "/tools/windows-zip.sh' '" + dir.path() +
+                                "' '" + dir.File("out") + "' 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

@@ -12,7 +12,9 @@
 #include <process.h>
 
 // Windows folders carry no permission bits.
-inline int mkdir(const char* path, int) { return _mkdir(path); }
+inline int mkdir(const char* path, int) {
+    return _mkdir(path);
+}
 
 // Fills the trailing "XXXXXX" and makes the folder.
 inline char* mkdtemp(char* templ) {
