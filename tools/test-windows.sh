@@ -101,9 +101,11 @@ for exe in "$TREE"/test_*.exe $JAPANESE; do
     failed=$((failed + f))
     skipped=$((skipped + s))
     echo "$name: $p passed, $f failed, $s skipped"
-    echo "$summary" | grep -E '^\[  (FAILED|SKIPPED) \] [A-Za-z_]' | sed 's/^/    /'
-    # The reason each skipped test gave.
-    grep -B1 '^\[  SKIPPED \] [A-Za-z_]' "$log" | grep -v -E '^\[|^--' | sort -u | sed 's/^/      because: /'
+    echo "$summary" | grep -E '^\[  FAILED  \] [A-Za-z_]' | sed 's/^/    /'
+    # Each skipped test with the reason it gave (the line before its end).
+    awk '/^\[  SKIPPED \] [A-Za-z_].* \(/ {
+             sub(/ \(.*/, ""); sub(/^\[  SKIPPED \] /, ""); print "    skipped " $0 ": " previous }
+         { previous = $0 }' "$log"
 done
 
 # --- korvant-cli.exe against korvant-cli ------------------------------------

@@ -16,6 +16,21 @@ inline int mkdir(const char* path, int) {
     return _mkdir(path);
 }
 
+// Windows has no FIFOs, and symbolic links need a privilege: the tests that
+// make them skip themselves there (OnWindows); these only let them compile.
+inline int mkfifo(const char*, int) {
+    errno = ENOSYS;
+    return -1;
+}
+inline int symlink(const char*, const char*) {
+    errno = ENOSYS;
+    return -1;
+}
+#define lstat stat
+#define S_ISLNK(mode) false
+// Not the superuser: a test that needs an ordinary user's limits runs.
+inline int geteuid() { return 1; }
+
 // Fills the trailing "XXXXXX" and makes the folder.
 inline char* mkdtemp(char* templ) {
     const size_t length = std::strlen(templ);
