@@ -85,7 +85,7 @@ $(WIN_BUILD)/gtest/.complete: $(WIN_TOOLCHAIN)
 	rm -rf $(WIN_BUILD)/gtest $(WIN_BUILD)/gtest.tmp $(WIN_BUILD)/gtest-build
 	cmake -S /usr/src/googletest -B $(WIN_BUILD)/gtest-build -G Ninja \
 	  -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(WIN_BUILD)/gtest.tmp
+	  -DCMAKE_INSTALL_PREFIX=$(abspath $(WIN_BUILD))/gtest.tmp
 	cmake --build $(WIN_BUILD)/gtest-build -j $(JOBS)
 	cmake --install $(WIN_BUILD)/gtest-build
 	touch $(WIN_BUILD)/gtest.tmp/.complete
@@ -97,7 +97,7 @@ windows: deps-windows $(WIN_BUILD)/gtest/.complete
 	rm -f $(WIN_BUILD)/tree/.complete
 	cmake -S . -B $(WIN_BUILD)/tree -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN) \
 	  -DCMAKE_BUILD_TYPE=Release -DKORVANT_DESKTOP=OFF \
-	  -DGTest_DIR=$(CURDIR)/$(WIN_BUILD)/gtest/lib/cmake/GTest
+	  -DGTest_DIR=$(abspath $(WIN_BUILD))/gtest/lib/cmake/GTest
 	cmake --build $(WIN_BUILD)/tree -j $(JOBS)
 	touch $(WIN_BUILD)/tree/.complete
 

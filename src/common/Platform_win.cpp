@@ -154,7 +154,7 @@ void SetErrnoFromWin32(DWORD error) {
 }
 
 int DescriptorOf(HANDLE handle, bool readOnly) {
-    const int fd = _open_osfhandle(intptr_t(handle), _O_BINARY | (readOnly ? _O_RDONLY : 0));
+    const int fd = _open_osfhandle(intptr_t(handle), _O_BINARY | (readOnly ? _O_RDONLY : _O_RDWR));
     if (fd < 0)
         CloseHandle(handle);
     return fd;

@@ -11,6 +11,7 @@
 #endif
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "settings/Settings.h"
@@ -255,7 +256,7 @@ namespace {
 
 // The folder part of a path, without its last separator.
 std::string FolderPart(const std::string& path) {
-    size_t slash = path.rfind('/');
+    size_t slash = LastPathSeparator(path);
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 

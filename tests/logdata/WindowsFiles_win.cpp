@@ -139,6 +139,8 @@ TEST(WindowsFiles, ProgramFolderIsTheExecutablesFolder) {
     const std::string folder = ExecutableFolder(nullptr);
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '\\');
+    ASSERT_TRUE(SetProgramFolder(folder.c_str()));
+    EXPECT_EQ(std::string(ProgramFolder), folder); // no '/' put after its '\'
     EXPECT_TRUE(FileExists((folder + "test_logdata.exe").c_str())) << folder;
 }
 
@@ -181,6 +183,9 @@ TEST(WindowsFiles, ShiftJisFolderNamesWithABackslashAsSecondByte) {
     char folder[PathBufferSize];
     FolderOf(folder, ("C:\\" + name + "\\log.nvr").c_str());
     EXPECT_EQ(std::string(folder), "C:\\" + name + "\\");
+    // A folder name that ends in such a character still gets its separator.
+    ASSERT_TRUE(SetProgramFolder("C:\\\x95\x5C"));
+    EXPECT_EQ(std::string(ProgramFolder), "C:\\\x95\x5C/");
     TempDir dir;
     const std::string program = dir.File(name + "\\");
     ASSERT_TRUE(CreateDirectoryW(Wide(program).c_str(), nullptr))
