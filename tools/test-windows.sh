@@ -193,6 +193,28 @@ for c in $CASES; do
     fi
 done
 
+# --- korvant-prefixes.exe against korvant-prefixes --------------------------
+echo "== korvant-prefixes.exe against the Linux korvant-prefixes"
+COUNTRY=/usr/share/hamradio-files/cty.dat
+if [ ! -f "$COUNTRY" ]; then
+    echo "skipped: $COUNTRY is not installed (package hamradio-files)"
+    skipped=$((skipped + 1))
+else
+    mkdir -p "$WORK/prefixes/linux" "$WORK/prefixes/windows"
+    (cd "$WORK/prefixes/linux" && "$LINUX/korvant-prefixes" "$COUNTRY" ARRL.DX >out 2>&1)
+    linux_status=$?
+    (cd "$WORK/prefixes/windows" && "$WINE" "$TREE/korvant-prefixes.exe" "$COUNTRY" ARRL.DX >out 2>&1)
+    windows_status=$?
+    if [ $linux_status -eq 0 ] && [ $windows_status -eq 0 ] &&
+        cmp -s "$WORK/prefixes/linux/ARRL.DX" "$WORK/prefixes/windows/ARRL.DX"; then
+        passed=$((passed + 1))
+        echo "same: ARRL.DX made from $COUNTRY"
+    else
+        failed=$((failed + 1))
+        echo "DIFFERENT: ARRL.DX made from $COUNTRY (exit status $linux_status and $windows_status, see $WORK/prefixes)"
+    fi
+fi
+
 # --- The zip, unpacked into a folder with a blank and a Japanese name -------
 echo "== The zip of the command-line programs, run from a Japanese folder name"
 if [ -z "$JAPANESE" ]; then
