@@ -27,9 +27,19 @@ inline int symlink(const char*, const char*) {
     return -1;
 }
 #define lstat stat
+// Opens never wait on Windows files.
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
 #define S_ISLNK(mode) false
+inline int pipe(int fds[2]) {
+    return _pipe(fds, 4096, 0x8000 /* _O_BINARY */);
+}
+
 // Not the superuser: a test that needs an ordinary user's limits runs.
-inline int geteuid() { return 1; }
+inline int geteuid() {
+    return 1;
+}
 
 // Fills the trailing "XXXXXX" and makes the folder.
 inline char* mkdtemp(char* templ) {
