@@ -97,3 +97,49 @@ package: deps-package build
 # user would (slow; not part of make test). Root is needed for the chroot.
 test-package: deps-test-package package
 	sh tools/test-package.sh $(BUILD)
+
+# --- Windows (64-bit, cross-built with MinGW-w64, tested under Wine) --------
+# The core, korvant-cli.exe, korvant-prefixes.exe and the core's test
+# programs; the desktop program needs Qt for MinGW, which is not built here.
+# None of this is needed by make test.
+WIN_BUILD ?= build-windows
+WIN_PKGS  := g++-mingw-w64-x86-64-posix wine64 libgtest-dev libgmock-dev cmake ninja-build locales
+WIN_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+
+.PHONY: deps-windows windows test-windows
+
+deps-windows:
+	@$(MAKE) --no-print-directory install-pkgs WANTED="$(WIN_PKGS)"
+
+# GoogleTest from Debian's sources, built with the same toolchain once; it is
+# installed under another name and renamed when whole, so that a broken build
+# is never taken for a finished one.
+$(WIN_BUILD)/gtest/.complete: $(WIN_TOOLCHAIN)
+	rm -rf $(WIN_BUILD)/gtest $(WIN_BUILD)/gtest.tmp $(WIN_BUILD)/gtest-build
+	cmake -S /usr/src/googletest -B $(WIN_BUILD)/gtest-build -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_INSTALL_PREFIX=$(abspath $(WIN_BUILD))/gtest.tmp
+	cmake --build $(WIN_BUILD)/gtest-build -j $(JOBS)
+	cmake --install $(WIN_BUILD)/gtest-build
+	touch $(WIN_BUILD)/gtest.tmp/.complete
+	mv $(WIN_BUILD)/gtest.tmp $(WIN_BUILD)/gtest
+
+# tree/.complete marks a build that went through; it goes first, so that a
+# failed build leaves no mark.
+windows: deps-windows $(WIN_BUILD)/gtest/.complete
+	rm -f $(WIN_BUILD)/tree/.complete
+	cmake -S . -B $(WIN_BUILD)/tree -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DKORVANT_DESKTOP=OFF \
+	  -DGTest_DIR=$(abspath $(WIN_BUILD))/gtest/lib/cmake/GTest
+	cmake --build $(WIN_BUILD)/tree -j $(JOBS)
+	touch $(WIN_BUILD)/tree/.complete
+
+# The Linux build is the reference the Windows runs are compared with.
+test-windows: windows build
+	sh tools/test-windows.sh $(BUILD) $(WIN_BUILD)
+
+# The command-line programs as a zip to unpack into any folder (the desktop
+# program korvant.exe is not in it yet).
+.PHONY: windows-zip
+windows-zip: windows
+	sh tools/windows-zip.sh $(WIN_BUILD) $(WIN_BUILD)

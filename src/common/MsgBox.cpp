@@ -4,9 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "settings/Settings.h"
 
@@ -23,15 +22,8 @@ constexpr int MaxMessageLength = 1023;
 // The folder part of a path, ending with its "/"; "." for a bare file name.
 std::string FolderPart(const char* path) {
     const std::string p = path;
-    const size_t slash = p.rfind('/');
+    const size_t slash = LastPathSeparator(p);
     return slash == std::string::npos ? std::string(".") : p.substr(0, slash + 1);
-}
-
-// True when the file system refuses the path for its length: the whole path
-// or one of its names is longer than it takes.
-bool IsNameTooLong(const char* path) {
-    struct stat st;
-    return lstat(path, &st) != 0 && errno == ENAMETOOLONG;
 }
 
 // Formats into at most MaxMessageLength bytes; a longer text is cut, and not
@@ -144,20 +136,4 @@ void ReportFolderNotWritable(const char* folder) {
         ErrorBox("The program folder '%s' is not writable.", folder);
     else
         ErrorBox("プログラムフォルダ'%s'に 書き込みできません.", folder);
-}
-
-bool IsWritableFolder(const char* folder) {
-    struct stat st;
-    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return false;
-    return access(folder, W_OK | X_OK) == 0;
-}
-
-bool IsReadOnlyFile(const char* path) {
-    struct stat st;
-    if (stat(path, &st) != 0)
-        return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }

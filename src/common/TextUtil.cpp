@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/Platform.h"
 
 namespace {
 
@@ -198,58 +198,10 @@ const char* ClipToDelimiter(char* dst, const char* src, char delimiter, int n) {
     return nullptr;
 }
 
-bool FileExists(const char* path) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A folder opens for reading here too, but it is no file.
-    struct stat st;
-    bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    close(fd);
-    return file;
-}
-
 void FolderOf(char* dst, const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    int len = slash ? int(slash - path + 1) : 0;
+    const size_t slash = LastPathSeparator(path);
+    int len = slash == std::string_view::npos ? 0 : int(slash + 1);
     CopyText(dst, path, len < MaxPathBytes ? len : MaxPathBytes);
-}
-
-OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
-    OPENEDFILE opened;
-    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0);
-    int fd = open(path, flags);
-    if (fd < 0) {
-        int error = errno;
-        struct stat st;
-        if (error == ENOENT)
-            opened.Failure = OpenFailure::Missing;
-        else if (noLinks && lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
-            opened.Failure = OpenFailure::SymbolicLink;
-        else if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
-            opened.Failure = OpenFailure::Folder;
-        else
-            opened.Failure = OpenFailure::Other;
-        opened.Error = error;
-        return opened;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        opened.Failure = OpenFailure::Other;
-        opened.Error = errno;
-        close(fd);
-        return opened;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        opened.Failure = S_ISDIR(st.st_mode) ? OpenFailure::Folder : OpenFailure::NotRegular;
-        close(fd);
-        return opened;
-    }
-    // Reads of a regular file do not block; the flag is dropped all the same.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    opened.Fd = fd;
-    return opened;
 }
 
 bool ReadWholeFile(int fd, std::string& bytes) {

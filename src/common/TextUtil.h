@@ -58,9 +58,11 @@ char* SplitToken(char* text, char delimiter, char** rest);
 const char* ClipToDelimiter(char* dst, const char* src, char delimiter, int n);
 
 // The longest path the system's file calls take, in bytes (without the
-// terminator); a buffer of PathBufferSize bytes holds any of them.
-constexpr int MaxPathBytes = PATH_MAX - 1;
-constexpr int PathBufferSize = PATH_MAX;
+// terminator); a buffer of PathBufferSize bytes holds any of them. At least
+// 4096 bytes: Windows, whose PATH_MAX is the classic 260, takes far longer
+// paths through its long-path form.
+constexpr int PathBufferSize = PATH_MAX > 4096 ? PATH_MAX : 4096;
+constexpr int MaxPathBytes = PathBufferSize - 1;
 
 // True when the file can be opened for reading and is not a folder. The test
 // never waits: a FIFO without a writer does not hang it.

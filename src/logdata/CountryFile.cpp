@@ -1,6 +1,5 @@
 #include "logdata/CountryFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <sys/stat.h>
 #include <tuple>
 
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 
 namespace {
@@ -647,7 +648,8 @@ std::vector<std::string> PrefixTableComments(const char* source, const COUNTRYFI
     auto date = [](std::time_t time) {
         char text[32];
         std::tm parts{};
-        localtime_r(&time, &parts);
+        if (const std::tm* local = std::localtime(&time)) // one thread: the shared result serves
+            parts = *local;
         std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
         return std::string(text);
     };
@@ -666,15 +668,13 @@ std::vector<std::string> PrefixTableComments(const char* source, const COUNTRYFI
 
 bool WritePrefixTable(const char* path, const std::vector<std::string>& comments,
                       const std::vector<std::string>& lines, std::string& error) {
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    std::string temp;
+    const int fd = CreateTemporaryFile(path, temp);
     if (fd < 0) {
         error = std::string("cannot create a temporary file beside '") + path + "': " + std::strerror(errno);
         return false;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    SetNewFileMode(fd);
     std::FILE* out = fdopen(fd, "wb");
     if (!out) {
         error = std::string("cannot write '") + temp + "': " + std::strerror(errno);
@@ -692,7 +692,7 @@ bool WritePrefixTable(const char* path, const std::vector<std::string>& comments
         ok = ok && std::fprintf(out, "%s\n", text.c_str()) >= 0;
     }
     for (const std::string& line : lines) ok = ok && std::fprintf(out, "%s\n", line.c_str()) >= 0;
-    ok = ok && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    ok = ok && std::fflush(out) == 0 && SyncFile(fileno(out));
     const int writeErrno = errno;
     ok = (std::fclose(out) == 0) && ok;
     if (!ok) {
@@ -700,7 +700,7 @@ bool WritePrefixTable(const char* path, const std::vector<std::string>& comments
         unlink(temp.c_str());
         return false;
     }
-    if (std::rename(temp.c_str(), path) != 0) {
+    if (!RenameReplacing(temp.c_str(), path)) {
         error = std::string("cannot rename '") + temp + "' to '" + path + "': " + std::strerror(errno);
         unlink(temp.c_str());
         return false;

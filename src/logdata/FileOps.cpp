@@ -1,173 +1,18 @@
 #include "logdata/FileOps.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <string>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-CPosixFileOps RealFileOps;
+CSystemFileOps RealFileOps;
 IFileOps* Installed = &RealFileOps;
 
 } // namespace
 
-IFileOps& FileOps() { return *Installed; }
+IFileOps& FileOps() {
+    return *Installed;
+}
 
 IFileOps* SetFileOps(IFileOps* ops) {
     IFileOps* previous = Installed;
     Installed = ops ? ops : &RealFileOps;
     return previous;
-}
-
-FileHandle CPosixFileOps::OpenFile(const char* path, FileAccess access) {
-    // O_NONBLOCK so that a FIFO or a device at the path cannot hold the open
-    // (a FIFO waits for a writer otherwise); it is cleared again once the
-    // file is known to be a regular file.
-    int flags = O_CLOEXEC | O_NONBLOCK;
-    flags |= access == FileAccess::ReadOnly ? O_RDONLY : (O_RDWR | O_CREAT);
-    int fd;
-    do
-        fd = ::open(path, flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return NoFile;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = S_ISDIR(st.st_mode);
-        ::close(fd);
-        errno = folder ? EISDIR : EINVAL;
-        return NoFile;
-    }
-    int status = ::fcntl(fd, F_GETFL);
-    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return NoFile;
-    }
-    return fd;
-}
-
-int64_t CPosixFileOps::ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) {
-    if (offset < 0)
-        return -1;
-    // A regular file gives fewer bytes only at its end; carry on after a
-    // signal or a partial transfer so that the caller sees one whole transfer.
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pread(handle, static_cast<char*>(buffer) + done, length - done,
-                            off_t(offset + int64_t(done)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done ? int64_t(done) : -1;
-        }
-        if (n == 0)
-            break;
-        done += size_t(n);
-    }
-    return int64_t(done);
-}
-
-int64_t CPosixFileOps::WriteAt(FileHandle handle, const void* buffer, size_t length,
-                               int64_t offset) {
-    if (offset < 0)
-        return -1;
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pwrite(handle, static_cast<const char*>(buffer) + done, length - done,
-                             off_t(offset + int64_t(done)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done ? int64_t(done) : -1;
-        }
-        if (n == 0)
-            break;
-        done += size_t(n);
-    }
-    return int64_t(done);
-}
-
-bool CPosixFileOps::Truncate(FileHandle handle, int64_t length) {
-    if (length < 0)
-        return false;
-    int r;
-    do
-        r = ::ftruncate(handle, off_t(length));
-    while (r != 0 && errno == EINTR);
-    return r == 0;
-}
-
-// A failed flush is final: once the disk has refused the bytes, a second
-// flush that succeeds says nothing about them.
-bool CPosixFileOps::Flush(FileHandle handle) { return ::fsync(handle) == 0; }
-
-bool CPosixFileOps::FlushFolder(const char* path) {
-    std::string folder(path);
-    size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int r = ::fsync(fd);
-    // Some file systems cannot flush a folder; their names are safe as they are.
-    bool flushed = r == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return flushed;
-}
-
-bool CPosixFileOps::CloseFile(FileHandle handle) {
-    // A close interrupted by a signal has released the descriptor on Linux:
-    // do not close it again.
-    return ::close(handle) == 0 || errno == EINTR;
-}
-
-bool CPosixFileOps::DeleteFile(const char* path) { return ::unlink(path) == 0; }
-
-bool CPosixFileOps::RenameFile(const char* from, const char* to) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    // A file system without a renaming that refuses to replace: look first.
-    // The callers hold the log's lock, so no other KORVANT makes the name
-    // in between.
-    struct stat st;
-    if (::lstat(to, &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from, to) == 0;
-}
-
-bool CPosixFileOps::FileSize(FileHandle handle, int64_t& size) {
-    struct stat st;
-    if (::fstat(handle, &st) != 0)
-        return false;
-    size = int64_t(st.st_size);
-    return true;
-}
-
-bool CPosixFileOps::StatFile(const char* path, FileStatus& status) {
-    struct stat st;
-    if (::stat(path, &st) != 0)
-        return false;
-    status.IsFolder = S_ISDIR(st.st_mode);
-    status.IsRegular = S_ISREG(st.st_mode);
-    status.Writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    status.Size = int64_t(st.st_size);
-    return true;
-}
-
-void CPosixFileOps::Pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

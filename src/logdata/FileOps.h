@@ -3,7 +3,7 @@
 //
 // Every read and write of a log data file goes through the installed IFileOps,
 // at an explicit offset (there is no file position). The program runs on the
-// real POSIX implementation; a test installs another one (a disk that fails
+// real implementation of the system; a test installs another one (a disk that fails
 // the nth write, a process that stops at a chosen call, a clock that does not
 // wait) for the time of one test with ScopedFileOps.
 #pragma once
@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// A descriptor of the C run-time (on Windows one that wraps the system's
+// file handle).
 using FileHandle = int;
 constexpr FileHandle NoFile = -1;
 
@@ -54,10 +56,11 @@ public:
     virtual void Pause(int milliseconds) = 0;
 };
 
-// The real file system. Public so that a test double can override a few calls
-// and pass the rest through.
-class CPosixFileOps : public IFileOps {
-public:
+// The real file system (FileOps_posix.cpp or FileOps_win.cpp, by platform).
+// Public so that a test double can override a few calls and pass the rest
+// through.
+class CSystemFileOps : public IFileOps {
+  public:
     FileHandle OpenFile(const char* path, FileAccess access) override;
     int64_t ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) override;
     int64_t WriteAt(FileHandle handle, const void* buffer, size_t length,
@@ -72,6 +75,8 @@ public:
     bool StatFile(const char* path, FileStatus& status) override;
     void Pause(int milliseconds) override;
 };
+
+using CPosixFileOps = CSystemFileOps;
 
 // The installed file access (the real one unless a test installed another).
 IFileOps& FileOps();

@@ -6,9 +6,12 @@
 #include <limits>
 #include <numeric>
 
-#include <sys/mman.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h> // large pages for big record rooms, where the system has them
+#endif
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "settings/Settings.h"
@@ -253,7 +256,7 @@ namespace {
 
 // The folder part of a path, without its last separator.
 std::string FolderPart(const std::string& path) {
-    size_t slash = path.rfind('/');
+    size_t slash = LastPathSeparator(path);
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 

@@ -6,12 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 
 namespace {
 
@@ -30,17 +26,16 @@ bool CReportFile::Create(const std::string& path) {
     // place would have failed. Nor can a folder at the target's name be
     // replaced: that is found out before the report is written, not at the
     // rename.
-    struct stat st;
-    if (IsReadOnlyFile(path.c_str()) || (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    if (IsReadOnlyFile(path.c_str()) || EntryTypeOf(path.c_str()) == EntryType::Folder) {
         ReportUpdateFailure(path.c_str());
         return false;
     }
-    // "x": the temporary file is always a new one of our own, never someone
-    // else's file that happens to carry the name.
+    // The temporary file is always a new one of our own, never someone else's
+    // file that happens to carry the name.
     for (int n = 0; n < TempNameAttempts && !File; ++n) {
         Temp = path + ".~" + std::to_string(n);
         errno = 0;
-        File = std::fopen(Temp.c_str(), "wbx");
+        File = CreateNewFile(Temp.c_str());
         if (!File && errno != EEXIST)
             break;
     }
@@ -134,7 +129,7 @@ bool CReportFile::Install() {
     if (!Finished)
         return false;
     Finished = false;
-    bool ok = std::rename(Temp.c_str(), Target.c_str()) == 0;
+    bool ok = RenameReplacing(Temp.c_str(), Target.c_str());
     if (!ok) {
         std::remove(Temp.c_str());
         ReportUpdateFailure(Target.c_str());
@@ -158,16 +153,12 @@ void RemoveStaleTemporaries(const std::string* paths, size_t count) {
     if (count == 0)
         return;
     const std::string& first = paths[0];
-    const size_t slash = first.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : first.substr(0, slash + 1);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    const int fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
+    const size_t slash = LastPathSeparator(first);
+    const std::string folder = slash == std::string::npos ? "./" : first.substr(0, slash + 1);
+    ForEachFolderEntry(folder, [&](const char* entryName) {
+        const std::string_view name = entryName;
         for (size_t k = 0; k < count; ++k) {
-            const size_t at = paths[k].rfind('/');
+            const size_t at = LastPathSeparator(paths[k]);
             const std::string_view report =
                 std::string_view(paths[k]).substr(at == std::string::npos ? 0 : at + 1);
             // "<report>.~<digits>", the names Create gives its temporary files.
@@ -178,9 +169,8 @@ void RemoveStaleTemporaries(const std::string* paths, size_t count) {
             if (digits.find_first_not_of("0123456789") != std::string_view::npos)
                 continue;
             // The link itself goes, never what a link points to.
-            ::unlinkat(fd, entry->d_name, 0);
+            std::remove((folder + entryName).c_str());
             break;
         }
-    }
-    ::closedir(dir);
+    });
 }

@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 
 namespace {
 
@@ -67,52 +66,35 @@ bool KeyLine(std::string_view text, std::string_view& key, std::string_view* val
     return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Writes bytes to a temporary file beside path and renames it into place, so
 // that the old file stays whole when anything fails. The new file takes the
 // given permission bits. *noRoom tells that the temporary file could not be
 // made for another reason than a full disk (the folder does not take new files).
-bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode, bool* noRoom) {
+bool ReplaceFile(const std::string& path, const std::string& bytes, int mode, bool* noRoom) {
     *noRoom = false;
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    int fd = CreateTemporaryFile(path, name);
     if (fd < 0) {
-        *noRoom = errno != ENOSPC && errno != EDQUOT;
+        *noRoom = !IsDiskFullError(errno);
         return false;
     }
-    bool ok = WriteAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    bool ok = WriteAllAt(fd, bytes) && SetNewFileMode(fd, mode) && SyncFile(fd);
     if (close(fd) != 0)
         ok = false;
-    if (ok && std::rename(name.data(), path.c_str()) != 0)
+    if (ok && !RenameReplacing(name.c_str(), path.c_str()))
         ok = false;
     if (!ok)
-        unlink(name.data());
+        unlink(name.c_str());
     return ok;
 }
 
 // Rewrites the file's contents where it lies, for a folder that takes no new
 // file: the whole new text from the start, then the file is cut to its length.
 bool ReplaceInPlace(const std::string& path, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = OpenForRewrite(path.c_str());
     if (fd < 0)
         return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, bytes) &&
-              ftruncate(fd, off_t(bytes.size())) == 0 && fsync(fd) == 0;
+    bool ok = WriteAllAt(fd, bytes) && TruncateFile(fd, int64_t(bytes.size())) && SyncFile(fd);
     if (close(fd) != 0)
         ok = false;
     return ok;
@@ -306,22 +288,17 @@ bool CIniFile::WriteInteger(const char* section, const char* key, int32_t value)
 bool CIniFile::Save() {
     if (!Readable())
         return false;
-    mode_t mode = 0666 & ~[] {
-        mode_t mask = umask(0);
-        umask(mask);
-        return mask;
-    }();
-    struct stat st;
-    bool exists = lstat(Path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
+    int mode = -1; // a new file's permission
+    const EntryType entry = EntryTypeOf(Path.c_str());
+    if (entry == EntryType::Unreachable)
         return false;
-    if (exists) {
+    if (entry != EntryType::Missing) {
         // Never written through a link, and never a folder, FIFO or device.
-        if (!S_ISREG(st.st_mode))
+        if (entry != EntryType::Regular)
             return false;
         if (IsReadOnlyFile(Path.c_str()))
             return false;
-        mode = st.st_mode & 07777;
+        mode = FileMode(Path.c_str());
     }
 
     std::string out;
@@ -337,5 +314,5 @@ bool CIniFile::Save() {
     if (ReplaceFile(Path, out, mode, &noRoom))
         return true;
     // A folder that takes no new file still lets its files be written.
-    return exists && noRoom && ReplaceInPlace(Path, out);
+    return entry != EntryType::Missing && noRoom && ReplaceInPlace(Path, out);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "settings/IniFile.h"
@@ -89,7 +90,7 @@ bool SetProgramFolder(const char* folder) {
     if (folder[0] == '\0') // the current folder, not the root
         folder = "./";
     size_t n = std::strlen(folder);
-    bool slash = folder[n - 1] == '/';
+    bool slash = LastPathSeparator(std::string_view(folder, n)) == n - 1;
     if (n + (slash ? 0 : 1) > size_t(MaxPathBytes))
         return false;
     std::memcpy(ProgramFolder, folder, n);

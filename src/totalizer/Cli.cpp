@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/StationCheck.h"
 #include "common/TextUtil.h"
 #include "logdata/Country.h"
@@ -293,17 +294,12 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
 // The program folder as an absolute path when it exists (messages then name
 // the full path, as the desktop program's do).
 std::string ResolveFolder(const std::string& folder) {
-    char resolved[PATH_MAX];
-    if (realpath(folder.c_str(), resolved))
-        return resolved;
-    return folder;
+    return ResolvedPath(folder);
 }
 
 // True when both paths name one existing file.
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return CompareFileIdentity(a, b) == 1;
 }
 
 int UsageError(std::ostream& err, const std::string& reason) {
@@ -318,13 +314,12 @@ std::string FolderProblem(const std::string& folder) {
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return "the program folder '" + folder + "' does not exist";
+    const EntryType entry = EntryTypeOf(path.c_str(), true);
+    if (entry == EntryType::Missing)
+        return "the program folder '" + folder + "' does not exist";
+    if (entry == EntryType::Unreachable)
         return "the program folder '" + folder + "' cannot be reached: " + std::strerror(errno);
-    }
-    if (!S_ISDIR(st.st_mode))
+    if (entry != EntryType::Folder)
         return "the program folder '" + folder + "' is not a folder";
     return std::string();
 }
@@ -368,12 +363,7 @@ int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
 } // namespace
 
 int LanguageFromLocale() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return std::strncmp(value, "ja", 2) == 0 ? 0 : 1;
-    }
-    return 1;
+    return LocaleLanguage();
 }
 
 int RunCli(const std::vector<std::string>& args, const std::string& defaultFolder,

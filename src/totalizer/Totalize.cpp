@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "logdata/FileLock.h"
@@ -43,25 +44,23 @@ const char* FolderBusyMessage() {
 // The folder entry a path names: its folder made absolute, links resolved,
 // then its own name (which may not exist yet).
 std::string EntryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
+    size_t slash = LastPathSeparator(path);
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
         folder = path;
         name.clear();
     }
-    char resolved[PATH_MAX];
-    if (realpath(folder.c_str(), resolved))
-        folder = resolved;
+    folder = ResolvedPath(folder);
     return name.empty() ? folder : folder + "/" + name;
 }
 
 // Both paths name one file: the same file when both exist, otherwise the
 // same folder entry.
 bool SamePlace(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const int identity = CompareFileIdentity(a, b);
+    if (identity >= 0)
+        return identity == 1;
     return EntryOf(a) == EntryOf(b);
 }
 

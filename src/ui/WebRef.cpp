@@ -8,10 +8,6 @@
 #include "settings/Settings.h"
 #include "ui/Launcher.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
 
 // Stands for the address while the command line is split, so that blanks and
@@ -23,33 +19,6 @@ constexpr char AddressMark = '\x01';
 constexpr size_t MaxCommandLine = 1023;
 
 } // namespace
-
-std::string SystemBrowserCommand() {
-#ifdef _WIN32
-    // The registered handler of http addresses: the first value of
-    // HKEY_CLASSES_ROOT\http\shell\open\command, normally its default value.
-    std::string command;
-    HKEY http = nullptr, shell = nullptr, open = nullptr, cmd = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "http", 0, KEY_READ, &http) == ERROR_SUCCESS &&
-        RegOpenKeyExA(http, "shell", 0, KEY_READ, &shell) == ERROR_SUCCESS &&
-        RegOpenKeyExA(shell, "open", 0, KEY_READ, &open) == ERROR_SUCCESS &&
-        RegOpenKeyExA(open, "command", 0, KEY_READ, &cmd) == ERROR_SUCCESS) {
-        char name[512];
-        DWORD nameSize = sizeof name;
-        BYTE data[512];
-        DWORD dataSize = sizeof data;
-        DWORD type = 0;
-        if (RegEnumValueA(cmd, 0, name, &nameSize, nullptr, &type, data, &dataSize) == ERROR_SUCCESS)
-            command.assign(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), dataSize));
-    }
-    for (HKEY key : {cmd, open, shell, http})
-        if (key)
-            RegCloseKey(key);
-    return command;
-#else
-    return "xdg-open %1";
-#endif
-}
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     std::vector<std::string> parts;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Platform.h" // SystemBrowserCommand, the browser's command line
+
 class IProgramStarter;
 
 // The five web addresses the Help menu opens.
@@ -12,11 +14,6 @@ inline constexpr const char* DownloadPageJapanese = "https://www.example.org/kor
 inline constexpr const char* ReflectorPageEnglish = "https://www.example.org/korvant/reflector/";
 inline constexpr const char* ReflectorPageJapanese = "https://www.example.org/korvant/ja/reflector/";
 inline constexpr const char* SponsorHomePage = "https://www.example.org/belko/";
-
-// The command line with which the system opens a web address, "%1" standing
-// for the address: "xdg-open %1" on Linux, the registered browser on Windows;
-// empty when none is known.
-std::string SystemBrowserCommand();
 
 // Splits a command line into program and arguments at blanks and tabs outside
 // double quotes; the quotes themselves are dropped ("" gives an empty argument).

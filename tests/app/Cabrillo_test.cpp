@@ -155,6 +155,8 @@ TEST_F(CliCabrilloTest, CabrilloNeverReplacesTheLog) {
 }
 
 TEST_F(CliCabrilloTest, CabrilloNeverReplacesTheProgramsOwnFiles) {
+    if (OnWindows)
+        GTEST_SKIP() << "symbolic links need a privilege on Windows that a user does not have";
     Program.Write("KORVANT.ini", "[Define]\r\nCall=JA1ZZZ\r\n");
     ASSERT_EQ(Run({LogPath}).Status, 0);
     std::filesystem::create_directory(Program.File("sub"));

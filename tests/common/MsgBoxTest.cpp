@@ -166,6 +166,8 @@ TEST_F(MsgBoxTest, ReportUpdateFailureNamesATooLongName) {
 }
 
 TEST_F(MsgBoxTest, FolderThatCannotBeWrittenInto) {
+    if (OnWindows)
+        GTEST_SKIP() << "a folder's permission bits do not stop writing on Windows";
     TempDir dir;
     const std::string folder = dir.File("locked/");
     ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);

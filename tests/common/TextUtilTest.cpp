@@ -264,12 +264,16 @@ TEST(TextUtil, FileExists) {
     EXPECT_TRUE(FileExists(dir.File("a.txt").c_str()));
     EXPECT_FALSE(FileExists(dir.File("missing.txt").c_str()));
     EXPECT_FALSE(FileExists(dir.path().c_str()));
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no FIFOs";
     // A FIFO without a writer is answered at once.
     ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
     EXPECT_TRUE(FileExists(dir.File("fifo").c_str()));
 }
 
 TEST(TextUtil, OpenRegularFile) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no FIFOs and gives symbolic links to privileged users only";
     TempDir dir;
     dir.Write("a.txt", "abc");
     ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);

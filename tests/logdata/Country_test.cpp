@@ -172,6 +172,8 @@ TEST_F(CountryTest, TableWithoutEntriesIsTold) {
 // A folder or a FIFO of that name cannot be read: said so (not "was not
 // found"), and a FIFO without a writer does not hang the start-up.
 TEST_F(CountryTest, FileThatCannotBeReadIsTold) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no FIFOs and gives symbolic links to privileged users only";
     ASSERT_EQ(mkdir(Dir.File("FOLDER.DX").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(Dir.File("FIFO.DX").c_str(), 0644), 0);
     struct Row {

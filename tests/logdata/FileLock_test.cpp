@@ -44,6 +44,8 @@ TEST(FileLockTest, WaitsForTheHolderToLetGo) {
 }
 
 TEST(FileLockTest, AnotherProcessIsExcludedUntilItEnds) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no fork: the other process is this one's copy";
     TempDir dir;
     const std::string path = dir.File("KORVANT.lock");
     int ready[2];
@@ -75,6 +77,8 @@ TEST(FileLockTest, RefusesWhatIsNoRegularFile) {
     CFileLock lock;
     EXPECT_EQ(lock.Lock(dir.File("missing"), true, false, 0), LockResult::Failed);
     EXPECT_EQ(lock.Lock(dir.File(""), true, false, 0), LockResult::Failed);
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no FIFOs and gives symbolic links to privileged users only";
     ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
     EXPECT_EQ(lock.Lock(dir.File("fifo"), true, false, 0), LockResult::Failed);
     std::ofstream(dir.File("elsewhere")) << "x";

@@ -116,6 +116,8 @@ TEST_F(LogLockTest, ChangeWaitsForAReadThenSaysSo) {
 // the log: each read sees the call's QSOs all with one value and the log
 // whole, or stops because the log is being changed.
 TEST_F(LogLockTest, ReadsBesideAnotherProcessChangingTheLogSeeOneWholeState) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no fork: the other process is this one's copy";
     const LogBuilder original = UserLog(3000);
     const std::string path = original.WriteTo(dir.File("user.nvr"));
     constexpr int Rounds = 40;
@@ -174,6 +176,8 @@ TEST_F(LogLockTest, ReadsBesideAnotherProcessChangingTheLogSeeOneWholeState) {
 }
 
 TEST_F(LogLockTest, LogReachedThroughALinkIsLockedAndChanged) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no FIFOs and gives symbolic links to privileged users only";
     const std::string target = UserLog(30).WriteTo(dir.File("real.nvr"));
     const std::string link = dir.File("link.nvr");
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
@@ -189,6 +193,8 @@ TEST_F(LogLockTest, LogReachedThroughALinkIsLockedAndChanged) {
 }
 
 TEST_F(LogLockTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no FIFOs and gives symbolic links to privileged users only";
     const std::string fifo = dir.File("fifo.nvr");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
     // Should an open wait for a writer, one comes after a while and lets it

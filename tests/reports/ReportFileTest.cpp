@@ -141,6 +141,8 @@ TEST_F(ReportFileTest, FinishedReportWaitsForInstallOrGoesWithTheObject) {
 }
 
 TEST_F(ReportFileTest, FailedWriteKeepsThePreviousReport) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no limit of a process's file size (setrlimit)";
     Dir.Write("r.txt", "old");
     CReportFile f;
     ASSERT_TRUE(f.Create(Dir.File("r.txt")));

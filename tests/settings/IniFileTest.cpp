@@ -174,6 +174,8 @@ TEST_F(IniFileTest, ReadOnlyFileFailsAndStaysUnchanged) {
 }
 
 TEST_F(IniFileTest, ReadOnlyFolderFails) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows files and folders carry no POSIX permission bits";
     if (geteuid() == 0)
         GTEST_SKIP() << "the superuser writes into read-only folders";
     ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
@@ -191,6 +193,8 @@ TEST_F(IniFileTest, MissingFolderFails) {
 }
 
 TEST_F(IniFileTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows files and folders carry no POSIX permission bits";
     Write("[A]\nk=1\n");
     ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
     CIniFile ini(Path());
@@ -211,6 +215,9 @@ TEST_F(IniFileTest, RewriteKeepsPermissionsAndLeavesNoTemporaryFile) {
 // As the superuser ignores permissions, the name does it: the file's name
 // with the temporary file's ending is longer than a file name can be.
 TEST_F(IniFileTest, FolderWithoutRoomForANewFileIsRewrittenInPlace) {
+    if (OnWindows)
+        GTEST_SKIP() << "the test looks at the file with the C run-time's stat, which stops at 260 "
+                        "characters and gives no file number on Windows";
     const std::string name = std::string(250, 'k') + ".ini";
     const std::string before = "[A]\r\nk=1\r\nlonger=line that goes\r\n";
     Dir.Write(name, before);
@@ -236,6 +243,8 @@ TEST_F(IniFileTest, FolderWithoutRoomForANewFileIsRewrittenInPlace) {
 }
 
 TEST_F(IniFileTest, FolderWithoutWritePermissionIsRewrittenInPlace) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows files and folders carry no POSIX permission bits";
     if (geteuid() == 0)
         GTEST_SKIP() << "the superuser writes into read-only folders";
     Write("[A]\nk=1\n");
@@ -250,6 +259,8 @@ TEST_F(IniFileTest, FolderWithoutWritePermissionIsRewrittenInPlace) {
 // The settings file is only ever a regular file reached by its own name: a
 // link, a folder or a FIFO is neither read nor written, and never waited on.
 TEST_F(IniFileTest, OnlyARegularFileOfItsOwnNameIsReadAndWritten) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no FIFOs and gives symbolic links to privileged users only";
     Dir.Write("real.ini", "[A]\nk=1\n");
     ASSERT_EQ(symlink(Dir.File("real.ini").c_str(), Path().c_str()), 0);
     {

@@ -26,6 +26,9 @@ std::string MakeDeepFolder(const TempDir& dir, size_t length) {
 } // namespace
 
 TEST(LongFolder, CommandLineRunWorksInADeepProgramFolder) {
+    if (OnWindows)
+        GTEST_SKIP() << "the test makes and reads its folders with the C run-time, which stops at "
+                        "260 characters on Windows (WindowsFiles_win.cpp runs a deep folder there)";
     TempDir dir;
     const std::string program = MakeDeepFolder(dir, 900);
     TempDir::WriteFile(program + "ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX"));

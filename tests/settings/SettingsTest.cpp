@@ -173,6 +173,8 @@ TEST_F(SettingsTest, ReadOnlyFileFailsOnceAndChangesNothing) {
 }
 
 TEST_F(SettingsTest, ReadOnlyFolderFails) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows files and folders carry no POSIX permission bits";
     if (geteuid() == 0)
         GTEST_SKIP() << "the superuser writes into read-only folders";
     ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
@@ -182,6 +184,8 @@ TEST_F(SettingsTest, ReadOnlyFolderFails) {
 }
 
 TEST_F(SettingsTest, FileThatCannotBeReadIsToldAndChangesNothing) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no FIFOs and gives symbolic links to privileged users only";
     ASSERT_EQ(mkfifo(Dir.File("KORVANT.ini").c_str(), 0644), 0);
     struct Row {
         int32_t language;
@@ -220,6 +224,8 @@ TEST_F(SettingsTest, FileThatCannotBeReadIsToldAndChangesNothing) {
 }
 
 TEST_F(SettingsTest, SettingsThroughASymbolicLinkAreNotWritten) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows has no FIFOs and gives symbolic links to privileged users only";
     Dir.Write("elsewhere.ini", "[Define]\r\nCall=OLD\r\n");
     ASSERT_EQ(symlink(Dir.File("elsewhere.ini").c_str(), Dir.File("KORVANT.ini").c_str()), 0);
     EXPECT_FALSE(LoadSettings());
@@ -235,6 +241,9 @@ TEST_F(SettingsTest, SettingsThroughASymbolicLinkAreNotWritten) {
 // A program folder and a log folder far longer than 128 bytes: the settings
 // file is written there and read back, the log folder whole.
 TEST_F(SettingsTest, LongFoldersWork) {
+    if (OnWindows)
+        GTEST_SKIP() << "the test makes its folders with the C run-time, which stops at 260 "
+                        "characters on Windows (WindowsFiles_win.cpp runs a deep folder there)";
     std::string deep = Dir.path();
     while (deep.size() < 600) {
         deep += std::string(60, 'd') + "/";
@@ -291,6 +300,8 @@ class OpenCounter {
 // The settings file is read once for a load and once for a save, however many
 // keys there are and however large it is.
 TEST_F(SettingsTest, EachLoadAndSaveReadsTheFileOnce) {
+    if (OnWindows)
+        GTEST_SKIP() << "the test counts the opens of the file with inotify, which Windows has not";
     std::string text = "[Language]\r\nEnglish=1\r\n[Define]\r\nCall=JA1ABC\r\n";
     for (int i = 0; i < 2000; ++i)
         text += "[Other" + std::to_string(i) + "]\r\nKey=" + std::to_string(i) + "\r\n";

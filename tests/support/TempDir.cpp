@@ -5,19 +5,27 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "common/TextUtil.h"
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    char templ[] = "/tmp/korvant-test-XXXXXX";
-    if (mkdtemp(templ) == nullptr) {
+    std::error_code ec;
+    std::string name = (fs::temp_directory_path(ec) / "korvant-test-XXXXXX").string();
+    if (ec)
+        name = "/tmp/korvant-test-XXXXXX";
+    std::vector<char> templ(name.begin(), name.end());
+    templ.push_back('\0');
+    if (mkdtemp(templ.data()) == nullptr) {
         ADD_FAILURE() << "cannot create a temporary folder";
         Path = "/tmp/";
         return;
     }
-    Path = std::string(templ) + "/";
+    Path = std::string(templ.data()) + "/";
 }
 
 TempDir::~TempDir() {
@@ -43,7 +51,9 @@ std::string TempDir::Read(const std::string& name) const {
 
 bool TempDir::Exists(const std::string& name) const {
     std::error_code ec;
-    return fs::exists(File(name), ec);
+    // FileExists as well: it takes the name as the system's code page has it
+    // (a Shift-JIS byte is no UTF-8 to the file system library on Windows).
+    return fs::exists(File(name), ec) || FileExists(File(name).c_str());
 }
 
 void TempDir::WriteFile(const std::string& path, const std::string& bytes) {

@@ -4,6 +4,14 @@
 
 #include <string>
 
+// True in the Windows build: a test of a POSIX facility that Windows has not
+// (permission bits, symbolic links for every user) skips itself there.
+#ifdef _WIN32
+constexpr bool OnWindows = true;
+#else
+constexpr bool OnWindows = false;
+#endif
+
 class TempDir {
   public:
     TempDir();

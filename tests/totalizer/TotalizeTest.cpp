@@ -356,6 +356,8 @@ TEST_F(TotalizeTest, FolderAtTheWorkLogsNameIsReported) {
 }
 
 TEST_F(TotalizeTest, WhateverStandsAtTheWorkLogsNameIsReplacedByANewWorkLog) {
+    if (OnWindows)
+        GTEST_SKIP() << "symbolic links need a privilege on Windows that a user does not have";
     std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
     // Another log outside the program folder, which a link at the work log's
     // name points to.
@@ -432,6 +434,8 @@ TEST_F(TotalizeTest, RunInAProgramFolderThatAnotherRunHoldsStopsAtOnce) {
 }
 
 TEST_F(TotalizeTest, OwnFilesAreKnownAsFilesAndByTheirPlace) {
+    if (OnWindows)
+        GTEST_SKIP() << "symbolic links need a privilege on Windows that a user does not have";
     std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
     Program.Write("KORVANT.ini", "[Define]\r\nCall=JA1ZZZ\r\n");
     std::filesystem::create_directory(Program.File("sub"));

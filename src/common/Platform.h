@@ -1,0 +1,91 @@
+// Where the core meets the operating system. Each platform has its own
+// source file (Platform_posix.cpp, Platform_win.cpp); the build picks one.
+//
+// Paths are 8-bit text as the rest of the core holds them: on Windows the
+// bytes of the system's ANSI code page (Shift-JIS on a Japanese system).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The folder of the running program, ending with its path separator. argv0
+// serves where the system cannot tell the program's own path.
+std::string ExecutableFolder(const char* argv0);
+
+// The command line that opens a web address in the user's browser, "%1"
+// standing for the address; empty when no browser is registered. On Windows
+// the registered handler of http addresses.
+std::string SystemBrowserCommand();
+
+// Where the folder part of path ends: the position of its last path
+// separator as the system splits paths ('/'; on Windows also '\\' and a
+// drive's ':', never the second byte of a double-byte character), npos when
+// there is none.
+size_t LastPathSeparator(std::string_view path);
+
+// The interface language the user's locale asks for: 0 Japanese, 1 English.
+int LocaleLanguage();
+
+// The absolute form of an existing path with its links resolved; the path as
+// given when it cannot be resolved.
+std::string ResolvedPath(const std::string& path);
+
+// Whether two paths name one file: 1 the same file, 0 two different files,
+// -1 when either cannot be reached.
+int CompareFileIdentity(const std::string& a, const std::string& b);
+
+// True when the system refuses the path for its length (the whole path or one
+// of its names).
+bool IsNameTooLong(const char* path);
+
+// What stands at path; a symbolic link is Other unless followLinks.
+enum class EntryType { Missing, Regular, Folder, Other, Unreachable };
+EntryType EntryTypeOf(const char* path, bool followLinks = false);
+
+// A new file at path, made for binary writing, never an existing one: nullptr
+// when the name is taken (errno EEXIST) or the file cannot be made.
+std::FILE* CreateNewFile(const char* path);
+
+// A new file with a name of its own beside path (path with a suffix added),
+// open for binary writing. name receives the name; -1 on failure (errno set).
+int CreateTemporaryFile(const std::string& path, std::string& name);
+
+// Opens an existing regular file for writing in place (binary, never through
+// a link); -1 on failure.
+int OpenForRewrite(const char* path);
+
+// The whole of bytes written at the start of the file; false on an error.
+bool WriteAllAt(int fd, const std::string& bytes);
+
+// Cuts the file to length bytes.
+bool TruncateFile(int fd, int64_t length);
+
+// Puts the file's written bytes on the disk.
+bool SyncFile(int fd);
+
+// Gives a file made by the program the permission a new file of the user gets
+// (the POSIX permission bits without the umask); nothing to do where files
+// carry no such bits. mode < 0 takes the default.
+bool SetNewFileMode(int fd, int mode = -1);
+
+// The permission bits of an existing file, -1 where there are none to keep.
+int FileMode(const char* path);
+
+// True for the errno of a disk (or the user's disk quota) that is full.
+bool IsDiskFullError(int error);
+
+// Renames from to to, replacing a file at to.
+bool RenameReplacing(const char* from, const char* to);
+
+// Calls visit with the name of every entry of folder (not "." or "..").
+template <class F> void ForEachFolderEntry(const std::string& folder, F visit);
+// The names, as the template above hands them over.
+bool ListFolder(const std::string& folder, void (*visit)(const char* name, void* context),
+                void* context);
+template <class F> void ForEachFolderEntry(const std::string& folder, F visit) {
+    ListFolder(
+        folder, [](const char* name, void* context) { (*static_cast<F*>(context))(name); }, &visit);
+}

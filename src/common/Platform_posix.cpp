@@ -1,0 +1,219 @@
+// The POSIX side of the platform functions (Platform.h) and of the file tests
+// that MsgBox.h and TextUtil.h declare.
+#include "common/Platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/MsgBox.h"
+#include "common/TextUtil.h"
+
+std::string ExecutableFolder(const char* argv0) {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string self = n > 0 ? std::string(path, size_t(n)) : std::string(argv0 ? argv0 : "");
+    size_t slash = self.rfind('/');
+    return slash == std::string::npos ? std::string("./") : self.substr(0, slash + 1);
+}
+
+std::string SystemBrowserCommand() {
+    return "xdg-open %1";
+}
+
+size_t LastPathSeparator(std::string_view path) {
+    return path.rfind('/');
+}
+
+int LocaleLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::strncmp(value, "ja", 2) == 0 ? 0 : 1;
+    }
+    return 1;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved))
+        return resolved;
+    return path;
+}
+
+int CompareFileIdentity(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return -1;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
+bool IsNameTooLong(const char* path) {
+    struct stat st;
+    return lstat(path, &st) != 0 && errno == ENAMETOOLONG;
+}
+
+EntryType EntryTypeOf(const char* path, bool followLinks) {
+    struct stat st;
+    if ((followLinks ? ::stat(path, &st) : ::lstat(path, &st)) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EntryType::Missing : EntryType::Unreachable;
+    return S_ISREG(st.st_mode)   ? EntryType::Regular
+           : S_ISDIR(st.st_mode) ? EntryType::Folder
+                                 : EntryType::Other;
+}
+
+std::FILE* CreateNewFile(const char* path) {
+    return std::fopen(path, "wbx");
+}
+
+int CreateTemporaryFile(const std::string& path, std::string& name) {
+    std::vector<char> buffer(path.begin(), path.end());
+    const char suffix[] = ".XXXXXX";
+    buffer.insert(buffer.end(), suffix, suffix + sizeof suffix);
+    int fd = mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd >= 0)
+        name = buffer.data();
+    return fd;
+}
+
+int OpenForRewrite(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAllAt(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool TruncateFile(int fd, int64_t length) {
+    return ftruncate(fd, off_t(length)) == 0;
+}
+
+bool SyncFile(int fd) {
+    return fsync(fd) == 0;
+}
+
+bool SetNewFileMode(int fd, int mode) {
+    if (mode < 0) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = int(0666 & ~mask);
+    }
+    return fchmod(fd, mode_t(mode)) == 0;
+}
+
+int FileMode(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+bool IsDiskFullError(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+bool RenameReplacing(const char* from, const char* to) {
+    return std::rename(from, to) == 0;
+}
+
+bool ListFolder(const std::string& folder, void (*visit)(const char* name, void* context),
+                void* context) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        visit(entry->d_name, context);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool IsWritableFolder(const char* folder) {
+    struct stat st;
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return access(folder, W_OK | X_OK) == 0;
+}
+
+bool IsReadOnlyFile(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool FileExists(const char* path) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A folder opens for reading here too, but it is no file.
+    struct stat st;
+    bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
+    return file;
+}
+
+OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
+    OPENEDFILE opened;
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0);
+    int fd = open(path, flags);
+    if (fd < 0) {
+        int error = errno;
+        struct stat st;
+        if (error == ENOENT)
+            opened.Failure = OpenFailure::Missing;
+        else if (noLinks && lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
+            opened.Failure = OpenFailure::SymbolicLink;
+        else if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+            opened.Failure = OpenFailure::Folder;
+        else
+            opened.Failure = OpenFailure::Other;
+        opened.Error = error;
+        return opened;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        opened.Failure = OpenFailure::Other;
+        opened.Error = errno;
+        close(fd);
+        return opened;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        opened.Failure = S_ISDIR(st.st_mode) ? OpenFailure::Folder : OpenFailure::NotRegular;
+        close(fd);
+        return opened;
+    }
+    // Reads of a regular file do not block; the flag is dropped all the same.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    opened.Fd = fd;
+    return opened;
+}

@@ -1,0 +1,449 @@
+// The Windows side of the platform functions (Platform.h) and of the file
+// tests that MsgBox.h and TextUtil.h declare. Paths come in as bytes of the
+// ANSI code page; they reach the system through the ...W functions (see
+// WidePath), so that long paths work as well as short ones.
+#include "common/Platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include "common/MsgBox.h"
+#include "common/Platform_win.h"
+#include "common/TextUtil.h"
+
+namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Room for the longest path the system takes.
+constexpr DWORD LongPathRoom = 32768;
+
+std::wstring ToWide(const char* text) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
+    wide.resize(size_t(n - 1));
+    return wide;
+}
+
+std::string ToNarrow(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string narrow(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), n, nullptr, nullptr);
+    narrow.resize(size_t(n - 1));
+    return narrow;
+}
+
+// The position of the last path separator ('\', '/' or a drive's ':') of
+// path, npos when there is none. The second byte of a double-byte character
+// may be '\' (0x5C) in the ANSI code page: it is no separator.
+size_t LastSeparator(std::string_view path) {
+    size_t last = std::string::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (IsDBCSLeadByteEx(CP_ACP, BYTE(c)) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (c == '\\' || c == '/' || c == ':')
+            last = i;
+    }
+    return last;
+}
+
+HANDLE OpenForReading(const char* path, DWORD flags) {
+    return CreateFileW(WidePath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                       flags, nullptr);
+}
+
+} // namespace
+
+size_t LastPathSeparator(std::string_view path) {
+    return LastSeparator(path);
+}
+
+std::string SystemBrowserCommand() {
+    // The first value of HKEY_CLASSES_ROOT\http\shell\open\command, normally
+    // its default value; a value that does not fit in 512 bytes is not taken.
+    std::string command;
+    HKEY http = nullptr, shell = nullptr, open = nullptr, cmd = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "http", 0, KEY_READ, &http) == ERROR_SUCCESS &&
+        RegOpenKeyExA(http, "shell", 0, KEY_READ, &shell) == ERROR_SUCCESS &&
+        RegOpenKeyExA(shell, "open", 0, KEY_READ, &open) == ERROR_SUCCESS &&
+        RegOpenKeyExA(open, "command", 0, KEY_READ, &cmd) == ERROR_SUCCESS) {
+        char name[512];
+        DWORD nameSize = sizeof name;
+        BYTE data[512];
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(cmd, 0, name, &nameSize, nullptr, &type, data, &dataSize) ==
+            ERROR_SUCCESS)
+            command.assign(reinterpret_cast<const char*>(data),
+                           strnlen(reinterpret_cast<const char*>(data), dataSize));
+        // A command stored with "%ProgramFiles%" and the like names its
+        // program only once the variables are put in.
+        if (type == REG_EXPAND_SZ && !command.empty()) {
+            char expanded[1024];
+            const DWORD n = ExpandEnvironmentStringsA(command.c_str(), expanded, sizeof expanded);
+            command = n > 0 && n <= sizeof expanded ? std::string(expanded) : std::string();
+        }
+    }
+    for (HKEY key : {cmd, open, shell, http})
+        if (key)
+            RegCloseKey(key);
+    return command;
+}
+
+std::wstring WidePath(const char* path) {
+    std::wstring wide = ToWide(path);
+    if (wide.empty() || wide.starts_with(L"\\\\?\\"))
+        return wide;
+    std::vector<wchar_t> full(LongPathRoom);
+    const DWORD n = GetFullPathNameW(wide.c_str(), LongPathRoom, full.data(), nullptr);
+    if (n == 0 || n >= LongPathRoom)
+        return wide;
+    std::wstring absolute(full.data(), n);
+    // Below the classic limit (less room for a file name made inside a
+    // folder) the path is handed over as it is; a longer one needs the prefix.
+    if (absolute.size() < MAX_PATH - 12)
+        return wide;
+    if (absolute.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + absolute.substr(2);
+    return L"\\\\?\\" + absolute;
+}
+
+void SetErrnoFromWin32(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        errno = ENOENT;
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        errno = EACCES;
+        break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        errno = EEXIST;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        errno = ENAMETOOLONG;
+        break;
+    case ERROR_DIRECTORY:
+        errno = ENOTDIR;
+        break;
+    default:
+        errno = EIO;
+        break;
+    }
+}
+
+int DescriptorOf(HANDLE handle, bool readOnly) {
+    const int fd = _open_osfhandle(intptr_t(handle), _O_BINARY | (readOnly ? _O_RDONLY : _O_RDWR));
+    if (fd < 0)
+        CloseHandle(handle);
+    return fd;
+}
+
+HANDLE HandleOf(int fd) {
+    return HANDLE(_get_osfhandle(fd));
+}
+
+std::string ExecutableFolder(const char* argv0) {
+    std::vector<wchar_t> wide(LongPathRoom);
+    const DWORD n = GetModuleFileNameW(nullptr, wide.data(), LongPathRoom);
+    std::string self =
+        n > 0 && n < LongPathRoom ? ToNarrow(wide.data()) : std::string(argv0 ? argv0 : "");
+    const size_t at = LastSeparator(self);
+    return at == std::string::npos ? std::string(".\\") : self.substr(0, at + 1);
+}
+
+int LocaleLanguage() {
+    // Japanese when the user's locale is Japanese, as the thread starts with it.
+    return PRIMARYLANGID(LANGIDFROMLCID(GetThreadLocale())) == LANG_JAPANESE ? 0 : 1;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    HANDLE h = OpenForReading(path.c_str(), FILE_FLAG_BACKUP_SEMANTICS);
+    if (h == INVALID_HANDLE_VALUE)
+        return path;
+    std::vector<wchar_t> wide(LongPathRoom);
+    const DWORD n = GetFinalPathNameByHandleW(h, wide.data(), LongPathRoom, FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (n == 0 || n >= LongPathRoom)
+        return path;
+    std::wstring full(wide.data(), n);
+    if (full.starts_with(L"\\\\?\\UNC\\"))
+        full = L"\\\\" + full.substr(8);
+    else if (full.starts_with(L"\\\\?\\"))
+        full = full.substr(4);
+    const std::string narrow = ToNarrow(full.c_str());
+    return narrow.empty() ? path : narrow;
+}
+
+int CompareFileIdentity(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        // Opened for no access at all: only its identity is asked for.
+        HANDLE h = CreateFileW(WidePath(path.c_str()).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        const bool ok = GetFileInformationByHandle(h, &info) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    if (!identify(a, ia) || !identify(b, ib))
+        return -1;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+                   ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow
+               ? 1
+               : 0;
+}
+
+bool IsNameTooLong(const char* path) {
+    // Every name of a path may hold up to 255 characters.
+    const std::wstring wide = ToWide(path);
+    size_t run = 0;
+    for (wchar_t c : wide) {
+        run = c == L'\\' || c == L'/' ? 0 : run + 1;
+        if (run > 255)
+            return true;
+    }
+    if (GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_BUFFER_OVERFLOW;
+}
+
+EntryType EntryTypeOf(const char* path, bool followLinks) {
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        SetErrnoFromWin32(error);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                       error == ERROR_DIRECTORY
+                   ? EntryType::Missing
+                   : EntryType::Unreachable;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !followLinks)
+        return EntryType::Other;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return EntryType::Folder;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return EntryType::Other;
+    return EntryType::Regular;
+}
+
+std::FILE* CreateNewFile(const char* path) {
+    HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        SetErrnoFromWin32(GetLastError());
+        return nullptr;
+    }
+    const int fd = DescriptorOf(h, false);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file)
+        _close(fd);
+    return file;
+}
+
+int CreateTemporaryFile(const std::string& path, std::string& name) {
+    // A name of its own from the process and a counter; a name taken by
+    // another file is passed over.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string candidate =
+            path + "." + std::to_string(GetCurrentProcessId()) + "~" + std::to_string(++counter);
+        HANDLE h = CreateFileW(WidePath(candidate.c_str()).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            name = candidate;
+            return DescriptorOf(h, false);
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            SetErrnoFromWin32(error);
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int OpenForRewrite(const char* path) {
+    HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return -1;
+    }
+    return DescriptorOf(h, false);
+}
+
+bool WriteAllAt(int fd, const std::string& bytes) {
+    HANDLE h = HandleOf(fd);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED at{};
+        at.Offset = DWORD(done);
+        at.OffsetHigh = DWORD(uint64_t(done) >> 32);
+        const DWORD piece = DWORD(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD n = 0;
+        if (!WriteFile(h, bytes.data() + done, piece, &n, &at) || n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool TruncateFile(int fd, int64_t length) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = length;
+    return SetFileInformationByHandle(HandleOf(fd), FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+bool SyncFile(int fd) {
+    return FlushFileBuffers(HandleOf(fd)) != 0;
+}
+
+// Windows files carry no permission bits; the read-only attribute is the
+// user's to set.
+bool SetNewFileMode(int, int) {
+    return true;
+}
+
+int FileMode(const char*) {
+    return -1;
+}
+
+bool IsDiskFullError(int error) {
+    return error == ENOSPC;
+}
+
+bool RenameReplacing(const char* from, const char* to) {
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool ListFolder(const std::string& folder, void (*visit)(const char* name, void* context),
+                void* context) {
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(WidePath(pattern.c_str()).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)
+            continue;
+        visit(ToNarrow(found.cFileName).c_str(), context);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return true;
+}
+
+bool IsWritableFolder(const char* folder) {
+    const DWORD attributes = GetFileAttributesW(WidePath(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    // A folder's read-only attribute says nothing about writing in it: a
+    // file made there and gone again on closing tells.
+    std::string probe = folder;
+    if (!probe.empty() && probe.back() != '\\' && probe.back() != '/')
+        probe += '\\';
+    probe += "KORVANT." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    HANDLE h = CreateFileW(WidePath(probe.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_EXISTS;
+    CloseHandle(h);
+    return true;
+}
+
+bool IsReadOnlyFile(const char* path) {
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExists(const char* path) {
+    HANDLE h = OpenForReading(path, FILE_ATTRIBUTE_NORMAL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
+    OPENEDFILE opened;
+    // Shared for reading, writing and deleting: the logging program may have
+    // the file open, and keeps working on it while we read.
+    HANDLE h = OpenForReading(path, noLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            opened.Failure = OpenFailure::Missing;
+        else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            opened.Failure = OpenFailure::Folder;
+        else
+            opened.Failure = OpenFailure::Other;
+        SetErrnoFromWin32(error);
+        opened.Error = errno;
+        return opened;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) {
+        SetErrnoFromWin32(GetLastError());
+        opened.Failure = OpenFailure::Other;
+        opened.Error = errno;
+        CloseHandle(h);
+        return opened;
+    }
+    if (noLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        opened.Failure = OpenFailure::SymbolicLink;
+        CloseHandle(h);
+        return opened;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(h) != FILE_TYPE_DISK) {
+        opened.Failure = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                             ? OpenFailure::Folder
+                             : OpenFailure::NotRegular;
+        CloseHandle(h);
+        return opened;
+    }
+    opened.Fd = DescriptorOf(h, true);
+    if (opened.Fd < 0) {
+        opened.Failure = OpenFailure::Other;
+        opened.Error = errno;
+    }
+    return opened;
+}

@@ -1,0 +1,253 @@
+#!/bin/sh
+# The Windows build under Wine: runs the core's test programs, then totalizes
+# the sample log and generated logs of many shapes with both korvant-cli.exe
+# and the Linux korvant-cli and compares what they write byte for byte (the
+# four reports, the work log, the warnings on standard output, the messages
+# and the exit status). Ends with the line "N passed, M failed".
+#
+# Usage: tools/test-windows.sh LINUX_BUILD WINDOWS_BUILD
+#   LINUX_BUILD    the Linux build folder (korvant-cli, make-sample-log)
+#   WINDOWS_BUILD  the folder of make windows (its tree/ holds the .exe files)
+set -u
+
+LINUX=${1:-build}
+WIN=${2:-build-windows}
+TREE=$WIN/tree
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+
+fail_setup() {
+    echo "test-windows: $1" >&2
+    exit 1
+}
+
+WINE=$(command -v wine64 || true)
+[ -n "$WINE" ] || [ ! -x /usr/lib/wine/wine64 ] || WINE=/usr/lib/wine/wine64
+[ -n "$WINE" ] || fail_setup "wine64 is not installed: run 'make deps-windows' first"
+WINESERVER=$(dirname "$WINE")/wineserver
+[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo wineserver)
+[ -f "$TREE/korvant-cli.exe" ] && [ -f "$TREE/.complete" ] ||
+    fail_setup "$TREE holds no finished Windows build: run 'make windows' first"
+[ -x "$LINUX/korvant-cli" ] && [ -x "$LINUX/make-sample-log" ] ||
+    fail_setup "$LINUX holds no Linux build: run 'make build' first"
+
+WIN=$(cd "$WIN" && pwd)
+TREE=$WIN/tree
+LINUX=$(cd "$LINUX" && pwd)
+
+# A Wine prefix of our own, made once, without a window: nothing is drawn and
+# no Mono or Gecko installer is asked for. It is made under another name and
+# renamed when it is whole.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WIN/wineprefix/system.reg" ]; then
+    echo "Making the Wine prefix $WIN/wineprefix (once)"
+    rm -rf "$WIN/wineprefix" "$WIN/wineprefix.tmp"
+    WINEPREFIX="$WIN/wineprefix.tmp" "$WINE" wineboot -i >"$WIN/wineboot.log" 2>&1 &&
+        WINEPREFIX="$WIN/wineprefix.tmp" "$WINESERVER" -w ||
+        fail_setup "wineboot failed (see $WIN/wineboot.log)"
+    mv "$WIN/wineprefix.tmp" "$WIN/wineprefix"
+fi
+export WINEPREFIX="$WIN/wineprefix"
+
+# A Japanese locale of our own (the system may have none generated), so that
+# Wine can run as a Japanese Windows: code page 932, Shift-JIS file names.
+if [ ! -d "$WIN/locale/ja_JP.UTF-8" ]; then
+    rm -rf "$WIN/locale.tmp"
+    mkdir -p "$WIN/locale.tmp"
+    if localedef -i ja_JP -f UTF-8 "$WIN/locale.tmp/ja_JP.UTF-8" >/dev/null 2>&1; then
+        rm -rf "$WIN/locale"
+        mv "$WIN/locale.tmp" "$WIN/locale"
+    else
+        rm -rf "$WIN/locale.tmp"
+        echo "test-windows: localedef cannot make ja_JP.UTF-8 (package locales): the Japanese run is skipped"
+    fi
+fi
+
+passed=0
+failed=0
+skipped=0
+
+# --- The test programs -------------------------------------------------------
+echo "== The core's test programs under Wine"
+# Each test program once; the Windows file tests once more on a Japanese
+# system (code page 932, where a folder name may hold 0x5C as a second byte).
+JAPANESE=
+[ -d "$WIN/locale/ja_JP.UTF-8" ] && JAPANESE="$TREE/test_logdata.exe:ja"
+for exe in "$TREE"/test_*.exe $JAPANESE; do
+    locale=
+    case $exe in *:ja) exe=${exe%:ja} locale=ja_JP.UTF-8 ;; esac
+    name=$(basename "$exe" .exe)${locale:+ (Japanese system)}
+    log="$WIN/$(basename "$exe" .exe)${locale:+-ja}.log"
+    if [ -n "$locale" ]; then
+        (cd "$TREE" && LOCPATH="$WIN/locale" LC_ALL=$locale "$WINE" "$exe" --gtest_filter='WindowsFiles.*' >"$log.raw" 2>&1)
+    else
+        (cd "$TREE" && "$WINE" "$exe" >"$log.raw" 2>&1)
+    fi
+    status=$?
+    tr -d '\r' <"$log.raw" >"$log" && rm -f "$log.raw"
+    # GoogleTest's closing summary: the counts, then the failed and skipped
+    # tests by name (a skip with its reason above it in the log).
+    summary=$(sed -n '/^\[==========\] .* ran\./,$p' "$log")
+    p=$(echo "$summary" | sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p')
+    f=$(echo "$summary" | sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p')
+    s=$(echo "$summary" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p')
+    p=${p:-0} f=${f:-0} s=${s:-0}
+    if [ -z "$summary" ]; then
+        echo "$name: stopped before its end (exit status $status); see $log"
+        f=$((f + 1))
+    fi
+    passed=$((passed + p))
+    failed=$((failed + f))
+    skipped=$((skipped + s))
+    echo "$name: $p passed, $f failed, $s skipped"
+    echo "$summary" | grep -E '^\[  FAILED  \] [A-Za-z_]' | sed 's/^/    /'
+    # Each skipped test with the reason it gave (the line before its end).
+    awk '/^\[  SKIPPED \] [A-Za-z_].* \(/ {
+             sub(/ \(.*/, ""); sub(/^\[  SKIPPED \] /, ""); print "    skipped " $0 ": " previous }
+         { previous = $0 }' "$log"
+done
+
+# --- korvant-cli.exe against korvant-cli ------------------------------------
+echo "== korvant-cli.exe against the Linux korvant-cli"
+WORK="$WIN/compare"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+SETTINGS='[Define]\r\nCall=JA1ZZZ\r\nClass=Single-Op.\r\nName=Ichiro Suzuki\r\nMail=ja1zzz@example.jp\r\nAge=47\r\nEquipments="FT-991A 50W\\r\\nGP antenna"\r\n'
+
+# The cases: the sample log, generated logs of different sizes, contest shares
+# and callsigns (the generator mixes in duplicates, invalid exchanges and
+# compound calls), and damaged copies of one of them.
+CASES=""
+add_case() { CASES="$CASES $1"; }
+cp "$ROOT/samples/sample.nvr" "$WORK/sample.nvr" && add_case sample
+n=0
+for shape in "1 1" "5 0.5" "20 1" "60 0.2" "150 0.9" "400 0.8" "400 0" "700 1" \
+             "1200 0.6" "2500 0.95" "4000 0.3" "6000 0.8" "9000 0.5" "24000 0.125"; do
+    set -- $shape
+    n=$((n + 1))
+    "$LINUX/make-sample-log" --records "$1" --contest-fraction "$2" --seed "$n" \
+        "$WORK/gen$n.nvr" >/dev/null 2>&1 && add_case "gen$n"
+done
+BASE="$WORK/gen6.nvr"
+if [ -f "$BASE" ]; then
+    # The magic changed.
+    cp "$BASE" "$WORK/badmagic.nvr" && printf 'X' | dd of="$WORK/badmagic.nvr" bs=1 seek=0 conv=notrunc 2>/dev/null && add_case badmagic
+    # Cut inside the header.
+    head -c 100 "$BASE" >"$WORK/shortheader.nvr" && add_case shortheader
+    # Cut in the middle of a record.
+    head -c $((256 + 256 * 37 + 100)) "$BASE" >"$WORK/cutrecord.nvr" && add_case cutrecord
+    # The stored call index and the block after it gone.
+    head -c $((256 + 256 * 400)) "$BASE" >"$WORK/noindex.nvr" && add_case noindex
+    # The header's record count larger than the records there are.
+    cp "$BASE" "$WORK/bigcount.nvr" && printf '\001' | dd of="$WORK/bigcount.nvr" bs=1 seek=30 conv=notrunc 2>/dev/null && add_case bigcount
+    # The call index of the older form, to be built anew from the records.
+    cp "$BASE" "$WORK/oldindex.nvr" && printf '\001' | dd of="$WORK/oldindex.nvr" bs=1 seek=27 conv=notrunc 2>/dev/null && add_case oldindex
+    # An empty file.
+    : >"$WORK/empty.nvr" && add_case empty
+fi
+
+# One run in the folder of the case: program folder P/ with the settings and
+# the prefix table, the log beside it; afterwards P/ becomes $2.
+run_one() { # case, result folder, program...
+    dir="$WORK/$1.run"
+    rm -rf "$dir/P"
+    mkdir -p "$dir/P"
+    printf "$SETTINGS" >"$dir/P/KORVANT.ini"
+    cp "$ROOT/data/ARRL.DX" "$dir/P/ARRL.DX"
+    cp "$WORK/$1.nvr" "$dir/log.nvr"
+    result=$2
+    shift 2
+    (cd "$dir" && "$@" --folder P/ --keep-work-log --language en log.nvr >P/stdout 2>P/stderr)
+    echo $? >"$dir/P/status"
+    rm -f "$dir/P/KORVANT.lock"
+    mv "$dir/P" "$dir/$result"
+}
+
+# The same text whatever system wrote it: CR LF as LF (a Windows program's
+# console text has CR LF), '\' as '/', the drive Wine gives Unix paths gone.
+plain() {
+    tr -d '\r' <"$1" | sed -e 's|\\|/|g' -e 's|[A-Z]:/|/|g'
+}
+
+for c in $CASES; do
+    run_one "$c" linux "$LINUX/korvant-cli"
+    run_one "$c" windows "$WINE" "$TREE/korvant-cli.exe"
+    dir="$WORK/$c.run"
+    problems=""
+    for f in JA1ZZZ.txt JA1ZZZ.sum JA1ZZZ.chk JA1ZZZ.ana 'BELKO.$$$'; do
+        if [ -f "$dir/linux/$f" ] || [ -f "$dir/windows/$f" ]; then
+            cmp -s "$dir/linux/$f" "$dir/windows/$f" || problems="$problems $f"
+        fi
+    done
+    cmp -s "$dir/linux/status" "$dir/windows/status" || problems="$problems exit-status"
+    [ "$(plain "$dir/linux/stdout")" = "$(plain "$dir/windows/stdout")" ] || problems="$problems warnings"
+    [ "$(plain "$dir/linux/stderr")" = "$(plain "$dir/windows/stderr")" ] || problems="$problems messages"
+    reports=$(cd "$dir/linux" && ls JA1ZZZ.* 2>/dev/null | wc -l)
+    if [ -z "$problems" ]; then
+        passed=$((passed + 1))
+        echo "same: $c (exit status $(cat "$dir/linux/status"), $reports reports)"
+    else
+        failed=$((failed + 1))
+        echo "DIFFERENT: $c:$problems (see $dir)"
+    fi
+done
+
+# --- korvant-prefixes.exe against korvant-prefixes --------------------------
+echo "== korvant-prefixes.exe against the Linux korvant-prefixes"
+COUNTRY=/usr/share/hamradio-files/cty.dat
+if [ ! -f "$COUNTRY" ]; then
+    echo "skipped: $COUNTRY is not installed (package hamradio-files)"
+    skipped=$((skipped + 1))
+else
+    mkdir -p "$WORK/prefixes/linux" "$WORK/prefixes/windows"
+    (cd "$WORK/prefixes/linux" && "$LINUX/korvant-prefixes" "$COUNTRY" ARRL.DX >out 2>&1)
+    linux_status=$?
+    (cd "$WORK/prefixes/windows" && "$WINE" "$TREE/korvant-prefixes.exe" "$COUNTRY" ARRL.DX >out 2>&1)
+    windows_status=$?
+    if [ $linux_status -eq 0 ] && [ $windows_status -eq 0 ] &&
+        cmp -s "$WORK/prefixes/linux/ARRL.DX" "$WORK/prefixes/windows/ARRL.DX"; then
+        passed=$((passed + 1))
+        echo "same: ARRL.DX made from $COUNTRY"
+    else
+        failed=$((failed + 1))
+        echo "DIFFERENT: ARRL.DX made from $COUNTRY (exit status $linux_status and $windows_status, see $WORK/prefixes)"
+    fi
+fi
+
+# --- The zip, unpacked into a folder with a blank and a Japanese name -------
+echo "== The zip of the command-line programs, run from a Japanese folder name"
+if [ -z "$JAPANESE" ]; then
+    echo "skipped: no Japanese locale for Wine"
+    skipped=$((skipped + 1))
+elif ! sh "$ROOT/tools/windows-zip.sh" "$WIN" "$WORK/zip" >"$WORK/zip.log" 2>&1; then
+    failed=$((failed + 1))
+    echo "FAILED: tools/windows-zip.sh (see $WORK/zip.log)"
+else
+    place="$WORK/ログ 集計"
+    mkdir -p "$place"
+    (cd "$place" && cmake -E tar xf "$WORK"/zip/korvant-*-windows-x64-cli.zip)
+    program=$(ls -d "$place"/korvant-*-windows-x64-cli)
+    cp "$ROOT/samples/sample.nvr" "$program/表示.nvr"
+    (cd "$program" && LOCPATH="$WIN/locale" LC_ALL=ja_JP.UTF-8 "$WINE" korvant-cli.exe \
+        --call JA1ZZZ --language en 表示.nvr >"$WORK/zip-run.out" 2>&1)
+    status=$?
+    if [ $status -eq 0 ] && [ -f "$program/JA1ZZZ.sum" ] &&
+        cmp -s "$program/JA1ZZZ.txt" "$WORK/sample.run/linux/JA1ZZZ.txt"; then
+        passed=$((passed + 1))
+        echo "same: the unpacked korvant-cli.exe in '$(basename "$place")' made the sample's reports"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: the unpacked korvant-cli.exe (exit status $status, see $WORK/zip-run.out)"
+    fi
+fi
+
+# --- Test sources not built for Windows --------------------------------------
+if [ -s "$TREE/tests-not-on-windows.txt" ]; then
+    echo "== Test sources not built for Windows"
+    sed 's/^/    /' "$TREE/tests-not-on-windows.txt"
+fi
+
+not_built=$(grep -c . "$TREE/tests-not-on-windows.txt" 2>/dev/null || echo 0)
+echo "$passed passed, $failed failed ($skipped tests skipped, $not_built test sources not built for Windows)"
+[ "$failed" -eq 0 ]
