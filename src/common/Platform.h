@@ -41,6 +41,18 @@ int CompareFileIdentity(const std::string& a, const std::string& b);
 // of its names).
 bool IsNameTooLong(const char* path);
 
+// The user's home folder as the system's user database gives it ("" when it
+// knows none); callers look at the environment (HOME) first.
+std::string UserDatabaseHome();
+
+// Makes the one folder path (for its owner only, where the system has such
+// modes). True when it was made or something of that name stands there
+// already; false with errno set otherwise.
+bool MakeOneFolder(const char* path);
+
+// True when path itself is a symbolic link (on Windows: a reparse point).
+bool IsSymbolicLink(const char* path);
+
 // What stands at path; a symbolic link is Other unless followLinks.
 enum class EntryType { Missing, Regular, Folder, Other, Unreachable };
 EntryType EntryTypeOf(const char* path, bool followLinks = false);

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,20 @@ int CompareFileIdentity(const std::string& a, const std::string& b) {
 bool IsNameTooLong(const char* path) {
     struct stat st;
     return lstat(path, &st) != 0 && errno == ENAMETOOLONG;
+}
+
+std::string UserDatabaseHome() {
+    const passwd* user = getpwuid(getuid());
+    return user && user->pw_dir ? std::string(user->pw_dir) : std::string();
+}
+
+bool MakeOneFolder(const char* path) {
+    return ::mkdir(path, 0700) == 0 || errno == EEXIST;
+}
+
+bool IsSymbolicLink(const char* path) {
+    struct stat st;
+    return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 EntryType EntryTypeOf(const char* path, bool followLinks) {

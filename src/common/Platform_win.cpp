@@ -5,6 +5,7 @@
 #include "common/Platform.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -214,6 +215,25 @@ int CompareFileIdentity(const std::string& a, const std::string& b) {
                    ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow
                ? 1
                : 0;
+}
+
+std::string UserDatabaseHome() {
+    // The profile folder stands where a Unix system's home does.
+    const char* profile = std::getenv("USERPROFILE");
+    return profile ? std::string(profile) : std::string();
+}
+
+bool MakeOneFolder(const char* path) {
+    if (CreateDirectoryW(WidePath(path).c_str(), nullptr) ||
+        GetLastError() == ERROR_ALREADY_EXISTS)
+        return true;
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    return false;
+}
+
+bool IsSymbolicLink(const char* path) {
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool IsNameTooLong(const char* path) {

@@ -1,9 +1,5 @@
 #include "settings/Layout.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +7,7 @@
 #include <vector>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "settings/Settings.h"
 
@@ -94,20 +91,20 @@ bool MakeFolder(const std::string& folder, std::string& message) {
     for (size_t slash = folder.find('/', 1); slash != std::string::npos;
          slash = folder.find('/', slash + 1)) {
         const std::string step = folder.substr(0, slash);
-        if (mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (!MakeOneFolder(step.c_str())) {
             message = Text("Cannot make the folder '%s': %s.", "フォルダ'%s'を作成できません: %s.",
                            folder, std::strerror(errno));
             return false;
         }
     }
-    struct stat st;
     const std::string own = folder.substr(0, folder.size() - 1);
-    if (lstat(own.c_str(), &st) != 0) {
+    const EntryType type = EntryTypeOf(own.c_str());
+    if (type == EntryType::Missing || type == EntryType::Unreachable) {
         message = Text("Cannot make the folder '%s': %s.", "フォルダ'%s'を作成できません: %s.",
                        folder, std::strerror(errno));
         return false;
     }
-    if (S_ISLNK(st.st_mode)) {
+    if (IsSymbolicLink(own.c_str())) {
         message = Text("'%s' is a symbolic link. KORVANT keeps its files only in a folder of "
                        "its own; remove the link or give a folder with --folder.",
                        "'%s'はシンボリックリンクです. KORVANTは自分のフォルダにだけファイルを"
@@ -115,7 +112,7 @@ bool MakeFolder(const std::string& folder, std::string& message) {
                        own);
         return false;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (type != EntryType::Folder) {
         message = Text("'%s' is not a folder.", "'%s'はフォルダではありません.", own);
         return false;
     }
@@ -133,8 +130,10 @@ LAYOUTENV ProcessLayoutEnv() {
     LAYOUTENV env;
     env.Home = std::getenv("HOME");
     if (!IsSet(env.Home)) {
-        if (const passwd* user = getpwuid(getuid()))
-            env.Home = user->pw_dir;
+        // Kept for the process's life: the layout holds on to the text.
+        static const std::string databaseHome = UserDatabaseHome();
+        if (!databaseHome.empty())
+            env.Home = databaseHome.c_str();
     }
     env.ConfigHome = std::getenv("XDG_CONFIG_HOME");
     env.DataHome = std::getenv("XDG_DATA_HOME");
@@ -151,9 +150,9 @@ bool ChooseLayout(const std::string& executableFolder, const LAYOUTENV& env, PRO
     std::string folder = executableFolder.empty() ? std::string("./") : executableFolder;
     if (folder.back() != '/')
         folder += '/';
-    struct stat st;
     const std::string table = folder + "ARRL.DX";
-    if (stat(table.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsWritableFolder(folder.c_str())) {
+    if (EntryTypeOf(table.c_str(), true) == EntryType::Regular &&
+        IsWritableFolder(folder.c_str())) {
         layout.ProgramFolder = folder;
         return true;
     }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "common/MsgBox.h"
 #include "common/Platform.h"
@@ -119,8 +118,7 @@ std::string UserPrefixTablePath() {
 
 std::string PrefixTablePath() {
     std::string own = UserPrefixTablePath();
-    struct stat st;
-    if (SharedFolder.empty() || lstat(own.c_str(), &st) == 0)
+    if (SharedFolder.empty() || EntryTypeOf(own.c_str()) != EntryType::Missing)
         return own;
     return DeliveredFilePath("ARRL.DX");
 }
