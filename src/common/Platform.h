@@ -53,6 +53,12 @@ bool MakeOneFolder(const char* path);
 // True when path itself is a symbolic link (on Windows: a reparse point).
 bool IsSymbolicLink(const char* path);
 
+// The first size bytes of the open file fd mapped into memory for reading
+// (nullptr on failure); UnmapFile gives them back. The mapping stays valid
+// after fd is closed.
+const void* MapFile(int fd, size_t size);
+void UnmapFile(const void* bytes, size_t size);
+
 // What stands at path; a symbolic link is Other unless followLinks.
 enum class EntryType { Missing, Regular, Folder, Other, Unreachable };
 EntryType EntryTypeOf(const char* path, bool followLinks = false);

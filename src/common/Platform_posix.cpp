@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,20 @@ int CompareFileIdentity(const std::string& a, const std::string& b) {
 bool IsNameTooLong(const char* path) {
     struct stat st;
     return lstat(path, &st) != 0 && errno == ENAMETOOLONG;
+}
+
+const void* MapFile(int fd, size_t size) {
+    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (bytes == MAP_FAILED)
+        return nullptr;
+    // The import reads the file once from start to end.
+    ::madvise(bytes, size, MADV_SEQUENTIAL);
+    return bytes;
+}
+
+void UnmapFile(const void* bytes, size_t size) {
+    if (bytes)
+        ::munmap(const_cast<void*>(bytes), size);
 }
 
 std::string UserDatabaseHome() {

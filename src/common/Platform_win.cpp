@@ -217,6 +217,24 @@ int CompareFileIdentity(const std::string& a, const std::string& b) {
                : 0;
 }
 
+const void* MapFile(int fd, size_t size) {
+    const HANDLE file = HANDLE(_get_osfhandle(fd));
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping)
+        return nullptr;
+    const void* bytes = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+    // The view keeps the mapping alive.
+    CloseHandle(mapping);
+    return bytes;
+}
+
+void UnmapFile(const void* bytes, size_t) {
+    if (bytes)
+        UnmapViewOfFile(bytes);
+}
+
 std::string UserDatabaseHome() {
     // The profile folder stands where a Unix system's home does.
     const char* profile = std::getenv("USERPROFILE");

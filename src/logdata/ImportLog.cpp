@@ -8,12 +8,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
+#include "logdata/FileOps.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 
@@ -442,41 +443,34 @@ class CFileImport : public CLogImport {
 // The bytes of a file, mapped while the object lives.
 class CMappedFile {
   public:
-    ~CMappedFile() {
-        if (Data && Data != MAP_FAILED)
-            ::munmap(Data, Size);
-    }
+    ~CMappedFile() { UnmapFile(Data, Size); }
     bool Map(const char* path) {
         const int fd = OpenRegularFile(path, false).Fd;
         if (fd < 0)
             return false;
         struct stat st;
-        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        bool ok = ::fstat(fd, &st) == 0;
         if (ok && st.st_size > 0) {
             Size = size_t(st.st_size);
-            Data = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, fd, 0);
-            ok = Data != MAP_FAILED;
-            if (ok)
-                ::madvise(Data, Size, MADV_SEQUENTIAL);
+            Data = MapFile(fd, Size);
+            ok = Data != nullptr;
         }
         ::close(fd);
         return ok;
     }
     std::string_view Text() const {
-        return Data && Data != MAP_FAILED ? std::string_view(static_cast<const char*>(Data), Size)
-                                          : std::string_view();
+        return Data ? std::string_view(static_cast<const char*>(Data), Size) : std::string_view();
     }
 
   private:
-    void* Data = nullptr;
+    const void* Data = nullptr;
     size_t Size = 0;
 };
 
 std::string TempNameBeside(const std::string& target) {
     for (unsigned n = 0;; ++n) {
         std::string name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
-        struct stat st;
-        if (::lstat(name.c_str(), &st) != 0)
+        if (EntryTypeOf(name.c_str()) == EntryType::Missing)
             return name;
     }
 }
@@ -484,28 +478,23 @@ std::string TempNameBeside(const std::string& target) {
 // The user mode names into the header of a closed file, and the file on the
 // disk before it is renamed into place.
 bool FinishFile(const std::string& path, const LOGHEAD& head, bool durable) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
+    IFileOps& ops = FileOps();
+    const FileHandle handle = ops.OpenFile(path.c_str(), FileAccess::ReadWriteCreate);
+    if (handle == NoFile)
         return false;
     const size_t length = size_t(UserModeCount * UserModeNameSize);
-    bool ok = ::pwrite(fd, &head.raw[LOGHEAD::ModeNamesAt], length, LOGHEAD::ModeNamesAt) ==
-                  ssize_t(length) &&
-              (!durable || ::fsync(fd) == 0);
+    bool ok = ops.WriteAt(handle, &head.raw[LOGHEAD::ModeNamesAt], length,
+                          LOGHEAD::ModeNamesAt) == int64_t(length) &&
+              (!durable || ops.Flush(handle));
     int saved = errno;
-    ok = ::close(fd) == 0 && ok;
+    ok = ops.CloseFile(handle) && ok;
     if (!ok)
         errno = saved;
     return ok;
 }
 
 void SyncFolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FileOps().FlushFolder(path.c_str());
 }
 
 } // namespace
@@ -548,7 +537,7 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
     result.Problems = import.ProblemTexts();
     ok = out.Close() && ok;
     if (ok && import.Qsos == 0) {
-        ::unlink(temp.c_str());
+        FileOps().DeleteFile(temp.c_str());
         ShowImportProblems(source, result);
         if (Language != 0)
             ErrorBox("'%s' holds no QSO that can be read.", source);
@@ -560,12 +549,12 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
         ReportUpdateFailure(temp.c_str());
         ok = false;
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && !RenameReplacing(temp.c_str(), target.c_str())) {
         ReportUpdateFailure(target.c_str());
         ok = false;
     }
     if (!ok) {
-        ::unlink(temp.c_str());
+        FileOps().DeleteFile(temp.c_str());
         return false;
     }
     if (durable)

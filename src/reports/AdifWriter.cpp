@@ -81,7 +81,8 @@ bool WriteAdif(const CContest&, const std::string& path) {
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::tm utc{};
-    gmtime_r(&now, &utc);
+    if (const std::tm* parts = std::gmtime(&now)) // one thread: the shared result serves
+        utc = *parts;
     std::strftime(stamp, sizeof stamp, "%Y%m%d %H%M%S", &utc);
     std::string head = "KORVANT ADIF log of the BELKO RTTY Contest QSOs\n";
     Field(head, "ADIF_VER", "3.1.0");

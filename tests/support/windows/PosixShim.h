@@ -36,6 +36,14 @@ inline int pipe(int fds[2]) {
     return _pipe(fds, 4096, 0x8000 /* _O_BINARY */);
 }
 
+// The environment, as the layout tests set and clear it.
+inline int setenv(const char* name, const char* value, int) {
+    return _putenv_s(name, value);
+}
+inline int unsetenv(const char* name) {
+    return _putenv_s(name, "");
+}
+
 // Not the superuser: a test that needs an ordinary user's limits runs.
 inline int geteuid() {
     return 1;
