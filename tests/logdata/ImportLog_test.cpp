@@ -358,6 +358,56 @@ TEST_F(ConvertTest, ReadOnlyTargetIsNotReplaced) {
     EXPECT_FALSE(Dir.Exists("new.nvr"));
 }
 
+// Reading into a scratch log held in memory: the records ConvertLog writes,
+// none of them in the scratch file, which replaces whatever stood at its name
+// and is removed by Discard.
+TEST_F(ConvertTest, ImportIntoAScratchLogKeepsTheRecordsInMemory) {
+    const std::string text =
+        "<EOH>" + AdifQso("JA1AAA", "20231125", "1200", F("BAND", "20m") + F("MODE", "FT8")) +
+        AdifQso("JA2BBB", "20231125", "1201") + AdifQso("JA3CCC", "20231125", "1500") +
+        AdifQso("JA4DDD", "20231125", "1202", F("BAND", "99m") + F("MODE", "RTTY"));
+    Dir.Write("log.adi", text);
+    const std::string source = Dir.File("log.adi");
+    ImportResult converted;
+    ASSERT_TRUE(ConvertLog(source.c_str(), LogFileKind::Adif, Dir.File("log.nvr"), converted));
+    const LogContents expected = ReadLog(Dir.File("log.nvr"));
+    Boxes.Boxes.clear();
+
+    // A log left at the scratch name by a stopped run is not read.
+    const std::string target = Dir.File("IMPORT.$$$");
+    LogBuilder().Add(MakeQso("JA9OLD", 23, 1125, TimeOf(9, 0))).WriteTo(target);
+    CLogFile out;
+    ImportResult result;
+    ASSERT_TRUE(ImportLog(source.c_str(), LogFileKind::Adif, target, out, result));
+    EXPECT_EQ(result.Qsos, 3u);
+    EXPECT_EQ(result.ProblemCount, 1u);
+    EXPECT_EQ(result.Problems, converted.Problems);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    ASSERT_TRUE(out.IsOpen());
+    ASSERT_EQ(out.GetCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        QSOREC record;
+        ASSERT_TRUE(out.ReadRecord(i, record));
+        EXPECT_EQ(record.raw, expected.Records[size_t(i)].raw) << "record " << i;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_LT(st.st_size, HeaderBlockSize + RecordSize); // no record in the file
+    EXPECT_TRUE(out.Discard());
+    EXPECT_FALSE(Dir.Exists("IMPORT.$$$"));
+    EXPECT_EQ(Dir.Read("log.adi"), text);
+
+    // Without a QSO: the message, and neither an open log nor a file.
+    Dir.Write("none.adi", "<ADIF_VER:5>3.1.0<EOH>" + AdifQso("A1", "20231399", "1200"));
+    EXPECT_FALSE(
+        ImportLog(Dir.File("none.adi").c_str(), LogFileKind::Adif, target, out, result));
+    ASSERT_FALSE(Boxes.Boxes.empty());
+    EXPECT_EQ(Boxes.Boxes.back().Kind, BoxKind::Error);
+    EXPECT_NE(Boxes.Boxes.back().Text.find("holds no QSO"), std::string::npos);
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_FALSE(Dir.Exists("IMPORT.$$$"));
+}
+
 TEST_F(ConvertTest, LargeFilesAreReadAndBinaryFilesAreNoAdif) {
     // 200 MB: one QSO, then text outside fields (a hole of zero bytes).
     const std::string big = Dir.File("big.adi");
