@@ -399,8 +399,7 @@ TEST_F(ConvertTest, ImportIntoAScratchLogKeepsTheRecordsInMemory) {
 
     // Without a QSO: the message, and neither an open log nor a file.
     Dir.Write("none.adi", "<ADIF_VER:5>3.1.0<EOH>" + AdifQso("A1", "20231399", "1200"));
-    EXPECT_FALSE(
-        ImportLog(Dir.File("none.adi").c_str(), LogFileKind::Adif, target, out, result));
+    EXPECT_FALSE(ImportLog(Dir.File("none.adi").c_str(), LogFileKind::Adif, target, out, result));
     ASSERT_FALSE(Boxes.Boxes.empty());
     EXPECT_EQ(Boxes.Boxes.back().Kind, BoxKind::Error);
     EXPECT_NE(Boxes.Boxes.back().Text.find("holds no QSO"), std::string::npos);
