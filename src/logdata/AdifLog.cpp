@@ -129,10 +129,29 @@ void ReadAdif(std::string_view text, CLogImport& into) {
     AdifFields fields;
     const bool english = Language != 0;
     while (p < end && !into.Stopped) {
-        const char* open = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        // The next field mostly follows after a space or a line end: a few
+        // bytes are looked at before the library's search is called.
+        const char* open = nullptr;
+        for (const char* q = p; q < end && q < p + 4; ++q)
+            if (*q == '<') {
+                open = q;
+                break;
+            }
+        if (!open && p + 4 < end)
+            open = static_cast<const char*>(std::memchr(p + 4, '<', size_t(end - p - 4)));
         if (!open)
             break;
-        const char* close = static_cast<const char*>(std::memchr(open, '>', size_t(end - open)));
+        // A "<" of the text before the field starts nothing: the field's own
+        // is the last one before the ">".
+        const char* close = nullptr;
+        for (const char* q = open + 1; q < end; ++q) {
+            if (*q == '>') {
+                close = q;
+                break;
+            }
+            if (*q == '<')
+                open = q;
+        }
         if (!close) {
             // A "<" in the text after the last field: only a field can be broken here.
             fields.Any = true;
@@ -141,13 +160,16 @@ void ReadAdif(std::string_view text, CLogImport& into) {
                                         : "フィールドがファイルの終わりで切れています";
             break;
         }
-        // A "<" of the text before the field starts nothing: the field's own is the last one.
-        for (const char* q = open + 1; q < close; ++q)
-            if (*q == '<')
-                open = q;
         std::string_view tag(open + 1, size_t(close - open - 1));
         p = close + 1;
-        size_t colon = tag.find(':');
+        // Tags are short: looked through here rather than by a library call.
+        auto find = [](std::string_view in, char c) {
+            for (size_t i = 0; i < in.size(); ++i)
+                if (in[i] == c)
+                    return i;
+            return std::string_view::npos;
+        };
+        size_t colon = find(tag, ':');
         std::string_view name = tag.substr(0, colon);
         if (colon == std::string_view::npos) {
             if (Is(name, "EOH")) {
@@ -164,7 +186,7 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             continue;
         }
         std::string_view rest = tag.substr(colon + 1);
-        std::string_view length = rest.substr(0, rest.find(':'));
+        std::string_view length = rest.substr(0, find(rest, ':'));
         bool numeric = !length.empty();
         uint64_t n = 0;
         for (char c : length) {

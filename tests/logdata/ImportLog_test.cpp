@@ -161,6 +161,22 @@ TEST_F(ImportTest, ModesAreKeptAsTheirOwnAndUnknownOnesReported) {
     EXPECT_NE(c.Problems[1].find("Record 5: mode 'CONTESTI' cannot be kept"), std::string::npos);
 }
 
+// Text between the fields, short or long, and a "<" in it that opens no field.
+TEST_F(ImportTest, TextBetweenAdifFieldsIsSkipped) {
+    for (const std::string& gap :
+         std::vector<std::string>{"", " ", "\r\n", "   ", "    ", "  a remark  ", "a < b ", "<<",
+                                  "x<y", std::string(5000, ' ')}) {
+        const std::string text = "head" + gap + "<EOH>" + gap + F("CALL", "JA1AAA") + gap +
+                                 F("QSO_DATE", "20231125") + gap + F("TIME_ON", "1200") + gap +
+                                 F("BAND", "20m") + gap + "<EOR>\n";
+        Collect c = Adif(text);
+        ASSERT_EQ(c.Records.size(), 1u) << "gap '" << gap << "'";
+        EXPECT_EQ(c.Records[0].call(), "JA1AAA");
+        EXPECT_EQ(c.Records[0].band(), 6);
+        EXPECT_TRUE(c.Problems.empty()) << c.Problems[0];
+    }
+}
+
 TEST_F(ImportTest, MalformedAdifPiecesAreReportedByRecordAndTheRestIsTaken) {
     struct Case {
         std::string Text;
