@@ -40,25 +40,60 @@ struct AdifFields {
             std::string_view AdifFields::*Field;
         };
         using namespace std::string_view_literals;
+        // By first letter: only the names of that letter are compared.
         static constexpr Slot Slots[] = {
-            {"CALL"sv, &AdifFields::Call},
-            {"QSO_DATE"sv, &AdifFields::Date},
-            {"TIME_ON"sv, &AdifFields::Time},
+            {"APP_KORVANT_MULT"sv, &AdifFields::Mult},
             {"BAND"sv, &AdifFields::Band},
+            {"CALL"sv, &AdifFields::Call},
+            {"CONT"sv, &AdifFields::Cont},
             {"FREQ"sv, &AdifFields::Freq},
             {"MODE"sv, &AdifFields::Mode},
+            {"QSO_DATE"sv, &AdifFields::Date},
             {"RST_SENT"sv, &AdifFields::RstSent},
             {"RST_RCVD"sv, &AdifFields::RstRcvd},
             {"STX_STRING"sv, &AdifFields::StxString},
             {"STX"sv, &AdifFields::Stx},
             {"SRX_STRING"sv, &AdifFields::SrxString},
             {"SRX"sv, &AdifFields::Srx},
-            {"CONT"sv, &AdifFields::Cont},
-            {"APP_KORVANT_MULT"sv, &AdifFields::Mult},
+            {"TIME_ON"sv, &AdifFields::Time},
         };
-        for (const Slot& slot : Slots)
-            if (Is(name, slot.Name)) {
-                this->*slot.Field = data;
+        if (name.empty())
+            return;
+        size_t first = 0, last = 0; // Slots[first] to Slots[last - 1]
+        switch (Upper(name[0])) {
+        case 'A':
+            first = 0, last = 1;
+            break;
+        case 'B':
+            first = 1, last = 2;
+            break;
+        case 'C':
+            first = 2, last = 4;
+            break;
+        case 'F':
+            first = 4, last = 5;
+            break;
+        case 'M':
+            first = 5, last = 6;
+            break;
+        case 'Q':
+            first = 6, last = 7;
+            break;
+        case 'R':
+            first = 7, last = 9;
+            break;
+        case 'S':
+            first = 9, last = 13;
+            break;
+        case 'T':
+            first = 13, last = 14;
+            break;
+        default:
+            return;
+        }
+        for (size_t i = first; i < last; ++i)
+            if (Is(name, Slots[i].Name)) {
+                this->*Slots[i].Field = data;
                 return;
             }
     }
@@ -143,14 +178,21 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             break;
         // A "<" of the text before the field starts nothing: the field's own
         // is the last one before the ">".
+        // The tag's first ":" is noted on the way.
         const char* close = nullptr;
+        const char* colonAt = nullptr;
         for (const char* q = open + 1; q < end; ++q) {
-            if (*q == '>') {
+            const char c = *q;
+            if (c == '>') {
                 close = q;
                 break;
             }
-            if (*q == '<')
+            if (c == '<') {
                 open = q;
+                colonAt = nullptr;
+            } else if (c == ':' && !colonAt) {
+                colonAt = q;
+            }
         }
         if (!close) {
             // A "<" in the text after the last field: only a field can be broken here.
@@ -169,7 +211,7 @@ void ReadAdif(std::string_view text, CLogImport& into) {
                     return i;
             return std::string_view::npos;
         };
-        size_t colon = find(tag, ':');
+        const size_t colon = colonAt ? size_t(colonAt - open - 1) : std::string_view::npos;
         std::string_view name = tag.substr(0, colon);
         if (colon == std::string_view::npos) {
             if (Is(name, "EOH")) {
