@@ -451,7 +451,7 @@ class CMappedFile {
         bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         if (ok && st.st_size > 0) {
             Size = size_t(st.st_size);
-            Data = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, fd, 0);
+            Data = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
             ok = Data != MAP_FAILED;
             if (ok)
                 ::madvise(Data, Size, MADV_SEQUENTIAL);
