@@ -143,9 +143,9 @@ echo "$result" | awk -v qsos="$qsos" '
     NR == 2 { n = $1 }
     END {
         ratio = n > 0 ? a / n : 0
-        # Reading the ADIF file writes the log data file the run then reads:
-        # per QSO at most twice the time of the run on the log data file.
-        goal = sprintf("ratio <= 2: %s", ratio <= 2 ? "met" : "MISSED")
+        # The ADIF file is read into a log held in memory that the run reads
+        # at once: per QSO as fast as the run on the log data file.
+        goal = sprintf("ratio <= 1: %s", ratio <= 1 ? "met" : "MISSED")
         if (status != 0) goal = goal " (korvant-cli exit status " status ")"
         printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", "adif (" qsos " QSOs)", a, n, ratio, rss / 1024, goal
     }'

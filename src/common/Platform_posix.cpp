@@ -63,7 +63,8 @@ bool IsNameTooLong(const char* path) {
 }
 
 const void* MapFile(int fd, size_t size) {
-    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // Populated at once: a few large faults rather than one per page.
+    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (bytes == MAP_FAILED)
         return nullptr;
     // The import reads the file once from start to end.

@@ -40,25 +40,60 @@ struct AdifFields {
             std::string_view AdifFields::*Field;
         };
         using namespace std::string_view_literals;
+        // By first letter: only the names of that letter are compared.
         static constexpr Slot Slots[] = {
-            {"CALL"sv, &AdifFields::Call},
-            {"QSO_DATE"sv, &AdifFields::Date},
-            {"TIME_ON"sv, &AdifFields::Time},
+            {"APP_KORVANT_MULT"sv, &AdifFields::Mult},
             {"BAND"sv, &AdifFields::Band},
+            {"CALL"sv, &AdifFields::Call},
+            {"CONT"sv, &AdifFields::Cont},
             {"FREQ"sv, &AdifFields::Freq},
             {"MODE"sv, &AdifFields::Mode},
+            {"QSO_DATE"sv, &AdifFields::Date},
             {"RST_SENT"sv, &AdifFields::RstSent},
             {"RST_RCVD"sv, &AdifFields::RstRcvd},
             {"STX_STRING"sv, &AdifFields::StxString},
             {"STX"sv, &AdifFields::Stx},
             {"SRX_STRING"sv, &AdifFields::SrxString},
             {"SRX"sv, &AdifFields::Srx},
-            {"CONT"sv, &AdifFields::Cont},
-            {"APP_KORVANT_MULT"sv, &AdifFields::Mult},
+            {"TIME_ON"sv, &AdifFields::Time},
         };
-        for (const Slot& slot : Slots)
-            if (Is(name, slot.Name)) {
-                this->*slot.Field = data;
+        if (name.empty())
+            return;
+        size_t first = 0, last = 0; // Slots[first] to Slots[last - 1]
+        switch (Upper(name[0])) {
+        case 'A':
+            first = 0, last = 1;
+            break;
+        case 'B':
+            first = 1, last = 2;
+            break;
+        case 'C':
+            first = 2, last = 4;
+            break;
+        case 'F':
+            first = 4, last = 5;
+            break;
+        case 'M':
+            first = 5, last = 6;
+            break;
+        case 'Q':
+            first = 6, last = 7;
+            break;
+        case 'R':
+            first = 7, last = 9;
+            break;
+        case 'S':
+            first = 9, last = 13;
+            break;
+        case 'T':
+            first = 13, last = 14;
+            break;
+        default:
+            return;
+        }
+        for (size_t i = first; i < last; ++i)
+            if (Is(name, Slots[i].Name)) {
+                this->*Slots[i].Field = data;
                 return;
             }
     }
@@ -129,10 +164,36 @@ void ReadAdif(std::string_view text, CLogImport& into) {
     AdifFields fields;
     const bool english = Language != 0;
     while (p < end && !into.Stopped) {
-        const char* open = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        // The next field mostly follows after a space or a line end: a few
+        // bytes are looked at before the library's search is called.
+        const char* open = nullptr;
+        for (const char* q = p; q < end && q < p + 4; ++q)
+            if (*q == '<') {
+                open = q;
+                break;
+            }
+        if (!open && p + 4 < end)
+            open = static_cast<const char*>(std::memchr(p + 4, '<', size_t(end - p - 4)));
         if (!open)
             break;
-        const char* close = static_cast<const char*>(std::memchr(open, '>', size_t(end - open)));
+        // A "<" of the text before the field starts nothing: the field's own
+        // is the last one before the ">".
+        // The tag's first ":" is noted on the way.
+        const char* close = nullptr;
+        const char* colonAt = nullptr;
+        for (const char* q = open + 1; q < end; ++q) {
+            const char c = *q;
+            if (c == '>') {
+                close = q;
+                break;
+            }
+            if (c == '<') {
+                open = q;
+                colonAt = nullptr;
+            } else if (c == ':' && !colonAt) {
+                colonAt = q;
+            }
+        }
         if (!close) {
             // A "<" in the text after the last field: only a field can be broken here.
             fields.Any = true;
@@ -141,13 +202,16 @@ void ReadAdif(std::string_view text, CLogImport& into) {
                                         : "フィールドがファイルの終わりで切れています";
             break;
         }
-        // A "<" of the text before the field starts nothing: the field's own is the last one.
-        for (const char* q = open + 1; q < close; ++q)
-            if (*q == '<')
-                open = q;
         std::string_view tag(open + 1, size_t(close - open - 1));
         p = close + 1;
-        size_t colon = tag.find(':');
+        // Tags are short: looked through here rather than by a library call.
+        auto find = [](std::string_view in, char c) {
+            for (size_t i = 0; i < in.size(); ++i)
+                if (in[i] == c)
+                    return i;
+            return std::string_view::npos;
+        };
+        const size_t colon = colonAt ? size_t(colonAt - open - 1) : std::string_view::npos;
         std::string_view name = tag.substr(0, colon);
         if (colon == std::string_view::npos) {
             if (Is(name, "EOH")) {
@@ -164,7 +228,7 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             continue;
         }
         std::string_view rest = tag.substr(colon + 1);
-        std::string_view length = rest.substr(0, rest.find(':'));
+        std::string_view length = rest.substr(0, find(rest, ':'));
         bool numeric = !length.empty();
         uint64_t n = 0;
         for (char c : length) {

@@ -562,6 +562,62 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
     return true;
 }
 
+bool ImportLog(const char* source, LogFileKind kind, const std::string& target, CLogFile& out,
+               ImportResult& result) {
+    result = ImportResult();
+    out.Close();
+    CMappedFile file;
+    if (!file.Map(source)) {
+        ErrorBox("Cannot open '%s'.", source);
+        return false;
+    }
+    if (IsReadOnlyFile(target.c_str())) {
+        errno = EACCES;
+        ReportUpdateFailure(target.c_str());
+        return false;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    if (!IsWritableFolder(folder.c_str())) {
+        errno = EACCES;
+        ReportUpdateFailure(target.c_str());
+        return false;
+    }
+    // The scratch file is made anew: whatever a stopped run left at its name
+    // is removed first, so that nothing is read from it.
+    errno = 0;
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+        ErrorBox("Cannot open '%s'.", target.c_str());
+        return false;
+    }
+    if (!out.Open(target.c_str(), true, LogKind::Scratch))
+        return false;
+    CFileImport import(out);
+    if (kind == LogFileKind::Cabrillo)
+        ReadCabrillo(file.Text(), import);
+    else
+        ReadAdif(file.Text(), import);
+    result.Qsos = import.Qsos;
+    result.ProblemCount = import.ProblemCount;
+    result.Problems = import.ProblemTexts();
+    // Records past what out keeps in memory went to the file: a failed write
+    // there fails the import too.
+    if (import.Stopped || out.WriteFailed()) {
+        out.Discard();
+        return false;
+    }
+    if (import.Qsos == 0) {
+        out.Discard();
+        ShowImportProblems(source, result);
+        if (Language != 0)
+            ErrorBox("'%s' holds no QSO that can be read.", source);
+        else
+            ErrorBox("'%s'には読み込めるQSOがありません.", source);
+        return false;
+    }
+    return true;
+}
+
 void ShowImportProblems(const char* source, const ImportResult& result) {
     if (result.ProblemCount == 0)
         return;

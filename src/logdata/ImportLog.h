@@ -21,6 +21,8 @@
 
 #include "logdata/LogFormat.h"
 
+class CLogFile;
+
 // What a file holds, found from its first bytes (never from its name).
 enum class LogFileKind {
     LogData,  // a log data file (or anything that is neither of the others)
@@ -120,6 +122,18 @@ struct ImportResult {
 // it is renamed into place (not needed for a scratch file of one run).
 bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
                 ImportResult& result, bool durable = true);
+
+// Reads the ADIF or Cabrillo file at source into out, opened anew at target
+// as our own scratch log data file (LogKind::Scratch; whatever stood at
+// target is removed first). The records stay in out's memory as far as it
+// keeps them and reach the file at target only beyond that: the caller reads
+// them from out and ends it with Discard, which removes the file. The source
+// is only read. False, after a message box and with out closed, when the
+// source cannot be read, holds no QSO at all, or out cannot be made or
+// written. The records are those ConvertLog writes; the user mode names are
+// not put into out's header (a totalization run needs only the codes).
+bool ImportLog(const char* source, LogFileKind kind, const std::string& target, CLogFile& out,
+               ImportResult& result);
 
 // Shows the problems of a conversion as one warning box (nothing when none).
 void ShowImportProblems(const char* source, const ImportResult& result);

@@ -160,6 +160,8 @@ class CLogFile {
     // told). A user's log is closed as Close closes it and kept.
     bool Discard();
     bool IsOpen() const;
+    // A write of this open failed (the user has been told).
+    bool WriteFailed() const { return reported; }
     int32_t GetCount() const;
     // Record i into record; false and an all-zero record when it cannot be read.
     bool ReadRecord(int32_t i, QSOREC& record);

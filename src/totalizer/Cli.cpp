@@ -463,10 +463,12 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     CliView view;
     contest.View = &view;
     contest.LogPath = opt.LogFile;
-    // An ADIF or Cabrillo log is read into a log data file of our own in the
-    // program folder, totalized, and removed at the end; LOGFILE is only read.
+    // An ADIF or Cabrillo log is read into a log data file of our own,
+    // IMPORT.$$$ in the program folder, which the run reads from memory and
+    // removes at its end without writing it out; LOGFILE is only read.
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
     const std::string imported = ProgramFolder + std::string("IMPORT.$$$");
+    bool written;
     if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
         // The imported log is a file of the program folder: made only under
         // the folder's lock, which the run then keeps.
@@ -476,15 +478,18 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
             return UsageError(err, "LOGFILE is the program folder's IMPORT.$$$; copy it elsewhere "
                                    "to totalize it");
         ImportResult result;
-        if (!ConvertLog(opt.LogFile.c_str(), kind, imported, result, false)) {
+        CLogFile importedLog;
+        if (!ImportLog(opt.LogFile.c_str(), kind, imported, importedLog, result)) {
             PrintImportProblems(result, out);
             return 1;
         }
         PrintImportProblems(result, out);
         ShowImportProblems(opt.LogFile.c_str(), result);
         contest.LogPath = imported;
+        written = contest.Totalize(importedLog, imported.c_str());
+    } else {
+        written = contest.Totalize(contest.LogPath.c_str());
     }
-    bool written = contest.Totalize(contest.LogPath.c_str());
 
     if (view.HasText) {
         out << LfLineEnds(view.Text) << '\n';

@@ -93,6 +93,11 @@ public:
     // The totalization run on a log data file; ends with MakeReports(HomeCall(Call)).
     // Returns true when the run reached MakeReports and every report was written.
     bool Totalize(const char* path);
+    // The same run over a source already open (a log data file opened
+    // read-only, or a scratch log of our own filled in memory), named path
+    // (LogFolder becomes its folder). The source is ended when the run is:
+    // a log data file is closed, a scratch log removed unwritten (Discard).
+    bool Totalize(CLogFile& source, const char* path);
     // The scoring pass over WorkLog; baseName null means "OUTPUT".
     // Returns true when all four reports (the check list when due) were written.
     bool MakeReports(const char* baseName);

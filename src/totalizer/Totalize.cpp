@@ -233,6 +233,19 @@ bool CContest::Totalize(const char* path) {
     CLogFile source;
     if (!source.Open(path, false))
         return false;
+    return Totalize(source, path);
+}
+
+bool CContest::Totalize(CLogFile& source, const char* path) {
+    RetotalizePending = false;
+    CWaitCursor wait;
+
+    // The source is ended however the run goes: a log data file is closed, a
+    // scratch log of our own removed without being written out.
+    struct SourceEnd {
+        CLogFile& Source;
+        ~SourceEnd() { Source.Discard(); }
+    } sourceEnd{source};
     // One run at a time in the program folder: two runs would mix their work
     // logs and reports.
     if (!LockProgramFolder())
@@ -248,10 +261,8 @@ bool CContest::Totalize(const char* path) {
         ErrorBox("Cannot open '%s'.", workPath.c_str());
         return false;
     }
-    if (!WorkLog.Open(workPath.c_str(), true, LogKind::Scratch)) {
-        source.Close();
+    if (!WorkLog.Open(workPath.c_str(), true, LogKind::Scratch))
         return false;
-    }
     WorkLog.SetEmpty();
     bool workLogFailed = false;
     DupCount = 0;
@@ -295,7 +306,9 @@ bool CContest::Totalize(const char* path) {
         else
             workLogFailed = true;
     }
-    source.Close();
+    // The source's memory is given back before the sort needs its own. A
+    // scratch source that could not hold all its records failed the run.
+    const bool sourceWhole = source.Discard();
 
     WorkLog.SortByTime(0, kept);
     if (View)
@@ -306,5 +319,5 @@ bool CContest::Totalize(const char* path) {
     bool written = MakeReports(HomeCall(SysSet.Call).c_str());
 
     FolderOf(LogFolder, path);
-    return written && !workLogFailed;
+    return written && !workLogFailed && sourceWhole;
 }

@@ -115,6 +115,25 @@ TEST_F(CliImportTest, AdifAndCabrilloLogsAreTotalizedAndOnlyRead) {
     }
 }
 
+// The converted log is totalized from memory: its scratch file gets only the
+// header of a new file, as the work log that is not kept does; a leftover
+// at the scratch name is replaced, not read.
+TEST_F(CliImportTest, ImportedLogIsTotalizedWithoutBeingWrittenOut) {
+    Logs.Write("other.adi", SmallAdif);
+    LogBuilder().Add(MakeQso("JA9OLD", 23, 1125, TimeOf(9, 0))).WriteTo(Program.File("IMPORT.$$$"));
+    CFaultyFileOps ops;
+    CliRun r;
+    {
+        ScopedFileOps installed(&ops);
+        r = Run({Logs.File("other.adi")});
+    }
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ops.Writes, 2);
+    EXPECT_NE(r.Out.find("Total\t2 x 1 = 2"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("JA9OLD"), std::string::npos) << r.Out;
+    ExpectOnlyReports();
+}
+
 TEST_F(CliImportTest, ConvertWritesALogDataFileThatTotalizesTheSame) {
     Logs.Write("other.adi", SmallAdif);
     CliRun direct = Run({Logs.File("other.adi")});

@@ -161,6 +161,22 @@ TEST_F(ImportTest, ModesAreKeptAsTheirOwnAndUnknownOnesReported) {
     EXPECT_NE(c.Problems[1].find("Record 5: mode 'CONTESTI' cannot be kept"), std::string::npos);
 }
 
+// Text between the fields, short or long, and a "<" in it that opens no field.
+TEST_F(ImportTest, TextBetweenAdifFieldsIsSkipped) {
+    for (const std::string& gap :
+         std::vector<std::string>{"", " ", "\r\n", "   ", "    ", "  a remark  ", "a < b ", "<<",
+                                  "x<y", std::string(5000, ' ')}) {
+        const std::string text = "head" + gap + "<EOH>" + gap + F("CALL", "JA1AAA") + gap +
+                                 F("QSO_DATE", "20231125") + gap + F("TIME_ON", "1200") + gap +
+                                 F("BAND", "20m") + gap + "<EOR>\n";
+        Collect c = Adif(text);
+        ASSERT_EQ(c.Records.size(), 1u) << "gap '" << gap << "'";
+        EXPECT_EQ(c.Records[0].call(), "JA1AAA");
+        EXPECT_EQ(c.Records[0].band(), 6);
+        EXPECT_TRUE(c.Problems.empty()) << c.Problems[0];
+    }
+}
+
 TEST_F(ImportTest, MalformedAdifPiecesAreReportedByRecordAndTheRestIsTaken) {
     struct Case {
         std::string Text;
@@ -356,6 +372,55 @@ TEST_F(ConvertTest, ReadOnlyTargetIsNotReplaced) {
     EXPECT_NE(Boxes.Boxes[0].Text.find("its folder is not writable"), std::string::npos)
         << Boxes.Boxes[0].Text;
     EXPECT_FALSE(Dir.Exists("new.nvr"));
+}
+
+// Reading into a scratch log held in memory: the records ConvertLog writes,
+// none of them in the scratch file, which replaces whatever stood at its name
+// and is removed by Discard.
+TEST_F(ConvertTest, ImportIntoAScratchLogKeepsTheRecordsInMemory) {
+    const std::string text =
+        "<EOH>" + AdifQso("JA1AAA", "20231125", "1200", F("BAND", "20m") + F("MODE", "FT8")) +
+        AdifQso("JA2BBB", "20231125", "1201") + AdifQso("JA3CCC", "20231125", "1500") +
+        AdifQso("JA4DDD", "20231125", "1202", F("BAND", "99m") + F("MODE", "RTTY"));
+    Dir.Write("log.adi", text);
+    const std::string source = Dir.File("log.adi");
+    ImportResult converted;
+    ASSERT_TRUE(ConvertLog(source.c_str(), LogFileKind::Adif, Dir.File("log.nvr"), converted));
+    const LogContents expected = ReadLog(Dir.File("log.nvr"));
+    Boxes.Boxes.clear();
+
+    // A log left at the scratch name by a stopped run is not read.
+    const std::string target = Dir.File("IMPORT.$$$");
+    LogBuilder().Add(MakeQso("JA9OLD", 23, 1125, TimeOf(9, 0))).WriteTo(target);
+    CLogFile out;
+    ImportResult result;
+    ASSERT_TRUE(ImportLog(source.c_str(), LogFileKind::Adif, target, out, result));
+    EXPECT_EQ(result.Qsos, 3u);
+    EXPECT_EQ(result.ProblemCount, 1u);
+    EXPECT_EQ(result.Problems, converted.Problems);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    ASSERT_TRUE(out.IsOpen());
+    ASSERT_EQ(out.GetCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        QSOREC record;
+        ASSERT_TRUE(out.ReadRecord(i, record));
+        EXPECT_EQ(record.raw, expected.Records[size_t(i)].raw) << "record " << i;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_LT(st.st_size, HeaderBlockSize + RecordSize); // no record in the file
+    EXPECT_TRUE(out.Discard());
+    EXPECT_FALSE(Dir.Exists("IMPORT.$$$"));
+    EXPECT_EQ(Dir.Read("log.adi"), text);
+
+    // Without a QSO: the message, and neither an open log nor a file.
+    Dir.Write("none.adi", "<ADIF_VER:5>3.1.0<EOH>" + AdifQso("A1", "20231399", "1200"));
+    EXPECT_FALSE(ImportLog(Dir.File("none.adi").c_str(), LogFileKind::Adif, target, out, result));
+    ASSERT_FALSE(Boxes.Boxes.empty());
+    EXPECT_EQ(Boxes.Boxes.back().Kind, BoxKind::Error);
+    EXPECT_NE(Boxes.Boxes.back().Text.find("holds no QSO"), std::string::npos);
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_FALSE(Dir.Exists("IMPORT.$$$"));
 }
 
 TEST_F(ConvertTest, LargeFilesAreReadAndBinaryFilesAreNoAdif) {

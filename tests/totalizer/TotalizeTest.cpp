@@ -466,3 +466,46 @@ TEST_F(TotalizeTest, OwnFilesAreKnownAsFilesAndByTheirPlace) {
 }
 
 } // namespace
+
+// A scratch log of our own filled in memory (a log converted from another
+// logger) is totalized as the same records in a log data file are, without
+// its records ever reaching its file, and it is removed at the end of the
+// run, whether the run got through or stopped.
+TEST_F(TotalizeTest, RunOverAnOpenScratchLogReadsItFromMemoryAndRemovesIt) {
+    LogBuilder log;
+    log.Add(Rtty("JA3CCC", 107, TimeOf(8, 0)));
+    log.Add(MakeQso("JA1BBB", 24, 106, TimeOf(10, 1), 1 /* CW */, 6));
+    log.Add(Rtty("JA1AAA", 106, TimeOf(9, 0), 2, "5997"));
+    ASSERT_TRUE(Contest.Totalize(WriteLog(log).c_str()));
+    const std::vector<QSOREC> expected = WorkRecords();
+    ASSERT_EQ(expected.size(), 2u);
+    WorkLog.Close();
+
+    const std::string scratch = Logs.File("IMPORT.$$$");
+    for (bool workLogBlocked : {false, true}) {
+        SCOPED_TRACE(workLogBlocked ? "work log cannot be made" : "run");
+        if (workLogBlocked) {
+            std::filesystem::remove(Program.File("BELKO.$$$"));
+            std::filesystem::create_directories(Program.File("BELKO.$$$/inside"));
+        }
+        CFaultyFileOps ops;
+        ScopedFileOps useOps(&ops);
+        CLogFile source;
+        ASSERT_TRUE(source.Open(scratch.c_str(), true, LogKind::Scratch));
+        for (int32_t i = 0; i < int32_t(log.Records.size()); ++i)
+            ASSERT_TRUE(source.WriteRecord(i, log.Records[size_t(i)]));
+        EXPECT_EQ(Contest.Totalize(source, scratch.c_str()), !workLogBlocked);
+        EXPECT_FALSE(source.IsOpen());
+        EXPECT_FALSE(Logs.Exists("IMPORT.$$$"));
+        if (workLogBlocked)
+            continue;
+        // The new scratch file's header and the new work log's: nothing more.
+        EXPECT_EQ(ops.Writes, 2);
+        std::vector<QSOREC> work = WorkRecords();
+        ASSERT_EQ(work.size(), expected.size());
+        for (size_t i = 0; i < work.size(); ++i)
+            EXPECT_EQ(work[i].raw, expected[i].raw) << "record " << i;
+        EXPECT_STREQ(LogFolder, Logs.path().c_str());
+        WorkLog.Close();
+    }
+}
