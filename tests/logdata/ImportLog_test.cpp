@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,14 @@
 #include "support/TempDir.h"
 
 namespace {
+
+// How many entries the folder holds.
+size_t EntriesIn(const std::string& folder) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
 
 class Collect : public CLogImport {
   public:
@@ -330,7 +339,7 @@ TEST_F(ConvertTest, ConvertedFileIsACompleteLogDataFile) {
     for (const char* name : {"log.adi", "log.nvr"})
         files += Dir.Exists(name);
     EXPECT_EQ(files, 2);
-    EXPECT_EQ(system(("test $(ls " + Dir.path() + " | wc -l) -eq 2").c_str()), 0);
+    EXPECT_EQ(EntriesIn(Dir.path()), 2u);
 }
 
 TEST_F(ConvertTest, FileWithoutQsosGivesAMessageAndLeavesTheTargetAlone) {
@@ -347,7 +356,7 @@ TEST_F(ConvertTest, FileWithoutQsosGivesAMessageAndLeavesTheTargetAlone) {
         EXPECT_NE(Boxes.Boxes.back().Text.find("holds no QSO"), std::string::npos);
         EXPECT_EQ(Dir.Read("old.nvr"), "previous");
     }
-    EXPECT_EQ(system(("test $(ls " + Dir.path() + " | wc -l) -eq 2").c_str()), 0);
+    EXPECT_EQ(EntriesIn(Dir.path()), 2u);
 }
 
 TEST_F(ConvertTest, ReadOnlyTargetIsNotReplaced) {
@@ -362,7 +371,10 @@ TEST_F(ConvertTest, ReadOnlyTargetIsNotReplaced) {
     EXPECT_EQ(Dir.Read("log.nvr"), "kept");
     SetReadOnly(Dir.File("log.nvr"), false);
 
-    // A folder that cannot be written into is named as the cause.
+    // A folder that cannot be written into is named as the cause (Windows
+    // folders carry no write permission to take away).
+    if (OnWindows)
+        return;
     Boxes.Boxes.clear();
     ASSERT_EQ(::chmod(Dir.path().c_str(), 0555), 0);
     EXPECT_FALSE(

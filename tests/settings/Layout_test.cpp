@@ -56,6 +56,9 @@ TEST_F(LayoutTest, FolderWithPrefixTableThatCanBeWrittenIsThePortableProgramFold
 }
 
 TEST_F(LayoutTest, InstalledFoldersFollowTheBaseDirectoryRules) {
+    if (OnWindows)
+        GTEST_SKIP() << "the installed layout's XDG folders and permission bits are the Linux "
+                        "desktop's; on Windows the program runs from its own folder";
     struct Case {
         const char* Name;
         bool Table;  // ARRL.DX in the executable's folder
@@ -110,6 +113,9 @@ TEST_F(LayoutTest, InstalledWithoutAnyHomeFolderIsRefused) {
 }
 
 TEST_F(LayoutTest, MissingFoldersAreMadeForTheUserOnly) {
+    if (OnWindows)
+        GTEST_SKIP() << "the installed layout's XDG folders and permission bits are the Linux "
+                        "desktop's; on Windows the program runs from its own folder";
     const PROGRAMLAYOUT layout = Choose(Bin);
     std::string message;
     ASSERT_TRUE(MakeLayoutFolders(layout, message)) << message;
@@ -125,6 +131,9 @@ TEST_F(LayoutTest, MissingFoldersAreMadeForTheUserOnly) {
 }
 
 TEST_F(LayoutTest, FolderThatCannotServeIsToldByItsPath) {
+    if (OnWindows)
+        GTEST_SKIP() << "the installed layout's XDG folders and permission bits are the Linux "
+                        "desktop's; on Windows the program runs from its own folder";
     struct Case {
         const char* Name;
         void (*Prepare)(const std::string& home, const std::string& elsewhere);
