@@ -156,9 +156,11 @@ std::string_view BaseCallOf(std::string_view call, std::array<char, CallWalkLimi
 bool IsJAStation(std::string_view call) {
     if (call == "8J1RL" || call == "8J1RM")
         return false;
-    if (call.find("/JD1") != std::string_view::npos)
-        return false;
-    if (call.find('/') != std::string_view::npos) {
+    // A call of one part has no "/JD1" and no parts to walk.
+    const size_t slash = call.find('/');
+    if (slash != std::string_view::npos) {
+        if (call.find("/JD1", slash) != std::string_view::npos)
+            return false;
         int verdict = -1;
         ForEachPart(call.substr(0, CallWalkLimit), [&verdict](std::string_view part) {
             if (part.size() < 2 || !IsDigit(part.back()))
