@@ -20,7 +20,7 @@
 #include <vector>
 
 class CCountry {
-  public:
+public:
     static constexpr int MaxEntities = 512;
 
     CCountry() = default;
@@ -53,7 +53,7 @@ class CCountry {
     // otherwise field 4 of the matching entry.
     const char* ContinentOf(const char* call);
 
-  private:
+private:
     struct DxEntry {
         std::array<std::string, 5> Field;
         int FieldCount = 0;
