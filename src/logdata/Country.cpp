@@ -144,6 +144,7 @@ void CCountry::LoadTable(const char* path) {
             close(opened.Fd);
         return;
     }
+    entities.reserve(MaxEntities);
     char line[MaxLineBytes + 1];
     bool ended = false; // a '$' line or the end of the file
     while (entityCount < MaxEntities) {
@@ -208,7 +209,7 @@ void CCountry::AddEntry(char* line) {
     // Field 2 is cut into its items here, once; a lookup then walks the
     // candidates in the same order as splitting the field afresh would give.
     // An empty field 2 has no items (only "," makes the empty item).
-    auto addCandidate = [&entry](const std::string& candidate, bool guarded) {
+    auto addCandidate = [&entry](std::string_view candidate, bool guarded) {
         const char head = candidate.empty() ? '\0' : candidate[0];
         // A guarded range yields nothing for a call that begins with another
         // character than its start, wildcard or not.
@@ -219,6 +220,13 @@ void CCountry::AddEntry(char* line) {
         entry.Wild.push_back(wild);
     };
     if (entry.FieldCount >= 2) {
+        // Without ranges the candidates take the field's own bytes, a zero in
+        // place of each ','.
+        const std::string& field = entry.Field[1];
+        const size_t items = size_t(std::count(field.begin(), field.end(), ',')) + 1;
+        entry.Pool.reserve(field.size() + 1);
+        entry.Offsets.reserve(items);
+        entry.Wild.reserve(items);
         std::vector<char> text(entry.Field[1].begin(), entry.Field[1].end());
         text.push_back('\0');
         char* cursor = text.data();
