@@ -474,6 +474,16 @@ const char* CCountry::EntityContinent(int n) {
     return entities[n - 1].Field[3].c_str();
 }
 
+std::string_view CCountry::EntityNameText(int n) {
+    if (n < 1 || n > entityCount) return "?";
+    return entities[n - 1].Field[0];
+}
+
+std::string_view CCountry::EntityContinentText(int n) {
+    if (n < 1 || n > entityCount || entities[n - 1].FieldCount < 4) return "?";
+    return entities[n - 1].Field[3];
+}
+
 const char* CCountry::ContinentOf(const char* call) {
     if (entityCount == 0) return "";
     return EntityContinent(Lookup(call));

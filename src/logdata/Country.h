@@ -49,6 +49,9 @@ public:
     const char* EntityName(int n);
     // Field 4 of entity n; "?" for 0 or when the line has no field 4.
     const char* EntityContinent(int n);
+    // The same two texts as views, for callers that want their length.
+    std::string_view EntityNameText(int n);
+    std::string_view EntityContinentText(int n);
     // "" for an empty table; "?" for an empty call, no match or no field 4;
     // otherwise field 4 of the matching entry.
     const char* ContinentOf(const char* call);

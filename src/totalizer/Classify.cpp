@@ -20,17 +20,26 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The first place of byte in text, npos when it has none. Callsigns are a few
+// bytes long: a plain loop finds a byte sooner than the library's search.
+size_t FindByte(std::string_view text, char byte) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == byte)
+            return i;
+    return std::string_view::npos;
+}
+
 // Calls the parts of text between its '/' characters, empty parts included,
 // from left to right, until visit returns true; true when it did.
 template <typename Visit> bool ForEachPart(std::string_view text, Visit visit) {
     size_t start = 0;
     for (;;) {
-        size_t slash = text.find('/', start);
+        size_t slash = FindByte(text.substr(start), '/');
         if (slash == std::string_view::npos)
             return visit(text.substr(start));
-        if (visit(text.substr(start, slash - start)))
+        if (visit(text.substr(start, slash)))
             return true;
-        start = slash + 1;
+        start += slash + 1;
     }
 }
 
@@ -62,7 +71,7 @@ int JaPrefix(std::string_view text) {
 
 // A tag text from the prefix table counts only when it is known: not empty, no '?'.
 bool IsKnownTag(std::string_view text) {
-    return !text.empty() && text.find('?') == std::string_view::npos;
+    return !text.empty() && FindByte(text, '?') == std::string_view::npos;
 }
 
 // A multiplier text made beside the caller: "JA", "W", "VE" or "VK" and a digit.
@@ -125,7 +134,7 @@ std::string_view HomeCallOf(std::string_view call) {
 // area suffix applied.
 std::string_view BaseCallOf(std::string_view call, std::array<char, CallWalkLimit>& copy) {
     // A call of one part is its own base: the rules below give it back as it is.
-    if (call.size() <= CallWalkLimit && call.find('/') == std::string_view::npos)
+    if (call.size() <= CallWalkLimit && FindByte(call, '/') == std::string_view::npos)
         return call;
     size_t n = call.size() < CallWalkLimit ? call.size() : CallWalkLimit;
     std::memcpy(copy.data(), call.data(), n);
@@ -157,7 +166,7 @@ bool IsJAStation(std::string_view call) {
     if (call == "8J1RL" || call == "8J1RM")
         return false;
     // A call of one part has no "/JD1" and no parts to walk.
-    const size_t slash = call.find('/');
+    const size_t slash = FindByte(call, '/');
     if (slash != std::string_view::npos) {
         if (call.find("/JD1", slash) != std::string_view::npos)
             return false;
@@ -220,18 +229,19 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
     std::array<char, CallWalkLimit> copy;
     std::string_view baseView = BaseCallOf(call, copy);
     std::array<char, QSOREC::CallSize + 1> base{};
-    std::memcpy(base.data(), baseView.data(), std::min(baseView.size(), size_t(QSOREC::CallSize)));
-    baseView = std::string_view(base.data());
+    const size_t baseSize = std::min(baseView.size(), size_t(QSOREC::CallSize));
+    std::memcpy(base.data(), baseView.data(), baseSize);
+    baseView = std::string_view(base.data(), baseSize);
     if (IsJAStation(call)) {
         record.setOPT1(WithAreaDigit("JA", baseView).View());
     } else {
         if (DxccTable.GetEntityCount() > 0) {
             int entity = DxccTable.Lookup(base.data());
             if (entity != 0) {
-                std::string_view name = DxccTable.EntityName(entity);
+                std::string_view name = DxccTable.EntityNameText(entity);
                 if (IsKnownTag(name))
                     record.setOPT1(name.substr(0, TagLimit));
-                std::string_view continent = DxccTable.EntityContinent(entity);
+                std::string_view continent = DxccTable.EntityContinentText(entity);
                 if (IsKnownTag(continent))
                     record.setOPT2(continent.substr(0, TagLimit));
             }
