@@ -29,6 +29,17 @@ size_t FindByte(std::string_view text, char byte) {
     return std::string_view::npos;
 }
 
+// True when the two texts are the same bytes; for the short texts compared
+// here a plain loop is sooner done than the library's comparison.
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Calls the parts of text between its '/' characters, empty parts included,
 // from left to right, until visit returns true; true when it did.
 template <typename Visit> bool ForEachPart(std::string_view text, Visit visit) {
@@ -151,7 +162,7 @@ std::string_view BaseCallOf(std::string_view call, std::array<char, CallWalkLimi
         return base;
     // Otherwise the first part that is no QRP-like or maritime-mobile marker.
     if (ForEachPart(text, [&base](std::string_view part) {
-            if (part.size() < 2 || part.front() == 'Q' || part == "MM")
+            if (part.size() < 2 || part.front() == 'Q' || SameText(part, "MM"))
                 return false;
             base = part;
             return true;
@@ -163,7 +174,7 @@ std::string_view BaseCallOf(std::string_view call, std::array<char, CallWalkLimi
 } // namespace
 
 bool IsJAStation(std::string_view call) {
-    if (call == "8J1RL" || call == "8J1RM")
+    if (SameText(call, "8J1RL") || SameText(call, "8J1RM"))
         return false;
     // A call of one part has no "/JD1" and no parts to walk.
     const size_t slash = FindByte(call, '/');
@@ -220,7 +231,7 @@ std::string HomeCall(std::string_view call) {
 void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
     // Points by the continent the log gives, before the prefix table may replace it.
     std::string_view logContinent = record.OPT2();
-    record.setPoints(logContinent.empty() || logContinent == SysSet.Continent ? "2" : "3");
+    record.setPoints(logContinent.empty() || SameText(logContinent, SysSet.Continent) ? "2" : "3");
 
     // The call stays in place: only points, OPT1 and OPT2 change below.
     std::string_view call = record.call();
@@ -256,7 +267,7 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
             record.setOPT1("");
             multiplier = record.OPT1();
         }
-        if (multiplier == "W" || multiplier == "VE" || multiplier == "VK")
+        if (SameText(multiplier, "W") || SameText(multiplier, "VE") || SameText(multiplier, "VK"))
             record.setOPT1(WithAreaDigit(multiplier, baseView).View());
     }
 
