@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,7 +101,8 @@ void CCountry::ClearTable() {
     textTree.clear();
     textEdges.clear();
     exactCalls.clear();
-    exactFilter.assign(ExactFilterBits / 64, 0);
+    exactSlots.clear();
+    exactMask = 0;
     for (std::vector<PatternRef>& list : patternsByFirstByte) list.clear();
     wildPatterns.clear();
     entities.clear();
@@ -141,6 +144,7 @@ void CCountry::LoadTable(const char* path) {
             close(opened.Fd);
         return;
     }
+    entities.reserve(MaxEntities);
     char line[MaxLineBytes + 1];
     bool ended = false; // a '$' line or the end of the file
     while (entityCount < MaxEntities) {
@@ -205,7 +209,7 @@ void CCountry::AddEntry(char* line) {
     // Field 2 is cut into its items here, once; a lookup then walks the
     // candidates in the same order as splitting the field afresh would give.
     // An empty field 2 has no items (only "," makes the empty item).
-    auto addCandidate = [&entry](const std::string& candidate, bool guarded) {
+    auto addCandidate = [&entry](std::string_view candidate, bool guarded) {
         const char head = candidate.empty() ? '\0' : candidate[0];
         // A guarded range yields nothing for a call that begins with another
         // character than its start, wildcard or not.
@@ -216,6 +220,13 @@ void CCountry::AddEntry(char* line) {
         entry.Wild.push_back(wild);
     };
     if (entry.FieldCount >= 2) {
+        // Without ranges the candidates take the field's own bytes, a zero in
+        // place of each ','.
+        const std::string& field = entry.Field[1];
+        const size_t items = size_t(std::count(field.begin(), field.end(), ',')) + 1;
+        entry.Pool.reserve(field.size() + 1);
+        entry.Offsets.reserve(items);
+        entry.Wild.reserve(items);
         std::vector<char> text(entry.Field[1].begin(), entry.Field[1].end());
         text.push_back('\0');
         char* cursor = text.data();
@@ -248,30 +259,85 @@ bool IsPlainText(std::string_view text) {
 
 } // namespace
 
-size_t CCountry::ExactFilterBit(std::string_view call) {
-    uint64_t h = 1469598103934665603ull; // FNV-1a
-    for (const char c : call) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return size_t(h ^ (h >> 32)) & (ExactFilterBits - 1);
+unsigned CCountry::SymbolOf(unsigned char byte) {
+    static constexpr std::array<uint8_t, 256> symbols = [] {
+        std::array<uint8_t, 256> table{};
+        table.fill(uint8_t(OtherSymbol));
+        unsigned next = 0;
+        for (unsigned char c = '0'; c <= '9'; ++c) table[c] = uint8_t(next++);
+        for (unsigned char c = 'A'; c <= 'Z'; ++c) table[c] = uint8_t(next++);
+        for (unsigned char c = 'a'; c <= 'z'; ++c) table[c] = uint8_t(next++);
+        table['/'] = uint8_t(next++);
+        return table;
+    }();
+    return symbols[byte];
 }
 
-int32_t CCountry::ChildOf(int32_t node, unsigned char byte) const {
+inline int32_t CCountry::ChildOf(int32_t node, unsigned char byte) const {
     const TextNode& n = textTree[size_t(node)];
-    const TextEdge* edge = textEdges.data() + n.FirstEdge;
-    const TextEdge* end = edge + n.EdgeCount;
-    // The first bytes of the prefixes give the top nodes dozens of children:
-    // those are searched by halving rather than one after another.
-    if (n.EdgeCount > 8)
-        edge = std::lower_bound(edge, end, byte,
-                                [](const TextEdge& e, unsigned char b) { return e.Byte < b; });
+    const unsigned symbol = SymbolOf(byte);
+    const uint64_t below = (uint64_t(1) << symbol) - 1;
+    if (symbol != OtherSymbol) {
+        // The children of the callsign bytes are found by counting the bits
+        // of the ones before.
+        if (!(n.Symbols >> symbol & 1)) return -1;
+        return textEdges[n.FirstEdge + unsigned(std::popcount(n.Symbols & below))].Node;
+    }
+    if (!(n.Symbols >> OtherSymbol & 1)) return -1;
+    const TextEdge* edge = textEdges.data() + n.FirstEdge + std::popcount(n.Symbols & below);
+    const TextEdge* end = textEdges.data() + n.FirstEdge + n.EdgeCount;
     for (; edge < end && edge->Byte <= byte; ++edge)
         if (edge->Byte == byte) return edge->Node;
     return -1;
 }
 
+namespace {
+
+// FNV-1a, a byte at a time, and its last mixing step.
+constexpr uint32_t HashStart = 2166136261u;
+inline uint32_t HashByte(uint32_t h, unsigned char byte) {
+    return (h ^ byte) * 16777619u;
+}
+inline uint32_t HashEnd(uint32_t h) {
+    return h ^ (h >> 15);
+}
+
+} // namespace
+
+uint32_t CCountry::HashOf(std::string_view text) {
+    uint32_t h = HashStart;
+    for (const char c : text) h = HashByte(h, static_cast<unsigned char>(c));
+    return HashEnd(h);
+}
+
+void CCountry::AddExactCall(std::string_view text, int32_t entry) {
+    uint32_t slot = HashOf(text) & exactMask;
+    for (; exactSlots[slot] != 0; slot = (slot + 1) & exactMask) {
+        // An earlier entry keeps the call: entries are taken in file order.
+        if (exactCalls[exactSlots[slot] - 1].Text == text) return;
+    }
+    exactCalls.push_back({text, entry});
+    exactSlots[slot] = uint32_t(exactCalls.size());
+}
+
+int32_t CCountry::ExactEntry(std::string_view call, uint32_t hash) const {
+    if (exactCalls.empty()) return NoEntry;
+    for (uint32_t slot = hash & exactMask; exactSlots[slot] != 0; slot = (slot + 1) & exactMask) {
+        const ExactCall& exact = exactCalls[exactSlots[slot] - 1];
+        if (exact.Text == call) return exact.Entry;
+    }
+    return NoEntry;
+}
+
 void CCountry::BuildIndex() {
+    // Room for every candidate as an exact call, at most half of the slots.
+    size_t candidates = 0;
+    for (const DxEntry& entry : entities) candidates += entry.Offsets.size();
+    size_t slots = 16;
+    while (slots < 2 * candidates) slots *= 2;
+    exactSlots.assign(slots, 0);
+    exactMask = uint32_t(slots - 1);
+    exactCalls.reserve(candidates);
     // The tree is grown with its edges in a hash map (node and byte to
     // child), then laid out with the children of each node side by side in
     // textEdges.
@@ -303,9 +369,7 @@ void CCountry::BuildIndex() {
             const size_t end = text.find_last_not_of('\\');
             const std::string_view stem = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
             if (stem.size() < text.size() && IsPlainText(stem)) {
-                exactCalls.emplace(stem, e); // an earlier entry keeps the call
-                const size_t bit = ExactFilterBit(stem);
-                exactFilter[bit / 64] |= uint64_t(1) << (bit % 64);
+                AddExactCall(stem, e);
                 continue;
             }
             if (entry.Wild[i]) {
@@ -326,7 +390,9 @@ void CCountry::BuildIndex() {
     for (const auto& [key, child] : edges)
         list.push_back({int32_t(key >> 8), static_cast<unsigned char>(key & 0xFF), child});
     std::sort(list.begin(), list.end(), [](const Edge& a, const Edge& b) {
-        return a.parent != b.parent ? a.parent < b.parent : a.byte < b.byte;
+        if (a.parent != b.parent) return a.parent < b.parent;
+        const unsigned sa = SymbolOf(a.byte), sb = SymbolOf(b.byte);
+        return sa != sb ? sa < sb : a.byte < b.byte;
     });
     textEdges.clear();
     textEdges.reserve(list.size());
@@ -334,6 +400,7 @@ void CCountry::BuildIndex() {
         TextNode& node = textTree[size_t(edge.parent)];
         if (node.EdgeCount == 0) node.FirstEdge = uint32_t(textEdges.size());
         ++node.EdgeCount;
+        node.Symbols |= uint64_t(1) << SymbolOf(edge.byte);
         textEdges.push_back({edge.byte, edge.child});
     }
 }
@@ -357,32 +424,43 @@ int CCountry::Lookup(const char* call) {
 
     // Down the tree of plain texts as far as the call goes: the least entry of
     // the leading parts met on the way, and of the call itself at its end.
-    int32_t leading = textTree[0].Plain, whole = NoEntry;
+    // The call's hash for the exact calls is made on the same walk.
+    int32_t leading = textTree[0].Plain;
     int32_t node = 0;
+    bool inTree = true;
+    uint32_t hash = HashStart;
     const char* c = call;
     for (; *c; ++c) {
         const unsigned char byte = static_cast<unsigned char>(*c);
-        const int32_t next = ChildOf(node, byte);
-        if (next < 0) break;
-        node = next;
-        leading = std::min(leading, textTree[size_t(node)].Plain);
+        hash = HashByte(hash, byte);
+        if (inTree) {
+            const int32_t next = ChildOf(node, byte);
+            if (next < 0) {
+                inTree = false;
+                continue;
+            }
+            node = next;
+            leading = std::min(leading, textTree[size_t(node)].Plain);
+        }
     }
-    if (*c == '\0') whole = textTree[size_t(node)].Plain;
-    const std::string_view text(call, size_t(c - call) + std::strlen(c));
-    const size_t bit = ExactFilterBit(text);
-    if (!exactFilter.empty() && (exactFilter[bit / 64] >> (bit % 64) & 1)) {
-        const auto exact = exactCalls.find(text);
-        if (exact != exactCalls.end()) whole = std::min(whole, exact->second);
-    }
+    int32_t whole = inTree ? textTree[size_t(node)].Plain : NoEntry;
+    whole = std::min(whole, ExactEntry(std::string_view(call, size_t(c - call)), HashEnd(hash)));
 
+    // The matcher is left out where it has nothing to try (in the shipped
+    // table every pattern is a plain text or an exact call).
+    const bool anyPattern = !byFirstByte.empty() || !wildPatterns.empty();
     int32_t best = std::min(whole, entityCount);
-    best = FirstMatch(byFirstByte, call, true, best);
-    best = FirstMatch(wildPatterns, call, true, best);
+    if (anyPattern) {
+        best = FirstMatch(byFirstByte, call, true, best);
+        best = FirstMatch(wildPatterns, call, true, best);
+    }
     if (best < entityCount) return best + 1;
 
     best = std::min(leading, entityCount);
-    best = FirstMatch(byFirstByte, call, false, best);
-    best = FirstMatch(wildPatterns, call, false, best);
+    if (anyPattern) {
+        best = FirstMatch(byFirstByte, call, false, best);
+        best = FirstMatch(wildPatterns, call, false, best);
+    }
     return best < entityCount ? best + 1 : 0;
 }
 
@@ -394,6 +472,16 @@ const char* CCountry::EntityName(int n) {
 const char* CCountry::EntityContinent(int n) {
     if (n < 1 || n > entityCount || entities[n - 1].FieldCount < 4) return "?";
     return entities[n - 1].Field[3].c_str();
+}
+
+std::string_view CCountry::EntityNameText(int n) {
+    if (n < 1 || n > entityCount) return "?";
+    return entities[n - 1].Field[0];
+}
+
+std::string_view CCountry::EntityContinentText(int n) {
+    if (n < 1 || n > entityCount || entities[n - 1].FieldCount < 4) return "?";
+    return entities[n - 1].Field[3];
 }
 
 const char* CCountry::ContinentOf(const char* call) {

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CCountry {
@@ -50,6 +49,9 @@ public:
     const char* EntityName(int n);
     // Field 4 of entity n; "?" for 0 or when the line has no field 4.
     const char* EntityContinent(int n);
+    // The same two texts as views, for callers that want their length.
+    std::string_view EntityNameText(int n);
+    std::string_view EntityContinentText(int n);
     // "" for an empty table; "?" for an empty call, no match or no field 4;
     // otherwise field 4 of the matching entry.
     const char* ContinentOf(const char* call);
@@ -91,12 +93,15 @@ private:
     // Each node holds the first entry that lists its text. A plain text
     // followed by '\\' (an exact callsign) matches the call itself in both
     // passes: those are kept in exactCalls, each with the first entry that
-    // lists it. Every other pattern is tried by the matcher:
-    // those that begin with a plain byte only for calls that begin with that
-    // byte, the wild ones for every call; both lists are in file order.
+    // lists it. Every other pattern is tried by the matcher: those that begin
+    // with a plain byte only for calls that begin with that byte, the wild
+    // ones for every call; both lists are in file order.
     struct TextNode {
         int32_t Plain = NoEntry; // first entry listing the node's text as a pattern
-        // The node's children: textEdges[FirstEdge] on, ordered by byte.
+        // The node's children: textEdges[FirstEdge] on, in the order of
+        // SymbolOf their bytes, one for each bit set in Symbols below bit
+        // OtherSymbol; those of other bytes after them, ordered by byte.
+        uint64_t Symbols = 0;
         uint32_t FirstEdge = 0;
         uint32_t EdgeCount = 0;
     };
@@ -105,17 +110,32 @@ private:
         int32_t Node;
     };
     static constexpr int32_t NoEntry = MaxEntities;
+    // Digits, letters of both cases and '/' each have a symbol below
+    // OtherSymbol, the bit of their child in a node's Symbols; every other
+    // byte has OtherSymbol.
+    static constexpr unsigned OtherSymbol = 63;
+    static unsigned SymbolOf(unsigned char byte);
     // The child of node for byte, -1 when there is none.
     int32_t ChildOf(int32_t node, unsigned char byte) const;
     std::vector<TextNode> textTree; // node 0: the empty text
     std::vector<TextEdge> textEdges;
-    std::unordered_map<std::string_view, int32_t> exactCalls;
-    // One bit per hash of a text: set for the hash of every exact call, so
-    // that the calls of a log, nearly none of which is one, are turned away
-    // without a search of exactCalls.
-    static constexpr size_t ExactFilterBits = size_t(1) << 17;
-    std::vector<uint64_t> exactFilter;
-    static size_t ExactFilterBit(std::string_view call);
+    // The exact calls in a hash table of open addressing: exactSlots holds
+    // 1 + the place of a call in exactCalls (0 for a free slot), at the slot
+    // of its hash or, when that is taken, at the next free one after it. The
+    // table is kept at most half full, so that a call that is none (nearly
+    // every call of a log) meets a free slot at once.
+    struct ExactCall {
+        std::string_view Text; // into the entry's Pool
+        int32_t Entry;
+    };
+    static uint32_t HashOf(std::string_view text);
+    std::vector<ExactCall> exactCalls;
+    std::vector<uint32_t> exactSlots;
+    uint32_t exactMask = 0; // exactSlots.size() - 1
+    // The first entry that lists the call (of that HashOf) as an exact call;
+    // NoEntry when none does.
+    int32_t ExactEntry(std::string_view call, uint32_t hash) const;
+    void AddExactCall(std::string_view text, int32_t entry);
     std::array<std::vector<PatternRef>, 256> patternsByFirstByte;
     std::vector<PatternRef> wildPatterns;
 };

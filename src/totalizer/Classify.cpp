@@ -1,5 +1,6 @@
 #include "totalizer/Classify.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -19,28 +20,37 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The parts of a call between its '/' characters, empty parts included, kept
-// beside the call rather than on the heap: the rules split at most
-// CallWalkLimit bytes, which have at most CallWalkLimit + 1 parts.
-struct CallParts {
-    std::array<std::string_view, CallWalkLimit + 1> Part;
-    size_t Count = 0;
-    const std::string_view* begin() const { return Part.data(); }
-    const std::string_view* end() const { return Part.data() + Count; }
-};
+// The first place of byte in text, npos when it has none. Callsigns are a few
+// bytes long: a plain loop finds a byte sooner than the library's search.
+size_t FindByte(std::string_view text, char byte) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == byte)
+            return i;
+    return std::string_view::npos;
+}
 
-CallParts SplitParts(std::string_view text) {
-    CallParts parts;
+// True when the two texts are the same bytes; for the short texts compared
+// here a plain loop is sooner done than the library's comparison.
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Calls the parts of text between its '/' characters, empty parts included,
+// from left to right, until visit returns true; true when it did.
+template <typename Visit> bool ForEachPart(std::string_view text, Visit visit) {
     size_t start = 0;
     for (;;) {
-        size_t slash = text.find('/', start);
-        // A longer text than the rules ever split keeps the rest in its last part.
-        if (slash == std::string_view::npos || parts.Count + 1 == parts.Part.size()) {
-            parts.Part[parts.Count++] = text.substr(start);
-            return parts;
-        }
-        parts.Part[parts.Count++] = text.substr(start, slash - start);
-        start = slash + 1;
+        size_t slash = FindByte(text.substr(start), '/');
+        if (slash == std::string_view::npos)
+            return visit(text.substr(start));
+        if (visit(text.substr(start, slash)))
+            return true;
+        start += slash + 1;
     }
 }
 
@@ -72,77 +82,132 @@ int JaPrefix(std::string_view text) {
 
 // A tag text from the prefix table counts only when it is known: not empty, no '?'.
 bool IsKnownTag(std::string_view text) {
-    return !text.empty() && text.find('?') == std::string_view::npos;
+    return !text.empty() && FindByte(text, '?') == std::string_view::npos;
 }
+
+// A multiplier text made beside the caller: "JA", "W", "VE" or "VK" and a digit.
+struct AreaTag {
+    std::array<char, 4> Text{};
+    size_t Size = 0;
+    std::string_view View() const { return std::string_view(Text.data(), Size); }
+};
 
 // "JA", "W", "VE" or "VK" followed by the call area digit, the last digit of
 // the base call (nothing when it has none).
-std::string WithAreaDigit(std::string_view prefix, std::string_view base) {
-    std::string tag(prefix);
+AreaTag WithAreaDigit(std::string_view prefix, std::string_view base) {
+    AreaTag tag;
+    tag.Size = prefix.size() < 3 ? prefix.size() : 3;
+    std::memcpy(tag.Text.data(), prefix.data(), tag.Size);
     char digit = LastDigit(base);
     if (digit != '\0')
-        tag += digit;
+        tag.Text[tag.Size++] = digit;
     return tag;
 }
 
-} // namespace
-
-bool IsJAStation(std::string_view call) {
-    if (call == "8J1RL" || call == "8J1RM")
-        return false;
-    if (call.find("/JD1") != std::string_view::npos)
-        return false;
-    if (call.find('/') != std::string_view::npos) {
-        for (std::string_view part : SplitParts(call.substr(0, CallWalkLimit))) {
-            if (part.size() < 2 || !IsDigit(part.back()))
-                continue;
-            int verdict = JaPrefix(part);
-            if (verdict >= 0)
-                return verdict == 1;
-        }
-    }
-    return JaPrefix(call) == 1;
-}
-
-void ApplyAreaSuffix(std::string& text) {
-    size_t n = text.size();
+// The area suffix rule on a text of n bytes at text; n is updated.
+void ApplyAreaSuffixTo(char* text, size_t& n) {
     if (n < 2 || !IsDigit(text[n - 1]) || text[n - 2] != '/')
         return;
     // The nearest digit before the "/", down to the second character.
     for (size_t i = n - 2; i-- > 1;) {
         if (IsDigit(text[i])) {
             text[i] = text[n - 1];
-            text.resize(n - 2);
+            n -= 2;
             return;
         }
     }
 }
 
-std::string BaseCall(std::string_view call) {
+// The station's own call out of a compound call, as a part of the call itself.
+std::string_view HomeCallOf(std::string_view call) {
+    size_t first = call.find('/');
+    if (first == std::string_view::npos)
+        return call;
+    std::string_view a = call.substr(0, first < CallWalkLimit ? first : CallWalkLimit);
+    std::string_view rest = call.substr(first + 1);
+    size_t second = rest.find('/');
+    if (second == std::string_view::npos) {
+        if (rest.size() >= a.size() + 1 && LooksLikeCall(rest))
+            return rest;
+        return a;
+    }
+    std::string_view b = rest.substr(0, second);
+    std::string_view c = rest.substr(second + 1);
+    if (c.size() >= b.size() + 2 && LooksLikeCall(c))
+        return c.size() >= a.size() + 1 ? c : a;
+    if (b.size() + 1 >= a.size() && LooksLikeCall(rest))
+        return b;
+    return a;
+}
+
+// The base call of call, without a copy on the heap: a view into call itself
+// or into copy, which holds the first CallWalkLimit bytes of the call with the
+// area suffix applied.
+std::string_view BaseCallOf(std::string_view call, std::array<char, CallWalkLimit>& copy) {
     // A call of one part is its own base: the rules below give it back as it is.
-    if (call.size() <= CallWalkLimit && call.find('/') == std::string_view::npos)
-        return std::string(call);
-    std::string copy(call.substr(0, CallWalkLimit));
-    ApplyAreaSuffix(copy);
-    CallParts parts = SplitParts(copy);
+    if (call.size() <= CallWalkLimit && FindByte(call, '/') == std::string_view::npos)
+        return call;
+    size_t n = call.size() < CallWalkLimit ? call.size() : CallWalkLimit;
+    std::memcpy(copy.data(), call.data(), n);
+    ApplyAreaSuffixTo(copy.data(), n);
+    const std::string_view text(copy.data(), n);
+    std::string_view base;
     // A prefix-like part: KH6, 3D2ABC, 7K1XYZ.
-    for (std::string_view part : parts) {
-        if (part.size() < 2)
-            continue;
-        if (IsDigit(part.front()) || IsDigit(part.back()))
-            return std::string(part);
-    }
+    if (ForEachPart(text, [&base](std::string_view part) {
+            if (part.size() < 2 || !(IsDigit(part.front()) || IsDigit(part.back())))
+                return false;
+            base = part;
+            return true;
+        }))
+        return base;
     // Otherwise the first part that is no QRP-like or maritime-mobile marker.
-    for (std::string_view part : parts) {
-        if (part.size() < 2 || part.front() == 'Q' || part == "MM")
-            continue;
-        return std::string(part);
+    if (ForEachPart(text, [&base](std::string_view part) {
+            if (part.size() < 2 || part.front() == 'Q' || SameText(part, "MM"))
+                return false;
+            base = part;
+            return true;
+        }))
+        return base;
+    return HomeCallOf(call);
+}
+
+} // namespace
+
+bool IsJAStation(std::string_view call) {
+    if (SameText(call, "8J1RL") || SameText(call, "8J1RM"))
+        return false;
+    // A call of one part has no "/JD1" and no parts to walk.
+    const size_t slash = FindByte(call, '/');
+    if (slash != std::string_view::npos) {
+        if (call.find("/JD1", slash) != std::string_view::npos)
+            return false;
+        int verdict = -1;
+        ForEachPart(call.substr(0, CallWalkLimit), [&verdict](std::string_view part) {
+            if (part.size() < 2 || !IsDigit(part.back()))
+                return false;
+            verdict = JaPrefix(part);
+            return verdict >= 0;
+        });
+        if (verdict >= 0)
+            return verdict == 1;
     }
-    return HomeCall(call);
+    return JaPrefix(call) == 1;
+}
+
+void ApplyAreaSuffix(std::string& text) {
+    size_t n = text.size();
+    ApplyAreaSuffixTo(text.data(), n);
+    text.resize(n);
+}
+
+std::string BaseCall(std::string_view call) {
+    std::array<char, CallWalkLimit> copy;
+    return std::string(BaseCallOf(call, copy));
 }
 
 char AreaDigit(std::string_view call) {
-    return LastDigit(BaseCall(call));
+    std::array<char, CallWalkLimit> copy;
+    return LastDigit(BaseCallOf(call, copy));
 }
 
 bool LooksLikeCall(std::string_view text) {
@@ -160,44 +225,34 @@ bool LooksLikeCall(std::string_view text) {
 }
 
 std::string HomeCall(std::string_view call) {
-    size_t first = call.find('/');
-    if (first == std::string_view::npos)
-        return std::string(call);
-    std::string_view a = call.substr(0, first < CallWalkLimit ? first : CallWalkLimit);
-    std::string_view rest = call.substr(first + 1);
-    size_t second = rest.find('/');
-    if (second == std::string_view::npos) {
-        if (rest.size() >= a.size() + 1 && LooksLikeCall(rest))
-            return std::string(rest);
-        return std::string(a);
-    }
-    std::string_view b = rest.substr(0, second);
-    std::string_view c = rest.substr(second + 1);
-    if (c.size() >= b.size() + 2 && LooksLikeCall(c))
-        return std::string(c.size() >= a.size() + 1 ? c : a);
-    if (b.size() + 1 >= a.size() && LooksLikeCall(rest))
-        return std::string(b);
-    return std::string(a);
+    return std::string(HomeCallOf(call));
 }
 
 void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
     // Points by the continent the log gives, before the prefix table may replace it.
     std::string_view logContinent = record.OPT2();
-    record.setPoints(logContinent.empty() || logContinent == SysSet.Continent ? "2" : "3");
+    record.setPoints(logContinent.empty() || SameText(logContinent, SysSet.Continent) ? "2" : "3");
 
-    std::string call(record.call());
-    // The base call is worked out once, for the prefix table and the call area.
-    std::string base = BaseCall(call);
+    // The call stays in place: only points, OPT1 and OPT2 change below.
+    std::string_view call = record.call();
+    // The base call is worked out once, for the prefix table and the call
+    // area, and kept zero-terminated for the lookup.
+    std::array<char, CallWalkLimit> copy;
+    std::string_view baseView = BaseCallOf(call, copy);
+    std::array<char, QSOREC::CallSize + 1> base{};
+    const size_t baseSize = std::min(baseView.size(), size_t(QSOREC::CallSize));
+    std::memcpy(base.data(), baseView.data(), baseSize);
+    baseView = std::string_view(base.data(), baseSize);
     if (IsJAStation(call)) {
-        record.setOPT1(WithAreaDigit("JA", base));
+        record.setOPT1(WithAreaDigit("JA", baseView).View());
     } else {
         if (DxccTable.GetEntityCount() > 0) {
-            int entity = DxccTable.Lookup(base.c_str());
+            int entity = DxccTable.Lookup(base.data());
             if (entity != 0) {
-                std::string_view name = DxccTable.EntityName(entity);
+                std::string_view name = DxccTable.EntityNameText(entity);
                 if (IsKnownTag(name))
                     record.setOPT1(name.substr(0, TagLimit));
-                std::string_view continent = DxccTable.EntityContinent(entity);
+                std::string_view continent = DxccTable.EntityContinentText(entity);
                 if (IsKnownTag(continent))
                     record.setOPT2(continent.substr(0, TagLimit));
             }
@@ -212,8 +267,8 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
             record.setOPT1("");
             multiplier = record.OPT1();
         }
-        if (multiplier == "W" || multiplier == "VE" || multiplier == "VK")
-            record.setOPT1(WithAreaDigit(std::string(multiplier), base));
+        if (SameText(multiplier, "W") || SameText(multiplier, "VE") || SameText(multiplier, "VK"))
+            record.setOPT1(WithAreaDigit(multiplier, baseView).View());
     }
 
     char report[QSOREC::RcvdSize + 1] = {};

@@ -794,7 +794,9 @@ void TMainWnd::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    WorkLog.Close();
+    // The work log is removed with nothing of it written out first; one that
+    // is no longer open (a run that stopped) may still have left its file.
+    WorkLog.Discard();
     if (!WorkLog.GetPath().empty())
         FileOps().DeleteFile(WorkLog.GetPath().c_str());
     // The program folder was held from the first run on (the grid read the

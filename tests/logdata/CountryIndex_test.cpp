@@ -339,3 +339,60 @@ TEST_F(CountryIndexTest, RandomTablesAgreeOnRandomCalls) {
         if (Compare(calls) != 0) break;
     }
 }
+
+// Calls made from the shipped table's own texts, so that nearly every one
+// meets some of them: each text alone, lengthened, cut short, in lower case,
+// behind a portable prefix; and random calls of callsign bytes.
+TEST_F(CountryIndexTest, CallsMadeFromTheShippedTablesTextsGetTheWalksAnswer) {
+    Load(KORVANT_SOURCE_DIR "/data/ARRL.DX");
+    std::mt19937 rnd(4);
+    const std::string callBytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
+    std::vector<std::string> calls;
+    for (const RefEntry& entry : Reference) {
+        for (const RefItem& item : entry.items) {
+            for (std::string text : item.candidates) {
+                while (!text.empty() && text.back() == '\\') text.pop_back();
+                if (text.empty()) continue;
+                calls.push_back(text);
+                calls.push_back(text + RandomText(rnd, callBytes, 4));
+                calls.push_back(text.substr(0, text.size() - 1));
+                std::string lower = text;
+                for (char& c : lower)
+                    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+                calls.push_back(lower);
+                calls.push_back("KH6/" + text);
+            }
+        }
+    }
+    for (int i = 0; i < 30000; ++i) calls.push_back(RandomText(rnd, callBytes, 16));
+    ASSERT_GT(calls.size(), 60000u);
+    EXPECT_EQ(Compare(calls), 0);
+}
+
+// Plain texts and exact calls that share leading parts, with bytes that are
+// no letters, digits or '/' among them, so that the tree's nodes hold children
+// of both kinds.
+TEST_F(CountryIndexTest, RandomPlainAndExactTablesWithOtherBytesAgree) {
+    std::mt19937 rnd(5);
+    const std::string itemAlphabet = "KKHW60/a. #_~\x7f";
+    const std::string callAlphabet = "KKHW60/a. #_~\x7fZ";
+    for (int table = 0; table < 40; ++table) {
+        SCOPED_TRACE("table " + std::to_string(table));
+        std::string text;
+        const int lines = 1 + int(rnd() % 30);
+        for (int l = 0; l < lines; ++l) {
+            text += "E" + std::to_string(l) + ";";
+            const int items = 1 + int(rnd() % 8);
+            for (int i = 0; i < items; ++i) {
+                if (i) text += ',';
+                text += RandomText(rnd, itemAlphabet, 5);
+                if (rnd() % 2) text += rnd() % 4 ? "\\" : "\\\\";
+            }
+            text += ";;AS\n";
+        }
+        LoadText(text);
+        std::vector<std::string> calls;
+        for (int i = 0; i < 500; ++i) calls.push_back(RandomText(rnd, callAlphabet, 6));
+        if (Compare(calls) != 0) break;
+    }
+}

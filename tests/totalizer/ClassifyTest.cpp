@@ -1,13 +1,36 @@
 // The callsign rules and the tagging of contest QSOs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "logdata/Country.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
 #include "totalizer/Classify.h"
+
+// Heap allocations of this test program, counted while CountAllocations is set.
+namespace {
+bool CountAllocations = false;
+int Allocations = 0;
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (CountAllocations)
+        ++Allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -330,6 +353,34 @@ TEST_F(ClassifyQsoTest, BytesOutsideTheTaggedFieldsAreCarried) {
             ASSERT_EQ(rec.raw[size_t(i)], before.raw[size_t(i)]) << "byte " << i;
         }
     }
+}
+
+// A work log is tagged QSO by QSO: the tagging works beside the record,
+// whatever the call, up to a call that fills its whole field.
+TEST_F(ClassifyQsoTest, TaggingTakesNothingFromTheHeap) {
+    const char* const calls[] = {"W1AWXXXXXXXXXXXX", "JA1ABC/KH0/QRPXX", "KH0/JA1ABCDEFGHI",
+                                 "W1AW/4ABCDEFGH/4", "VE3ABCDEFGHIJKLM", "QRP/MM/QRP/MM/QR",
+                                 "DL1ABC",           "JA1ABC/3"};
+    std::vector<QSOREC> records;
+    for (const char* call : calls)
+        records.push_back(Qso(call, "", "EU"));
+    QSOREC full = Qso("", "", "EU", "59");
+    for (int i = 0; i < QSOREC::CallSize; ++i)
+        full.raw[size_t(QSOREC::CallAt + i)] = uint8_t(i == 3 ? '/' : 'K' + i % 3);
+    records.push_back(full);
+    uint32_t invalid = 0;
+    Allocations = 0;
+    CountAllocations = true;
+    for (QSOREC& rec : records)
+        ClassifyQso(rec, invalid);
+    CountAllocations = false;
+    EXPECT_EQ(Allocations, 0);
+    EXPECT_EQ(invalid, 1u);
+    EXPECT_EQ(records[0].OPT1(), "W1");
+    EXPECT_EQ(records[2].OPT1(), "KH0");
+    EXPECT_EQ(records[4].OPT1(), "VE3");
+    EXPECT_EQ(records[7].OPT1(), "JA3");
+    EXPECT_EQ(records.back().OPT1(), "*INV*");
 }
 
 } // namespace

@@ -952,4 +952,18 @@ TEST_F(MainWndTest, ClosingDeletesTheWorkLogAndWritesTheSettings) {
     EXPECT_NE(ini.find("Log=" + Dir.path()), std::string::npos) << ini;
 }
 
+// The work log is only removed at close: what the run left buffered in
+// memory is not written out first.
+TEST_F(MainWndTest, ClosingRemovesTheWorkLogWithoutWritingItOut) {
+    StartStation();
+    Load(WriteLog(CleanLog()));
+    ASSERT_TRUE(Dir.Exists("BELKO.$$$"));
+    const int writes = Files.Writes;
+    EXPECT_TRUE(Wnd->close());
+    EXPECT_EQ(Files.Writes, writes);
+    EXPECT_FALSE(WorkLog.IsOpen());
+    EXPECT_FALSE(Dir.Exists("BELKO.$$$"));
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
 } // namespace
