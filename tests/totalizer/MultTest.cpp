@@ -107,14 +107,13 @@ TEST(Mult, ClearReturnsTheSetToNewAndItCanBeFilledAgain) {
     EXPECT_EQ(set.Get("JA1"), 1);
 }
 
-
-// Texts of every length up to 24 bytes that differ in one byte only, at the
+// Texts of every length up to 40 bytes that differ in one byte only, at the
 // start, in the middle or at the end, some of them with Shift-JIS bytes: each
 // is its own entry, found again with its count, and the sorts give byte order
 // across the eighth byte.
 TEST(Mult, TextsOfEveryLengthDifferingInOneByteStayApart) {
     std::vector<std::string> texts;
-    for (size_t n = 1; n <= 24; ++n)
+    for (size_t n = 1; n <= 40; ++n)
         for (size_t at : {size_t(0), n / 2, n - 1})
             for (char c : {'A', 'B', '\x81', '\xFC'}) {
                 std::string t(n, 'J');
@@ -124,6 +123,7 @@ TEST(Mult, TextsOfEveryLengthDifferingInOneByteStayApart) {
     texts.push_back("");
     std::sort(texts.begin(), texts.end());
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    ASSERT_GT(texts.size(), 400u); // a set as large as a band's callsigns is sorted otherwise
 
     CMULT set;
     for (size_t i = 0; i < texts.size(); ++i)
@@ -132,7 +132,7 @@ TEST(Mult, TextsOfEveryLengthDifferingInOneByteStayApart) {
     ASSERT_EQ(set.GetCount(), int32_t(texts.size()));
     for (size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(set.Get(texts[texts.size() - 1 - i]), int32_t(i % 3 + 1)) << texts[i];
-    EXPECT_EQ(set.Get("JJJJJJJJJJJJJJJJJJJJJJJJJ"), 0);
+    EXPECT_EQ(set.Get(std::string(41, 'J')), 0);
     EXPECT_EQ(set.Get("JJJJJJJJJ"), 0);
 
     set.SortByText();
