@@ -29,7 +29,7 @@ uint64_t Mix(uint64_t h) {
 // byte), so that a callsign costs one or two multiplications. Only bytes of
 // the text are read. The value depends on the host's byte order, which the
 // set never shows: it decides slots only.
-uint32_t HashText(std::string_view text) {
+inline uint32_t HashText(std::string_view text) {
     const char* p = text.data();
     const size_t n = text.size();
     uint64_t h = Mix(n + 0x2545F4914F6CDD1Dull);
@@ -108,7 +108,7 @@ void CMULT::RebuildIndex() const {
 // The entry holding text, found by the same byte-for-byte equality as a walk
 // from the first entry would use (texts are unique, so the first equal one is
 // the only one).
-int32_t CMULT::Find(std::string_view text, uint32_t hash, size_t& slot) const {
+inline int32_t CMULT::Find(std::string_view text, uint32_t hash, size_t& slot) const {
     if (hashSlots.empty())
         return -1;
     if (indexStale)
