@@ -186,9 +186,12 @@ uint64_t CMULT::HeadOf(const std::string& text) {
             head = head << 8 | ((word >> (8 * k)) & 0xFF);
         return head;
     }
-    for (size_t i = 0; i < 8; ++i)
-        head = head << 8 | (i < n ? static_cast<unsigned char>(text[i]) : 0u);
-    return head;
+    // A shorter text: its bytes, then zero bytes up to eight.
+    if (n == 0)
+        return 0;
+    for (size_t i = 0; i < n; ++i)
+        head = head << 8 | static_cast<unsigned char>(text[i]);
+    return head << (8 * (8 - n));
 }
 
 void CMULT::SortBy(bool byValue) {
