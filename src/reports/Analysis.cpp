@@ -42,19 +42,28 @@ void CallsignTable(CReportFile& f, const CMULT& calls) {
     int32_t off = 0;
     do {
         for (int32_t k = 0; k < CallBlockRows; ++k) {
+            // Room for the row at its widest, taken once.
+            size_t room = NumberRoom(4) + 2;
+            for (int32_t c = 0; c < CallBlockColumns; ++c) {
+                int32_t at = off + c * CallBlockRows + k;
+                if (at < n)
+                    room += 3 + NumberRoom(2) + 13 + calls.At(at).text.size();
+            }
             line.Clear();
-            AppendNumber(line, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
-            AppendChar(line, ' ');
+            char* end = line.Extend(room);
+            end = PutNumber(end, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
+            end = PutChar(end, ' ');
             for (int32_t c = 0; c < CallBlockColumns; ++c) {
                 int32_t at = off + c * CallBlockRows + k;
                 if (at < n) {
-                    AppendChar(line, '(');
-                    AppendNumber(line, uint32_t(calls.At(at).value), 2);
-                    AppendText(line, ") ");
-                    AppendLeft(line, calls.At(at).text, 13);
+                    end = PutChar(end, '(');
+                    end = PutNumber(end, uint32_t(calls.At(at).value), 2);
+                    end = PutText(end, ") ");
+                    end = PutLeft(end, calls.At(at).text, 13);
                 }
             }
-            AppendChar(line, '\n');
+            end = PutChar(end, '\n');
+            line.CutAt(end);
             f.Write(line.View());
         }
         f.Write("\n");
