@@ -290,9 +290,12 @@ bool CContest::Totalize(CLogFile& source, const char* path) {
             continue;
         std::memcpy(record.raw.data(), bytes, RecordSize);
         ShiftToUtc(record);
-        char sent[QSOREC::SentSize + 1] = {};
+        // The whole field is copied (a copy of a known size costs no call)
+        // and cut after the text.
+        char sent[QSOREC::SentSize + 1];
         std::string_view logged = record.sent();
-        std::memcpy(sent, logged.data(), logged.size());
+        std::memcpy(sent, &record.raw[QSOREC::SentAt], QSOREC::SentSize);
+        sent[logged.size()] = 0;
         if (!CheckReport(sent))
             continue;
         if (logged != sent)
