@@ -257,6 +257,15 @@ bool IsPlainText(std::string_view text) {
     return true;
 }
 
+// The set bits of v, counted in the word itself: std::popcount becomes a
+// library call on processors without a bit count instruction.
+inline unsigned BitCount(uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return unsigned((v * 0x0101010101010101ull) >> 56);
+}
+
 } // namespace
 
 unsigned CCountry::SymbolOf(unsigned char byte) {
@@ -281,10 +290,10 @@ inline int32_t CCountry::ChildOf(int32_t node, unsigned char byte) const {
         // The children of the callsign bytes are found by counting the bits
         // of the ones before.
         if (!(n.Symbols >> symbol & 1)) return -1;
-        return textEdges[n.FirstEdge + unsigned(std::popcount(n.Symbols & below))].Node;
+        return textEdges[n.FirstEdge + BitCount(n.Symbols & below)].Node;
     }
     if (!(n.Symbols >> OtherSymbol & 1)) return -1;
-    const TextEdge* edge = textEdges.data() + n.FirstEdge + std::popcount(n.Symbols & below);
+    const TextEdge* edge = textEdges.data() + n.FirstEdge + BitCount(n.Symbols & below);
     const TextEdge* end = textEdges.data() + n.FirstEdge + n.EdgeCount;
     for (; edge < end && edge->Byte <= byte; ++edge)
         if (edge->Byte == byte) return edge->Node;

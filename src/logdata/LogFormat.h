@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -50,9 +51,26 @@ inline void Put32(uint8_t* p, int32_t v) {
     p[3] = uint8_t(u >> 24);
 }
 // The text of a field of `size` bytes: up to its first zero byte or the field's end.
+// The fields are short and their texts shorter: eight bytes are looked at in
+// one step, without a call into the library, and no byte after the field is read.
 inline std::string_view GetText(const uint8_t* p, int size) {
-    const void* z = std::memchr(p, 0, size_t(size));
-    size_t n = z ? size_t(static_cast<const uint8_t*>(z) - p) : size_t(size);
+    const size_t end = size_t(size);
+    size_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t Low = 0x0101010101010101ull, High = 0x8080808080808080ull;
+        for (; n + 8 <= end; n += 8) {
+            uint64_t word;
+            std::memcpy(&word, p + n, 8);
+            // The lowest marked byte is the first zero byte (a mark can be
+            // wrong only above a zero byte).
+            const uint64_t zeros = (word - Low) & ~word & High;
+            if (zeros != 0)
+                return std::string_view(reinterpret_cast<const char*>(p),
+                                        n + size_t(std::countr_zero(zeros)) / 8);
+        }
+    }
+    while (n < end && p[n] != 0)
+        ++n;
     return std::string_view(reinterpret_cast<const char*>(p), n);
 }
 // Writes at most size - 1 bytes of text and a terminator; later bytes stay.

@@ -42,19 +42,28 @@ void CallsignTable(CReportFile& f, const CMULT& calls) {
     int32_t off = 0;
     do {
         for (int32_t k = 0; k < CallBlockRows; ++k) {
+            // Room for the row at its widest, taken once.
+            size_t room = NumberRoom(4) + 2;
+            for (int32_t c = 0; c < CallBlockColumns; ++c) {
+                int32_t at = off + c * CallBlockRows + k;
+                if (at < n)
+                    room += 3 + NumberRoom(2) + 13 + calls.At(at).text.size();
+            }
             line.Clear();
-            AppendNumber(line, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
-            AppendChar(line, ' ');
+            char* end = line.Extend(room);
+            end = PutNumber(end, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
+            end = PutChar(end, ' ');
             for (int32_t c = 0; c < CallBlockColumns; ++c) {
                 int32_t at = off + c * CallBlockRows + k;
                 if (at < n) {
-                    AppendChar(line, '(');
-                    AppendNumber(line, uint32_t(calls.At(at).value), 2);
-                    AppendText(line, ") ");
-                    AppendLeft(line, calls.At(at).text, 13);
+                    end = PutChar(end, '(');
+                    end = PutNumber(end, uint32_t(calls.At(at).value), 2);
+                    end = PutText(end, ") ");
+                    end = PutLeft(end, calls.At(at).text, 13);
                 }
             }
-            AppendChar(line, '\n');
+            end = PutChar(end, '\n');
+            line.CutAt(end);
             f.Write(line.View());
         }
         f.Write("\n");
@@ -151,20 +160,24 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f) {
     TimeTable<Hours> qsoHours, multiHours;
     CMULT newByDay[ContestBands], newByHour[ContestBands];
     bool sameSets[ContestBands] = {true, true, true, true, true};
-    QSOREC rec;
+    // The records are looked at where the work log holds them, not copied; one
+    // that cannot be read reads as zero bytes, as a copy of it would.
+    static const uint8_t zeroRecord[RecordSize] = {};
     const int32_t count = WorkLog.GetCount();
     calls.Reserve(count); // at most one station per QSO
     for (int32_t i = 0; i < count; ++i) {
-        WorkLog.ReadRecord(i, rec);
-        if (ParseDigits(rec.points(), -1) == 0)
+        const uint8_t* rec = WorkLog.PeekRecord(i);
+        if (!rec)
+            rec = zeroRecord;
+        if (ParseDigits(logfield::GetText(rec + QSOREC::PointsAt, QSOREC::PointsSize), -1) == 0)
             continue;
-        calls.Add(rec.call());
-        int band = BandIndex(rec.band());
+        calls.Add(logfield::GetText(rec + QSOREC::CallAt, QSOREC::CallSize));
+        int band = BandIndex(rec[QSOREC::BandAt]);
         if (band < 0)
             continue;
 
-        unsigned day = unsigned(rec.date()) % 100;
-        unsigned hour = unsigned(rec.time()) / 30 / 60;
+        unsigned day = unsigned(logfield::Get16(rec + QSOREC::DateAt)) % 100;
+        unsigned hour = unsigned(logfield::Get16(rec + QSOREC::TimeAt)) / 30 / 60;
         bool dayOk = day >= 1 && day <= unsigned(Days);
         bool hourOk = hour < unsigned(Hours);
         if (dayOk)
@@ -174,7 +187,7 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f) {
 
         // New multipliers count at the first QSO that brought the text on its
         // band, whatever category the pass filed it under.
-        const std::string_view m = rec.OPT1();
+        const std::string_view m = logfield::GetText(rec + QSOREC::Opt1At, QSOREC::Opt1Size);
         if (m.empty() || m.find('?') != std::string_view::npos)
             continue;
         // While every QSO of the band had both a day and an hour, or neither,

@@ -44,17 +44,26 @@ CheckListResult WriteCheckList(CContest& contest, CReportFile& f) {
         CReportLine line;
         for (int32_t off = 0; off < n; off += BlockRows * BlockColumns) {
             for (int32_t k = 0; k < BlockRows; ++k) {
+                // Room for the row at its widest, taken once.
+                size_t room = NumberRoom(4) + 2;
+                for (int32_t c = 0; c < BlockColumns; ++c) {
+                    int32_t at = off + c * BlockRows + k;
+                    if (at < n)
+                        room += 14 + calls.At(at).text.size();
+                }
                 line.Clear();
-                AppendNumber(line, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
-                AppendChar(line, ' ');
+                char* end = line.Extend(room);
+                end = PutNumber(end, uint32_t(off + k + 1), 4, NumberFill::SpacesAfter);
+                end = PutChar(end, ' ');
                 for (int32_t c = 0; c < BlockColumns; ++c) {
                     int32_t at = off + c * BlockRows + k;
                     if (at < n) {
-                        AppendLeft(line, calls.At(at).text, 13);
-                        AppendChar(line, ' ');
+                        end = PutLeft(end, calls.At(at).text, 13);
+                        end = PutChar(end, ' ');
                     }
                 }
-                AppendChar(line, '\n');
+                end = PutChar(end, '\n');
+                line.CutAt(end);
                 f.Write(line.View());
             }
             f.Write("\n");

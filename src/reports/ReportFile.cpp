@@ -55,8 +55,10 @@ bool CReportFile::Create(const std::string& path) {
 void CReportFile::Write(std::string_view text) {
     if (!File || WriteFailed)
         return;
+    // A text that ends with its line end (most are one line) is done without
+    // a search of the empty rest.
     size_t start = 0;
-    for (;;) {
+    while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {
             Pending.append(text.data() + start, text.size() - start);

@@ -264,30 +264,37 @@ bool CContest::MakeReports(const char* baseName) {
             // %-3s %-8s %s\n" gives it: band, date, time, call, the sent and the
             // received report each as RST and number, the new multiplier, points.
             QsoTime t = TimeOf(rec);
+            const std::string_view bandName = BandName(rec.band()), points = rec.points();
             line.Clear();
-            AppendLeft(line, BandName(rec.band()), 4);
-            AppendChar(line, ' ');
-            AppendNumber(line, t.Month, 2);
-            AppendChar(line, '/');
-            AppendNumber(line, t.Day, 2, NumberFill::Zeros);
-            AppendChar(line, ' ');
-            AppendNumber(line, t.Hour, 2, NumberFill::Zeros);
-            AppendNumber(line, t.Minute, 2, NumberFill::Zeros);
-            AppendChar(line, ' ');
-            AppendLeft(line, call, 13);
-            AppendChar(line, ' ');
-            AppendLeft(line, Head(sent, 3), 3);
-            AppendChar(line, ' ');
-            AppendLeft(line, Tail(sent, 3), 3);
-            AppendChar(line, ' ');
-            AppendLeft(line, Head(rcvd, 3), 3);
-            AppendChar(line, ' ');
-            AppendLeft(line, Tail(rcvd, 3), 3);
-            AppendChar(line, ' ');
-            AppendLeft(line, newMulti, 8);
-            AppendChar(line, ' ');
-            AppendText(line, rec.points());
-            AppendChar(line, '\n');
+            // Room for the longest line these fields can make: every text with
+            // its padding, every number at its widest, the separators.
+            char* const begin =
+                line.Extend(bandName.size() + 4 + 4 * NumberRoom(2) + 13 + call.size() + 4 * 3 +
+                            sent.size() + rcvd.size() + 8 + newMulti.size() + points.size() + 16);
+            char* at = PutLeft(begin, bandName, 4);
+            at = PutChar(at, ' ');
+            at = PutNumber(at, t.Month, 2);
+            at = PutChar(at, '/');
+            at = PutNumber(at, t.Day, 2, NumberFill::Zeros);
+            at = PutChar(at, ' ');
+            at = PutNumber(at, t.Hour, 2, NumberFill::Zeros);
+            at = PutNumber(at, t.Minute, 2, NumberFill::Zeros);
+            at = PutChar(at, ' ');
+            at = PutLeft(at, call, 13);
+            at = PutChar(at, ' ');
+            at = PutLeft(at, Head(sent, 3), 3);
+            at = PutChar(at, ' ');
+            at = PutLeft(at, Tail(sent, 3), 3);
+            at = PutChar(at, ' ');
+            at = PutLeft(at, Head(rcvd, 3), 3);
+            at = PutChar(at, ' ');
+            at = PutLeft(at, Tail(rcvd, 3), 3);
+            at = PutChar(at, ' ');
+            at = PutLeft(at, newMulti, 8);
+            at = PutChar(at, ' ');
+            at = PutText(at, points);
+            at = PutChar(at, '\n');
+            line.CutAt(at);
             sheet.Write(line.View());
         }
     }

@@ -1,19 +1,50 @@
 #include "totalizer/Mult.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
 namespace {
 
-// FNV-1a over the text's bytes.
-uint32_t HashText(std::string_view text) {
-    uint64_t h = 1469598103934665603ull;
-    for (char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return uint32_t(h ^ (h >> 29) ^ (h >> 32));
+uint64_t Load64(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+uint64_t Load32(const char* p) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+uint64_t Mix(uint64_t h) {
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+// The text's bytes taken eight at a time; the last one to seven bytes in one
+// step more (two overlapping four-byte reads, or the first, middle and last
+// byte), so that a callsign costs one or two multiplications. Only bytes of
+// the text are read. The value depends on the host's byte order, which the
+// set never shows: it decides slots only.
+inline uint32_t HashText(std::string_view text) {
+    const char* p = text.data();
+    const size_t n = text.size();
+    uint64_t h = Mix(n + 0x2545F4914F6CDD1Dull);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        h = Mix(h ^ Load64(p + i));
+    const size_t rest = n - i;
+    if (rest >= 4)
+        h = Mix(h ^ (Load32(p + i) | Load32(p + n - 4) << 32));
+    else if (rest > 0)
+        h = Mix(h ^ (uint64_t(static_cast<unsigned char>(p[i])) |
+                     uint64_t(static_cast<unsigned char>(p[i + rest / 2])) << 8 |
+                     uint64_t(static_cast<unsigned char>(p[n - 1])) << 16));
+    h *= 0xBF58476D1CE4E5B9ull;
+    return uint32_t(h ^ (h >> 32));
 }
 
 } // namespace
@@ -77,7 +108,7 @@ void CMULT::RebuildIndex() const {
 // The entry holding text, found by the same byte-for-byte equality as a walk
 // from the first entry would use (texts are unique, so the first equal one is
 // the only one).
-int32_t CMULT::Find(std::string_view text, uint32_t hash, size_t& slot) const {
+inline int32_t CMULT::Find(std::string_view text, uint32_t hash, size_t& slot) const {
     if (hashSlots.empty())
         return -1;
     if (indexStale)
@@ -144,10 +175,23 @@ struct CMULT::SortKey {
 };
 
 uint64_t CMULT::HeadOf(const std::string& text) {
+    const size_t n = text.size();
+    if (n >= 8 && std::endian::native == std::endian::big)
+        return Load64(text.data());
     uint64_t head = 0;
-    for (size_t i = 0; i < 8; ++i)
-        head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return head;
+    if (n >= 8 && std::endian::native == std::endian::little) {
+        // The eight bytes in one read, turned around into big-endian order.
+        const uint64_t word = Load64(text.data());
+        for (int k = 0; k < 8; ++k)
+            head = head << 8 | ((word >> (8 * k)) & 0xFF);
+        return head;
+    }
+    // A shorter text: its bytes, then zero bytes up to eight.
+    if (n == 0)
+        return 0;
+    for (size_t i = 0; i < n; ++i)
+        head = head << 8 | static_cast<unsigned char>(text[i]);
+    return head << (8 * (8 - n));
 }
 
 void CMULT::SortBy(bool byValue) {

@@ -118,20 +118,27 @@ int BandIndex(int bandCode) {
 }
 
 bool CheckReport(char* report) {
-    size_t n = std::strlen(report);
-    if (n < 4 || n > 6)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (report[i] < '0' || report[i] > '9')
-            return false;
+    // Four to six digits: one walk checks the digits, counts them (a seventh
+    // byte ends it) and reads the age after the first three.
+    size_t n = 0;
     unsigned value = 0;
-    for (size_t i = 3; i < n; ++i)
-        value = value * 10 + unsigned(report[i] - '0');
+    for (; report[n] != 0; ++n) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(report[n])) - unsigned('0');
+        if (digit > 9 || n == 6)
+            return false;
+        if (n >= 3)
+            value = value * 10 + digit;
+    }
+    if (n < 4)
+        return false;
     if (value > 150)
         return false;
     // The exchanged age in its normal form: two digits below 100.
-    if (value < 100 && n != 5)
-        std::snprintf(report + 3, 4, "%02u", value);
+    if (value < 100 && n != 5) {
+        report[3] = char('0' + value / 10);
+        report[4] = char('0' + value % 10);
+        report[5] = 0;
+    }
     return true;
 }
 
@@ -283,9 +290,12 @@ bool CContest::Totalize(CLogFile& source, const char* path) {
             continue;
         std::memcpy(record.raw.data(), bytes, RecordSize);
         ShiftToUtc(record);
-        char sent[QSOREC::SentSize + 1] = {};
+        // The whole field is copied (a copy of a known size costs no call)
+        // and cut after the text.
+        char sent[QSOREC::SentSize + 1];
         std::string_view logged = record.sent();
-        std::memcpy(sent, logged.data(), logged.size());
+        std::memcpy(sent, &record.raw[QSOREC::SentAt], QSOREC::SentSize);
+        sent[logged.size()] = 0;
         if (!CheckReport(sent))
             continue;
         if (logged != sent)

@@ -88,4 +88,26 @@ TEST(LogFormat, MagicNeedsTheEndOfFileByte) {
     EXPECT_FALSE(head.HasMagic());
 }
 
+// A text field is read up to its first zero byte or to its end, for fields of
+// every size the record has, with the zero at every place and bytes of every
+// kind before it; the bytes after the field are never part of the text.
+TEST(LogFormat, TextFieldsEndAtTheirFirstZeroByteOrTheirEnd) {
+    for (int size : {2, 6, 9, 17, 21}) {
+        for (int zeroAt = 0; zeroAt <= size; ++zeroAt) {
+            uint8_t bytes[40];
+            for (int k = 0; k < 40; ++k)
+                bytes[k] = uint8_t(k % 3 == 0 ? 0x81 : k % 3 == 1 ? 0x01 : 0x80 + k);
+            if (zeroAt < size)
+                bytes[zeroAt] = 0;
+            // Zero bytes after the first one and after the field change nothing.
+            if (zeroAt + 2 < size)
+                bytes[zeroAt + 2] = 0;
+            bytes[size + 1] = 0;
+            std::string_view text = logfield::GetText(bytes, size);
+            EXPECT_EQ(text.data(), reinterpret_cast<const char*>(bytes));
+            EXPECT_EQ(text.size(), size_t(zeroAt)) << "size " << size << " zero at " << zeroAt;
+        }
+    }
+}
+
 } // namespace

@@ -98,3 +98,36 @@ TEST(FormatTest, LineGrowsAcrossManyFieldsAndClearStartsAgain) {
     AppendNumber(line, 7, 3);
     EXPECT_EQ(line.View(), "  7");
 }
+
+// A line written through a position of its own, with its room taken once and
+// what was not used given back, holds the bytes the printf conversions give;
+// a number never takes more than NumberRoom of its width.
+TEST(FormatTest, PutFormsInRoomTakenOnceMatchPrintf) {
+    for (const std::string& text : Texts) {
+        for (unsigned value : Numbers) {
+            for (int width : Widths) {
+                SCOPED_TRACE("text '" + text + "' value " + std::to_string(value) + " width " +
+                             std::to_string(width));
+                CReportLine line;
+                AppendChar(line, 'x');
+                char* const begin =
+                    line.Extend(text.size() + size_t(width) + 3 * NumberRoom(size_t(width)) + 2);
+                char* at = PutLeft(begin, text, size_t(width));
+                at = PutChar(at, '|');
+                char* number = at;
+                at = PutNumber(at, value, size_t(width));
+                EXPECT_LE(size_t(at - number), NumberRoom(size_t(width)));
+                at = PutNumber(at, value, size_t(width), NumberFill::Zeros);
+                at = PutNumber(at, value, size_t(width), NumberFill::SpacesAfter);
+                at = PutText(at, text);
+                line.CutAt(at);
+                EXPECT_EQ(line.View(), "x" + Printf("%-*s", text.c_str(), width) + "|" +
+                                           Printf("%*u", value, width) +
+                                           Printf("%0*u", value, width) +
+                                           Printf("%-*u", value, width) + text);
+                AppendChar(line, 'y');
+                EXPECT_EQ(line.View().back(), 'y');
+            }
+        }
+    }
+}

@@ -39,6 +39,7 @@ TEST_F(ReportFileTest, LineFeedsBecomeCrLfAndOtherBytesPass) {
     ASSERT_TRUE(f.Create(Dir.File("r.txt")));
     f.Print("%s %u\n", "a", 1u);
     f.Write("\n\nx\r\ny");
+    f.Write("");
     f.Print("%s", std::string(3000, 'z').c_str()); // longer than any line buffer
     f.Write(std::string_view("\x83\x5c\0q\n", 5));
     ASSERT_TRUE(f.Commit());

@@ -1,6 +1,7 @@
 // CMULT: the multiplier and callsign sets of the scoring pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,44 @@ TEST(Mult, ClearReturnsTheSetToNewAndItCanBeFilledAgain) {
     EXPECT_EQ(set.Get("JA1"), 0);
     EXPECT_TRUE(set.Add("JA1"));
     EXPECT_EQ(set.Get("JA1"), 1);
+}
+
+// Texts of every length up to 40 bytes that differ in one byte only, at the
+// start, in the middle or at the end, some of them with Shift-JIS bytes: each
+// is its own entry, found again with its count, and the sorts give byte order
+// across the eighth byte.
+TEST(Mult, TextsOfEveryLengthDifferingInOneByteStayApart) {
+    std::vector<std::string> texts;
+    for (size_t n = 1; n <= 40; ++n)
+        for (size_t at : {size_t(0), n / 2, n - 1})
+            for (char c : {'A', 'B', '\x81', '\xFC'}) {
+                std::string t(n, 'J');
+                t[at] = c;
+                texts.push_back(t);
+            }
+    texts.push_back("");
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    ASSERT_GT(texts.size(), 400u); // a set as large as a band's callsigns is sorted otherwise
+
+    CMULT set;
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t k = 0; k <= i % 3; ++k)
+            set.Add(texts[texts.size() - 1 - i]);
+    ASSERT_EQ(set.GetCount(), int32_t(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(set.Get(texts[texts.size() - 1 - i]), int32_t(i % 3 + 1)) << texts[i];
+    EXPECT_EQ(set.Get(std::string(41, 'J')), 0);
+    EXPECT_EQ(set.Get("JJJJJJJJJ"), 0);
+
+    set.SortByText();
+    EXPECT_EQ(Texts(set), texts);
+    set.SortByValue();
+    for (int32_t i = 1; i < set.GetCount(); ++i) {
+        const CMULT::Entry& a = set.At(i - 1);
+        const CMULT::Entry& b = set.At(i);
+        EXPECT_TRUE(a.value > b.value || (a.value == b.value && a.text < b.text)) << b.text;
+    }
 }
 
 } // namespace
