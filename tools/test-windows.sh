@@ -3,7 +3,9 @@
 # the sample log and generated logs of many shapes with both korvant-cli.exe
 # and the Linux korvant-cli and compares what they write byte for byte (the
 # four reports, the work log, the warnings on standard output, the messages
-# and the exit status). Ends with the line "N passed, M failed".
+# and the exit status). With the desktop build of make windows-desktop there,
+# also the window tests (test_ui.exe, offscreen) and korvant.exe started from
+# the unpacked zip. Ends with the line "N passed, M failed".
 #
 # Usage: tools/test-windows.sh LINUX_BUILD WINDOWS_BUILD
 #   LINUX_BUILD    the Linux build folder (korvant-cli, make-sample-log)
@@ -74,7 +76,15 @@ echo "== The core's test programs under Wine"
 # system (code page 932, where a folder name may hold 0x5C as a second byte).
 JAPANESE=
 [ -d "$WIN/locale/ja_JP.UTF-8" ] && JAPANESE="$TREE/test_logdata.exe:ja"
-for exe in "$TREE"/test_*.exe $JAPANESE; do
+# The window tests, from the desktop build with its Qt DLLs beside them.
+DESKTOP=
+if [ -f "$WIN/desktop/.complete" ] && [ -f "$WIN/desktop/test_ui.exe" ]; then
+    DESKTOP="$WIN/desktop"
+else
+    echo "skipped: the window tests (test_ui.exe): no desktop build; run 'make windows-qt' once, then 'make windows-desktop'"
+    skipped=$((skipped + 1))
+fi
+for exe in "$TREE"/test_*.exe ${DESKTOP:+"$DESKTOP/test_ui.exe"} $JAPANESE; do
     locale=
     case $exe in *:ja) exe=${exe%:ja} locale=ja_JP.UTF-8 ;; esac
     name=$(basename "$exe" .exe)${locale:+ (Japanese system)}
@@ -82,7 +92,7 @@ for exe in "$TREE"/test_*.exe $JAPANESE; do
     if [ -n "$locale" ]; then
         (cd "$TREE" && LOCPATH="$WIN/locale" LC_ALL=$locale "$WINE" "$exe" --gtest_filter='WindowsFiles.*' >"$log.raw" 2>&1)
     else
-        (cd "$TREE" && "$WINE" "$exe" >"$log.raw" 2>&1)
+        (cd "$(dirname "$exe")" && QT_QPA_PLATFORM=offscreen "$WINE" "$exe" >"$log.raw" 2>&1)
     fi
     status=$?
     tr -d '\r' <"$log.raw" >"$log" && rm -f "$log.raw"
@@ -216,7 +226,7 @@ else
 fi
 
 # --- The zip, unpacked into a folder with a blank and a Japanese name -------
-echo "== The zip of the command-line programs, run from a Japanese folder name"
+echo "== The zip, run from a Japanese folder name"
 if [ -z "$JAPANESE" ]; then
     echo "skipped: no Japanese locale for Wine"
     skipped=$((skipped + 1))
@@ -226,8 +236,9 @@ elif ! sh "$ROOT/tools/windows-zip.sh" "$WIN" "$WORK/zip" >"$WORK/zip.log" 2>&1;
 else
     place="$WORK/ログ 集計"
     mkdir -p "$place"
-    (cd "$place" && cmake -E tar xf "$WORK"/zip/korvant-*-windows-x64-cli.zip)
-    program=$(ls -d "$place"/korvant-*-windows-x64-cli)
+    zip=$(ls "$WORK"/zip/korvant-*-windows-x64*.zip | head -n 1)
+    (cd "$place" && cmake -E tar xf "$zip")
+    program="$place/$(basename "$zip" .zip)"
     cp "$ROOT/samples/sample.nvr" "$program/表示.nvr"
     (cd "$program" && LOCPATH="$WIN/locale" LC_ALL=ja_JP.UTF-8 "$WINE" korvant-cli.exe \
         --call JA1ZZZ --language en 表示.nvr >"$WORK/zip-run.out" 2>&1)
@@ -239,6 +250,26 @@ else
     else
         failed=$((failed + 1))
         echo "FAILED: the unpacked korvant-cli.exe (exit status $status, see $WORK/zip-run.out)"
+    fi
+    if [ ! -f "$program/korvant.exe" ]; then
+        echo "skipped: korvant.exe is not in the zip (no desktop build)"
+        skipped=$((skipped + 1))
+    else
+        # Started offscreen, the program must still be running (its main
+        # window open) when it is stopped after a while; a missing DLL or
+        # plugin ends it at once.
+        rm -f "$program/KORVANT.lock"
+        (cd "$program" && LOCPATH="$WIN/locale" LC_ALL=ja_JP.UTF-8 QT_QPA_PLATFORM=offscreen \
+            timeout 30 "$WINE" korvant.exe >"$WORK/zip-desktop.out" 2>&1)
+        status=$?
+        "$WINESERVER" -k 2>/dev/null
+        if [ $status -eq 124 ]; then
+            passed=$((passed + 1))
+            echo "ok: the unpacked korvant.exe in '$(basename "$place")' started and ran until stopped"
+        else
+            failed=$((failed + 1))
+            echo "FAILED: the unpacked korvant.exe ended on its own (exit status $status, see $WORK/zip-desktop.out)"
+        fi
     fi
 fi
 
