@@ -22,11 +22,6 @@ fail_setup() {
     exit 1
 }
 
-WINE=$(command -v wine64 || true)
-[ -n "$WINE" ] || [ ! -x /usr/lib/wine/wine64 ] || WINE=/usr/lib/wine/wine64
-[ -n "$WINE" ] || fail_setup "wine64 is not installed: run 'make deps-windows' first"
-WINESERVER=$(dirname "$WINE")/wineserver
-[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo wineserver)
 [ -f "$TREE/korvant-cli.exe" ] && [ -f "$TREE/.complete" ] ||
     fail_setup "$TREE holds no finished Windows build: run 'make windows' first"
 [ -x "$LINUX/korvant-cli" ] && [ -x "$LINUX/make-sample-log" ] ||
@@ -36,21 +31,8 @@ WIN=$(cd "$WIN" && pwd)
 TREE=$WIN/tree
 LINUX=$(cd "$LINUX" && pwd)
 
-# A Wine prefix of our own, made once, without a window: nothing is drawn and
-# no Mono or Gecko installer is asked for. It is made under another name and
-# renamed when it is whole.
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-if [ ! -f "$WIN/wineprefix/system.reg" ]; then
-    echo "Making the Wine prefix $WIN/wineprefix (once)"
-    rm -rf "$WIN/wineprefix" "$WIN/wineprefix.tmp"
-    WINEPREFIX="$WIN/wineprefix.tmp" "$WINE" wineboot -i >"$WIN/wineboot.log" 2>&1 &&
-        WINEPREFIX="$WIN/wineprefix.tmp" "$WINESERVER" -w ||
-        fail_setup "wineboot failed (see $WIN/wineboot.log)"
-    mv "$WIN/wineprefix.tmp" "$WIN/wineprefix"
-fi
-export WINEPREFIX="$WIN/wineprefix"
+# A Wine prefix of our own, made once, without a window.
+. "$ROOT/tools/windows-wine.sh"
 
 # A Japanese locale of our own (the system may have none generated), so that
 # Wine can run as a Japanese Windows: code page 932, Shift-JIS file names.
@@ -80,6 +62,7 @@ JAPANESE=
 DESKTOP=
 if [ -f "$WIN/desktop/.complete" ] && [ -f "$WIN/desktop/test_ui.exe" ]; then
     DESKTOP="$WIN/desktop"
+    wine_fonts "$DESKTOP" || fail_setup "the fonts could not be copied into $DESKTOP/lib/fonts"
 else
     echo "skipped: the window tests (test_ui.exe): no desktop build; run 'make windows-qt' once, then 'make windows-desktop'"
     skipped=$((skipped + 1))
@@ -92,7 +75,10 @@ for exe in "$TREE"/test_*.exe ${DESKTOP:+"$DESKTOP/test_ui.exe"} $JAPANESE; do
     if [ -n "$locale" ]; then
         (cd "$TREE" && LOCPATH="$WIN/locale" LC_ALL=$locale "$WINE" "$exe" --gtest_filter='WindowsFiles.*' >"$log.raw" 2>&1)
     else
-        (cd "$(dirname "$exe")" && QT_QPA_PLATFORM=offscreen "$WINE" "$exe" >"$log.raw" 2>&1)
+        # The window tests offscreen (Wine passes no QT_QPA_PLATFORM on).
+        platform=
+        case $exe in */test_ui.exe) platform="-platform offscreen" ;; esac
+        (cd "$(dirname "$exe")" && "$WINE" "$exe" $platform >"$log.raw" 2>&1)
     fi
     status=$?
     tr -d '\r' <"$log.raw" >"$log" && rm -f "$log.raw"
@@ -259,8 +245,8 @@ else
         # window open) when it is stopped after a while; a missing DLL or
         # plugin ends it at once.
         rm -f "$program/KORVANT.lock"
-        (cd "$program" && LOCPATH="$WIN/locale" LC_ALL=ja_JP.UTF-8 QT_QPA_PLATFORM=offscreen \
-            timeout 30 "$WINE" korvant.exe >"$WORK/zip-desktop.out" 2>&1)
+        (cd "$program" && LOCPATH="$WIN/locale" LC_ALL=ja_JP.UTF-8 \
+            timeout 30 "$WINE" korvant.exe -platform offscreen >"$WORK/zip-desktop.out" 2>&1)
         status=$?
         "$WINESERVER" -k 2>/dev/null
         if [ $status -eq 124 ]; then

@@ -17,6 +17,7 @@ fail_setup() {
     fail_setup "$WIN/desktop holds no finished desktop build: run 'make windows-desktop' first"
 WIN=$(cd "$WIN" && pwd)
 . "$ROOT/tools/windows-wine.sh"
+wine_fonts "$WIN/desktop" || fail_setup "the fonts could not be copied into $WIN/desktop/lib/fonts"
 
 SHOTS=$WIN/desktop/screenshots
 rm -rf "$SHOTS"
@@ -26,8 +27,8 @@ cat >"$WIN/desktop/screens.json" <<'JSON'
                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }
 JSON
 # Relative paths: the program sees them as Windows paths of its folder.
-(cd "$WIN/desktop" && QT_QPA_PLATFORM="offscreen:configfile=screens.json" \
-    "$WINE" test_ui.exe --screenshots screenshots >"$WIN/desktop/screenshots.log" 2>&1) ||
+(cd "$WIN/desktop" &&
+    "$WINE" test_ui.exe -platform offscreen:configfile=screens.json --screenshots screenshots >"$WIN/desktop/screenshots.log" 2>&1) ||
     fail_setup "the pictures could not be rendered under Wine (see $WIN/desktop/screenshots.log)"
 for name in main-en main-ja screen-en screen-ja; do
     [ -f "$SHOTS/$name.png" ] || fail_setup "$SHOTS/$name.png was not made (see $WIN/desktop/screenshots.log)"

@@ -19,3 +19,20 @@ if [ ! -f "$WIN/wineprefix/system.reg" ]; then
     mv "$WIN/wineprefix.tmp" "$WIN/wineprefix"
 fi
 export WINEPREFIX="$WIN/wineprefix"
+
+# Wine hands no QT_* variable of the environment on to a Windows program:
+# the programs are given the platform with -platform instead.
+#
+# Qt's offscreen platform on Windows reads its fonts from the folder
+# lib/fonts of its prefix (the exe's folder, by qt.conf), not from the
+# system: wine_fonts FOLDER copies the Linux fonts the pictures are made with
+# (IPA Gothic, Liberation) there, for the offscreen runs under Wine only.
+wine_fonts() {
+    [ -d "$1/lib/fonts" ] && return 0
+    rm -rf "$1/lib/fonts.tmp"
+    mkdir -p "$1/lib/fonts.tmp" || return 1
+    for font in /usr/share/fonts/opentype/ipafont-gothic/*.ttf /usr/share/fonts/truetype/liberation2/*.ttf; do
+        [ -f "$font" ] && cp "$font" "$1/lib/fonts.tmp/"
+    done
+    mv "$1/lib/fonts.tmp" "$1/lib/fonts"
+}
