@@ -34,6 +34,8 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     path=$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)
     [ -f "$path" ] || fail "the MinGW run-time $dll is missing (package g++-mingw-w64-x86-64-posix)"
     cp "$path" "$DEST/" || fail "$path could not be copied"
+    # Debian ships them with their debugging symbols (libstdc++ is 23 MB so).
+    x86_64-w64-mingw32-strip --strip-unneeded "$DEST/$dll" 2>/dev/null || true
 done
 # Qt's own texts are the same files on every system.
 if [ -f /usr/share/qt6/translations/qtbase_ja.qm ]; then
