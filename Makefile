@@ -141,7 +141,7 @@ QT_MINGW_JOBS ?= 8
 WIN_QT_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64-qt.cmake
 
 .PHONY: windows-qt windows-desktop
-windows-qt: deps-windows
+windows-qt: deps deps-windows
 	sh tools/windows-qt.sh $(QT_MINGW) $(QT_MINGW_JOBS)
 
 # korvant.exe and the window tests against that Qt, with the DLLs and plugins
@@ -160,9 +160,10 @@ windows-desktop: windows
 	echo "QT_MINGW=$(QT_MINGW)" >$(WIN_BUILD)/desktop/.complete
 
 # The Linux build is the reference the Windows runs are compared with. With
-# the desktop build there (make windows-desktop), its window tests and a
-# start of korvant.exe run as well.
+# the Qt cache there (make windows-qt), the desktop build is brought up to
+# date first, and its window tests and a start of korvant.exe run as well.
 test-windows: windows build
+	@[ ! -f "$(QT_MINGW)/.complete" ] || $(MAKE) --no-print-directory windows-desktop
 	sh tools/test-windows.sh $(BUILD) $(WIN_BUILD)
 
 # The pictures of make screenshots, made by the Windows build under Wine, into
