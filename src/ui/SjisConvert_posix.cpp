@@ -8,9 +8,11 @@ namespace {
 // Converts with iconv; a byte that cannot be converted is replaced (one
 // replacement character or "?") and the conversion goes on, so a damaged text
 // still shows.
-std::string Convert(const char* to, const char* from, std::string_view in, std::string_view replacement) {
+std::string Convert(const char* to, const char* from, std::string_view in,
+                    std::string_view replacement) {
     iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return std::string(in);
+    if (cd == iconv_t(-1))
+        return std::string(in);
     std::string out;
     out.reserve(in.size() * 2 + 4);
     char* src = const_cast<char*>(in.data());
@@ -22,7 +24,8 @@ std::string Convert(const char* to, const char* from, std::string_view in, std::
         size_t r = iconv(cd, &src, &left, &dst, &room);
         out.append(buf, size_t(dst - buf));
         if (r == size_t(-1)) {
-            if (errno == E2BIG) continue;
+            if (errno == E2BIG)
+                continue;
             // EILSEQ or EINVAL: skip one byte and mark it.
             out.append(replacement);
             ++src;

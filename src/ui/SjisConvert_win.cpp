@@ -64,7 +64,7 @@ std::string Utf8ToSjis(std::string_view utf8) {
     if (n <= 0)
         return std::string();
     std::string out(size_t(n), '\0');
-    WideCharToMultiByte(ShiftJis, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), out.data(), n,
-                        "?", nullptr);
+    WideCharToMultiByte(ShiftJis, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), out.data(),
+                        n, "?", nullptr);
     return out;
 }

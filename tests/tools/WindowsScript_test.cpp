@@ -114,7 +114,8 @@ std::string Tool(const char* script) {
 
 void MakeFiles(const std::string& folder, const std::vector<const char*>& files) {
     for (const char* file : files) {
-        std::filesystem::create_directories(std::filesystem::path(folder + "/" + file).parent_path());
+        std::filesystem::create_directories(
+            std::filesystem::path(folder + "/" + file).parent_path());
         TempDir::WriteFile(folder + "/" + file, "MZ");
     }
 }
@@ -154,7 +155,8 @@ TEST(WindowsScript, DesktopStepsNameTheStepBeforeThem) {
          Tool("windows-deploy.sh") + " '" + dir.File("qt") + "' '" + dir.File("out") + "'",
          "run 'make windows-qt' first"},
         {"the pictures without the desktop build",
-         Tool("windows-screenshots.sh") + " '" + dir.path() + "'", "run 'make windows-desktop' first"},
+         Tool("windows-screenshots.sh") + " '" + dir.path() + "'",
+         "run 'make windows-desktop' first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
