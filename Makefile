@@ -134,12 +134,47 @@ windows: deps-windows $(WIN_BUILD)/gtest/.complete
 	cmake --build $(WIN_BUILD)/tree -j $(JOBS)
 	touch $(WIN_BUILD)/tree/.complete
 
-# The Linux build is the reference the Windows runs are compared with.
+# Qt for MinGW, built once per machine from Debian's source packages into a
+# cache folder outside the repository (see the README: it takes a while).
+QT_MINGW      ?= $(HOME)/.cache/korvant-qt-mingw
+QT_MINGW_JOBS ?= 8
+WIN_QT_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64-qt.cmake
+
+.PHONY: windows-qt windows-desktop
+windows-qt: deps deps-windows
+	sh tools/windows-qt.sh $(QT_MINGW) $(QT_MINGW_JOBS)
+
+# korvant.exe and the window tests against that Qt, with the DLLs and plugins
+# beside them; without Qt Charts in the cache, without the statistics window.
+windows-desktop: windows
+	@[ -f "$(QT_MINGW)/.complete" ] || \
+	  { echo "windows-desktop: no finished Qt for MinGW in $(QT_MINGW): run 'make windows-qt' first" >&2; exit 1; }
+	rm -f $(WIN_BUILD)/desktop/.complete
+	cmake -S . -B $(WIN_BUILD)/desktop -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(WIN_QT_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=$(QT_MINGW) \
+	  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+	  -DKORVANT_STATISTICS=$$([ -d "$(QT_MINGW)/lib/cmake/Qt6Charts" ] && echo ON || echo OFF) \
+	  -DGTest_DIR=$(abspath $(WIN_BUILD))/gtest/lib/cmake/GTest
+	cmake --build $(WIN_BUILD)/desktop -j $(JOBS) --target korvant test_ui
+	sh tools/windows-deploy.sh $(QT_MINGW) $(WIN_BUILD)/desktop --test
+	echo "QT_MINGW=$(QT_MINGW)" >$(WIN_BUILD)/desktop/.complete
+
+# The Linux build is the reference the Windows runs are compared with. With
+# the Qt cache there (make windows-qt), the desktop build is brought up to
+# date first, and its window tests and a start of korvant.exe run as well.
 test-windows: windows build
+	@[ ! -f "$(QT_MINGW)/.complete" ] || $(MAKE) --no-print-directory windows-desktop
 	sh tools/test-windows.sh $(BUILD) $(WIN_BUILD)
 
-# The command-line programs as a zip to unpack into any folder (the desktop
-# program korvant.exe is not in it yet).
+# The pictures of make screenshots, made by the Windows build under Wine, into
+# docs/windows-*.png.
+.PHONY: windows-screenshots
+windows-screenshots: windows-desktop
+	sh tools/windows-screenshots.sh $(WIN_BUILD)
+
+# The programs as a zip to unpack into any folder: korvant.exe with its Qt
+# when make windows-desktop has been run, the command-line programs always.
 .PHONY: windows-zip
 windows-zip: windows
+	@[ ! -f "$(QT_MINGW)/.complete" ] || $(MAKE) --no-print-directory windows-desktop
 	sh tools/windows-zip.sh $(WIN_BUILD) $(WIN_BUILD)

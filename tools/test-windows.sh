@@ -3,7 +3,9 @@
 # the sample log and generated logs of many shapes with both korvant-cli.exe
 # and the Linux korvant-cli and compares what they write byte for byte (the
 # four reports, the work log, the warnings on standard output, the messages
-# and the exit status). Ends with the line "N passed, M failed".
+# and the exit status). With the desktop build of make windows-desktop there,
+# also the window tests (test_ui.exe, offscreen) and korvant.exe started from
+# the unpacked zip. Ends with the line "N passed, M failed".
 #
 # Usage: tools/test-windows.sh LINUX_BUILD WINDOWS_BUILD
 #   LINUX_BUILD    the Linux build folder (korvant-cli, make-sample-log)
@@ -20,11 +22,6 @@ fail_setup() {
     exit 1
 }
 
-WINE=$(command -v wine64 || true)
-[ -n "$WINE" ] || [ ! -x /usr/lib/wine/wine64 ] || WINE=/usr/lib/wine/wine64
-[ -n "$WINE" ] || fail_setup "wine64 is not installed: run 'make deps-windows' first"
-WINESERVER=$(dirname "$WINE")/wineserver
-[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo wineserver)
 [ -f "$TREE/korvant-cli.exe" ] && [ -f "$TREE/.complete" ] ||
     fail_setup "$TREE holds no finished Windows build: run 'make windows' first"
 [ -x "$LINUX/korvant-cli" ] && [ -x "$LINUX/make-sample-log" ] ||
@@ -34,21 +31,8 @@ WIN=$(cd "$WIN" && pwd)
 TREE=$WIN/tree
 LINUX=$(cd "$LINUX" && pwd)
 
-# A Wine prefix of our own, made once, without a window: nothing is drawn and
-# no Mono or Gecko installer is asked for. It is made under another name and
-# renamed when it is whole.
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-if [ ! -f "$WIN/wineprefix/system.reg" ]; then
-    echo "Making the Wine prefix $WIN/wineprefix (once)"
-    rm -rf "$WIN/wineprefix" "$WIN/wineprefix.tmp"
-    WINEPREFIX="$WIN/wineprefix.tmp" "$WINE" wineboot -i >"$WIN/wineboot.log" 2>&1 &&
-        WINEPREFIX="$WIN/wineprefix.tmp" "$WINESERVER" -w ||
-        fail_setup "wineboot failed (see $WIN/wineboot.log)"
-    mv "$WIN/wineprefix.tmp" "$WIN/wineprefix"
-fi
-export WINEPREFIX="$WIN/wineprefix"
+# A Wine prefix of our own, made once, without a window.
+. "$ROOT/tools/windows-wine.sh"
 
 # A Japanese locale of our own (the system may have none generated), so that
 # Wine can run as a Japanese Windows: code page 932, Shift-JIS file names.
@@ -74,7 +58,34 @@ echo "== The core's test programs under Wine"
 # system (code page 932, where a folder name may hold 0x5C as a second byte).
 JAPANESE=
 [ -d "$WIN/locale/ja_JP.UTF-8" ] && JAPANESE="$TREE/test_logdata.exe:ja"
-for exe in "$TREE"/test_*.exe $JAPANESE; do
+# The window tests that compare a path the window took from a file dialog
+# with the test's own text of it: Qt hands a chosen path on Windows with '/'
+# ("C:/Users/..."), the test folder's path has '\' ("C:\Users\..."), so
+# the texts differ although they name the same file. They run in full in
+# the Linux build.
+PATH_TEXT="compares a path chosen in the window (Qt's '/' form on Windows) with the test folder's '\\' form as text"
+UI_NOT_ON_WINDOWS="
+MainWndTest.LoadLogFillsTheGridAndTheWarnings
+MainWndTest.EditAfterAFailedLoadGoesIntoTheLogTheGridShows
+MainWndTest.ClosingDeletesTheWorkLogAndWritesTheSettings
+MultiplierEditTest.ReadOnlyLogIsReportedAndNothingChanges
+ImportWindowTest.AdifAndCabrilloLogsAreConvertedBesideThemAndTotalized
+ImportWindowTest.AnExistingLogDataFileIsReplacedOnlyWhenTheUserSaysSo
+ImportWindowTest.ProblemsAreShownAndALogWithoutQsosIsNotRun
+FileEditTest.SaveAsProposesNameExtensionAndFilterOfTheReportKind
+FileEditTest.SaveAsWritesTheReportBytesAndTakesTheNewPath
+FileEditTest.SaveAsThatFailsKeepsTheTextAndThePath"
+UI_FILTER=$(echo $UI_NOT_ON_WINDOWS | tr ' ' ':')
+# The window tests, from the desktop build with its Qt DLLs beside them.
+DESKTOP=
+if [ -f "$WIN/desktop/.complete" ] && [ -f "$WIN/desktop/test_ui.exe" ]; then
+    DESKTOP="$WIN/desktop"
+    wine_fonts "$DESKTOP" || fail_setup "the fonts could not be copied into $DESKTOP/lib/fonts"
+else
+    echo "skipped: the window tests (test_ui.exe): no desktop build; run 'make windows-qt' once, then 'make windows-desktop'"
+    skipped=$((skipped + 1))
+fi
+for exe in "$TREE"/test_*.exe ${DESKTOP:+"$DESKTOP/test_ui.exe"} $JAPANESE; do
     locale=
     case $exe in *:ja) exe=${exe%:ja} locale=ja_JP.UTF-8 ;; esac
     name=$(basename "$exe" .exe)${locale:+ (Japanese system)}
@@ -82,7 +93,11 @@ for exe in "$TREE"/test_*.exe $JAPANESE; do
     if [ -n "$locale" ]; then
         (cd "$TREE" && LOCPATH="$WIN/locale" LC_ALL=$locale "$WINE" "$exe" --gtest_filter='WindowsFiles.*' >"$log.raw" 2>&1)
     else
-        (cd "$TREE" && "$WINE" "$exe" >"$log.raw" 2>&1)
+        # The window tests offscreen (Wine passes no QT_QPA_PLATFORM on),
+        # without those named in UI_NOT_ON_WINDOWS.
+        options=
+        case $exe in */test_ui.exe) options="-platform offscreen --gtest_filter=-$UI_FILTER" ;; esac
+        (cd "$(dirname "$exe")" && "$WINE" "$exe" $options >"$log.raw" 2>&1)
     fi
     status=$?
     tr -d '\r' <"$log.raw" >"$log" && rm -f "$log.raw"
@@ -101,6 +116,12 @@ for exe in "$TREE"/test_*.exe $JAPANESE; do
     failed=$((failed + f))
     skipped=$((skipped + s))
     echo "$name: $p passed, $f failed, $s skipped"
+    case $exe in */test_ui.exe)
+        for t in $UI_NOT_ON_WINDOWS; do
+            echo "    not run $t: $PATH_TEXT"
+            skipped=$((skipped + 1))
+        done ;;
+    esac
     echo "$summary" | grep -E '^\[  FAILED  \] [A-Za-z_]' | sed 's/^/    /'
     # Each skipped test with the reason it gave (the line before its end).
     awk '/^\[  SKIPPED \] [A-Za-z_].* \(/ {
@@ -216,7 +237,7 @@ else
 fi
 
 # --- The zip, unpacked into a folder with a blank and a Japanese name -------
-echo "== The zip of the command-line programs, run from a Japanese folder name"
+echo "== The zip, run from a Japanese folder name"
 if [ -z "$JAPANESE" ]; then
     echo "skipped: no Japanese locale for Wine"
     skipped=$((skipped + 1))
@@ -226,8 +247,9 @@ elif ! sh "$ROOT/tools/windows-zip.sh" "$WIN" "$WORK/zip" >"$WORK/zip.log" 2>&1;
 else
     place="$WORK/ログ 集計"
     mkdir -p "$place"
-    (cd "$place" && cmake -E tar xf "$WORK"/zip/korvant-*-windows-x64-cli.zip)
-    program=$(ls -d "$place"/korvant-*-windows-x64-cli)
+    zip=$(ls "$WORK"/zip/korvant-*-windows-x64*.zip | head -n 1)
+    (cd "$place" && cmake -E tar xf "$zip")
+    program="$place/$(basename "$zip" .zip)"
     cp "$ROOT/samples/sample.nvr" "$program/表示.nvr"
     (cd "$program" && LOCPATH="$WIN/locale" LC_ALL=ja_JP.UTF-8 "$WINE" korvant-cli.exe \
         --call JA1ZZZ --language en 表示.nvr >"$WORK/zip-run.out" 2>&1)
@@ -239,6 +261,26 @@ else
     else
         failed=$((failed + 1))
         echo "FAILED: the unpacked korvant-cli.exe (exit status $status, see $WORK/zip-run.out)"
+    fi
+    if [ ! -f "$program/korvant.exe" ]; then
+        echo "skipped: korvant.exe is not in the zip (no desktop build)"
+        skipped=$((skipped + 1))
+    else
+        # Started offscreen, the program must still be running (its main
+        # window open) when it is stopped after a while; a missing DLL or
+        # plugin ends it at once.
+        rm -f "$program/KORVANT.lock"
+        (cd "$program" && LOCPATH="$WIN/locale" LC_ALL=ja_JP.UTF-8 \
+            timeout 30 "$WINE" korvant.exe -platform offscreen >"$WORK/zip-desktop.out" 2>&1)
+        status=$?
+        "$WINESERVER" -k 2>/dev/null
+        if [ $status -eq 124 ]; then
+            passed=$((passed + 1))
+            echo "ok: the unpacked korvant.exe in '$(basename "$place")' started and ran until stopped"
+        else
+            failed=$((failed + 1))
+            echo "FAILED: the unpacked korvant.exe ended on its own (exit status $status, see $WORK/zip-desktop.out)"
+        fi
     fi
 fi
 

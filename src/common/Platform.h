@@ -59,6 +59,17 @@ bool IsSymbolicLink(const char* path);
 const void* MapFile(int fd, size_t size);
 void UnmapFile(const void* bytes, size_t size);
 
+// What tells one state of a file from another: which file it is (device and
+// file number), its size and when it was last written.
+struct FileState {
+    uint64_t Device = 0, Id = 0;
+    int64_t Size = 0, Seconds = 0, Nanoseconds = 0;
+    bool operator==(const FileState&) const = default;
+};
+// The state of the file at path (links followed); false when it cannot be
+// reached.
+bool GetFileState(const char* path, FileState& state);
+
 // What stands at path; a symbolic link is Other unless followLinks.
 enum class EntryType { Missing, Regular, Folder, Other, Unreachable };
 EntryType EntryTypeOf(const char* path, bool followLinks = false);

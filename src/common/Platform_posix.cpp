@@ -77,6 +77,18 @@ void UnmapFile(const void* bytes, size_t size) {
         ::munmap(const_cast<void*>(bytes), size);
 }
 
+bool GetFileState(const char* path, FileState& state) {
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return false;
+    state.Device = uint64_t(st.st_dev);
+    state.Id = uint64_t(st.st_ino);
+    state.Size = int64_t(st.st_size);
+    state.Seconds = int64_t(st.st_mtim.tv_sec);
+    state.Nanoseconds = int64_t(st.st_mtim.tv_nsec);
+    return true;
+}
+
 std::string UserDatabaseHome() {
     const passwd* user = getpwuid(getuid());
     return user && user->pw_dir ? std::string(user->pw_dir) : std::string();

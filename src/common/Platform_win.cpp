@@ -217,6 +217,29 @@ int CompareFileIdentity(const std::string& a, const std::string& b) {
                : 0;
 }
 
+bool GetFileState(const char* path, FileState& state) {
+    // Opened for no access at all: only what the file is and when it was
+    // written are asked for.
+    HANDLE h = CreateFileW(WidePath(path).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok)
+        return false;
+    state.Device = info.dwVolumeSerialNumber;
+    state.Id = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    state.Size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    // The write time counts 100 ns steps since 1601.
+    const uint64_t ticks =
+        (uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    state.Seconds = int64_t(ticks / 10000000);
+    state.Nanoseconds = int64_t(ticks % 10000000) * 100;
+    return true;
+}
+
 const void* MapFile(int fd, size_t size) {
     const HANDLE file = HANDLE(_get_osfhandle(fd));
     if (file == INVALID_HANDLE_VALUE)

@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <cstdio>
-#include <sys/stat.h>
 #include <utility>
 
 #include "common/MsgBox.h"
@@ -369,15 +368,7 @@ void TFileEdit::closeEvent(QCloseEvent* event) {
 
 TFileEdit::FileStamp TFileEdit::StampOf(const std::string& path) {
     FileStamp stamp;
-    struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return stamp;
-    stamp.Valid = true;
-    stamp.Device = uint64_t(st.st_dev);
-    stamp.Inode = uint64_t(st.st_ino);
-    stamp.Size = int64_t(st.st_size);
-    stamp.Seconds = int64_t(st.st_mtim.tv_sec);
-    stamp.Nanoseconds = int64_t(st.st_mtim.tv_nsec);
+    stamp.Valid = !path.empty() && GetFileState(path.c_str(), stamp.State);
     return stamp;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Platform.h"
+
 class IProgramStarter;
 class QAction;
 class QCheckBox;
@@ -118,8 +120,7 @@ private:
     // What the file at FilePath was when the window loaded or saved it.
     struct FileStamp {
         bool Valid = false;
-        uint64_t Device = 0, Inode = 0;
-        int64_t Size = 0, Seconds = 0, Nanoseconds = 0;
+        FileState State;
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp StampOf(const std::string& path);

@@ -229,6 +229,7 @@ void TMainWnd::BuildMenus() {
     KVT = item(KV, "KVT", &TMainWnd::KVTClick);
     for (QAction* a : {KVL, KVS, KVC, KVA, KVT})
         a->setEnabled(false);
+    KVT->setVisible(TStatsWnd::Available());
 
     KH = bar->addMenu(QString());
     KH->setObjectName(u"KH"_s);
@@ -648,7 +649,7 @@ void TMainWnd::FillStats() {
 }
 
 void TMainWnd::KVTClick() {
-    if (!WorkLog.IsOpen() || Contest.ReportPath[ReportLogSheet].empty())
+    if (!TStatsWnd::Available() || !WorkLog.IsOpen() || Contest.ReportPath[ReportLogSheet].empty())
         return;
     if (!StatsView)
         StatsView = std::make_unique<TStatsWnd>(this);

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "common/MsgBox.h"
@@ -60,9 +61,9 @@ PREFIXTABLEINFO DescribePrefixTable() {
         return info;
     info.Exists = true;
     char date[32];
-    std::tm parts{};
-    localtime_r(&st.st_mtime, &parts);
-    std::strftime(date, sizeof date, "%Y-%m-%d", &parts);
+    const std::tm* parts = std::localtime(&st.st_mtime); // the window's thread only
+    if (!parts || std::strftime(date, sizeof date, "%Y-%m-%d", parts) == 0)
+        std::strcpy(date, "?");
     info.FileDate = date;
     std::vector<std::string> head;
     if (std::FILE* f = std::fopen(info.Path.c_str(), "rb")) {

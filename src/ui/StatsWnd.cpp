@@ -70,6 +70,10 @@ size_t ChartedHours(const CContestStats& stats) {
 
 } // namespace
 
+bool TStatsWnd::Available() {
+    return true;
+}
+
 TStatsWnd::TStatsWnd(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName(u"StatsWnd"_s);
 

@@ -39,6 +39,9 @@ class TStatsWnd : public QWidget {
     // in one log, no contest period set) gets a line saying so instead.
     static constexpr size_t MaxChartHours = 31 * 24;
 
+    // False in a build made without Qt Charts: the window is not offered.
+    static bool Available();
+
     explicit TStatsWnd(QWidget* owner);
     ~TStatsWnd() override;
 

@@ -133,11 +133,14 @@ bool RenderLanguage(const QString& folder, bool english) {
         else
             ok = false;
 
-        wnd.KVTClick();
-        if (TStatsWnd* stats = wnd.StatsWindow())
-            ok &= SavePicture(*stats, folder, english ? "stats-en.png" : "stats-ja.png");
-        else
-            ok = false;
+        // A build without Qt Charts has no statistics window to show.
+        if (TStatsWnd::Available()) {
+            wnd.KVTClick();
+            if (TStatsWnd* stats = wnd.StatsWindow())
+                ok &= SavePicture(*stats, folder, english ? "stats-en.png" : "stats-ja.png");
+            else
+                ok = false;
+        }
 
         bool setupSaved = false;
         {
