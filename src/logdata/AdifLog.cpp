@@ -22,6 +22,13 @@ bool Is(std::string_view name, std::string_view upper) {
     return true;
 }
 
+// Is for a name of a known length: files mostly write names in capitals, so
+// the bytes are compared as they stand first.
+template <size_t N> bool IsName(std::string_view name, const char (&upper)[N]) {
+    return name.size() == N - 1 &&
+           (std::memcmp(name.data(), upper, N - 1) == 0 || Is(name, std::string_view(upper, N - 1)));
+}
+
 std::string Where(uint64_t record) {
     return (Language != 0 ? "Record " : "レコード ") + std::to_string(record);
 }
@@ -35,69 +42,72 @@ struct AdifFields {
 
     void Set(std::string_view name, std::string_view data) {
         Any = true;
-        struct Slot {
-            std::string_view Name;
-            std::string_view AdifFields::*Field;
-        };
-        using namespace std::string_view_literals;
-        // By first letter: only the names of that letter are compared.
-        static constexpr Slot Slots[] = {
-            {"APP_KORVANT_MULT"sv, &AdifFields::Mult},
-            {"BAND"sv, &AdifFields::Band},
-            {"CALL"sv, &AdifFields::Call},
-            {"CONT"sv, &AdifFields::Cont},
-            {"FREQ"sv, &AdifFields::Freq},
-            {"MODE"sv, &AdifFields::Mode},
-            {"QSO_DATE"sv, &AdifFields::Date},
-            {"RST_SENT"sv, &AdifFields::RstSent},
-            {"RST_RCVD"sv, &AdifFields::RstRcvd},
-            {"STX_STRING"sv, &AdifFields::StxString},
-            {"STX"sv, &AdifFields::Stx},
-            {"SRX_STRING"sv, &AdifFields::SrxString},
-            {"SRX"sv, &AdifFields::Srx},
-            {"TIME_ON"sv, &AdifFields::Time},
-        };
-        if (name.empty())
-            return;
-        size_t first = 0, last = 0; // Slots[first] to Slots[last - 1]
-        switch (Upper(name[0])) {
-        case 'A':
-            first = 0, last = 1;
+        // By length, then by name: only names of that length are compared.
+        switch (name.size()) {
+        case 3:
+            if (IsName(name, "STX"))
+                Stx = data;
+            else if (IsName(name, "SRX"))
+                Srx = data;
             break;
-        case 'B':
-            first = 1, last = 2;
-            break;
-        case 'C':
-            first = 2, last = 4;
-            break;
-        case 'F':
-            first = 4, last = 5;
-            break;
-        case 'M':
-            first = 5, last = 6;
-            break;
-        case 'Q':
-            first = 6, last = 7;
-            break;
-        case 'R':
-            first = 7, last = 9;
-            break;
-        case 'S':
-            first = 9, last = 13;
-            break;
-        case 'T':
-            first = 13, last = 14;
-            break;
-        default:
-            return;
-        }
-        for (size_t i = first; i < last; ++i)
-            if (Is(name, Slots[i].Name)) {
-                this->*Slots[i].Field = data;
-                return;
+        case 4:
+            switch (Upper(name[0])) {
+            case 'B':
+                if (IsName(name, "BAND"))
+                    Band = data;
+                break;
+            case 'C':
+                if (IsName(name, "CALL"))
+                    Call = data;
+                else if (IsName(name, "CONT"))
+                    Cont = data;
+                break;
+            case 'F':
+                if (IsName(name, "FREQ"))
+                    Freq = data;
+                break;
+            case 'M':
+                if (IsName(name, "MODE"))
+                    Mode = data;
+                break;
             }
+            break;
+        case 7:
+            if (IsName(name, "TIME_ON"))
+                Time = data;
+            break;
+        case 8:
+            if (IsName(name, "QSO_DATE"))
+                Date = data;
+            else if (IsName(name, "RST_SENT"))
+                RstSent = data;
+            else if (IsName(name, "RST_RCVD"))
+                RstRcvd = data;
+            break;
+        case 10:
+            if (IsName(name, "STX_STRING"))
+                StxString = data;
+            else if (IsName(name, "SRX_STRING"))
+                SrxString = data;
+            break;
+        case 16:
+            if (IsName(name, "APP_KORVANT_MULT"))
+                Mult = data;
+            break;
+        }
     }
 };
+
+// The bytes that end a field name inside a tag: ":", ">" and "<".
+struct NameStops {
+    bool Stop[256] = {};
+    constexpr NameStops() { Stop[':'] = Stop['>'] = Stop['<'] = true; }
+};
+constexpr NameStops Stops;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A decimal number in MHz as kHz; false when it is not one.
 bool MhzToKhz(std::string_view text, double& khz) {
@@ -122,9 +132,9 @@ bool MhzToKhz(std::string_view text, double& khz) {
 }
 
 void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
-    const std::string where = Where(number);
+    const ProblemPlace where{Where, number};
     if (!f.Broken.empty()) {
-        into.Problem(where, f.Broken);
+        into.Problem(where.Text(), f.Broken);
         return;
     }
     ForeignQso q;
@@ -138,20 +148,97 @@ void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
         if (MhzToKhz(f.Freq, khz))
             q.FreqKhz = khz;
         else if (f.Band.empty()) {
-            into.Problem(where, (Language != 0 ? "frequency is not a number '"
-                                               : "周波数が数値ではありません '") +
-                                    ShownPiece(f.Freq) + "'");
+            into.Problem(where.Text(), (Language != 0 ? "frequency is not a number '"
+                                                      : "周波数が数値ではありません '") +
+                                           ShownPiece(f.Freq) + "'");
             return;
         }
     }
     q.Mode = f.Mode;
-    q.Sent = std::string(f.RstSent) + std::string(f.StxString.empty() ? f.Stx : f.StxString);
-    q.Rcvd = std::string(f.RstRcvd) + std::string(f.SrxString.empty() ? f.Srx : f.SrxString);
+    q.Sent.assign(f.RstSent).append(f.StxString.empty() ? f.Stx : f.StxString);
+    q.Rcvd.assign(f.RstRcvd).append(f.SrxString.empty() ? f.Srx : f.SrxString);
     q.Continent = f.Cont;
     q.Mult = f.Mult;
     QSOREC record;
     if (BuildQsoRecord(q, where, into, record) && !into.Put(record))
         into.Stopped = true;
+}
+
+// One tag, from its "<" to its ">".
+struct Tag {
+    const char* Open = nullptr;  // the field's own "<"
+    const char* Close = nullptr; // its ">"; nullptr when the file ends first
+    const char* Colon = nullptr; // the first ":" after Open; nullptr when none
+    bool Numeric = false;        // the length is digits
+    uint64_t Length = 0;
+};
+
+uint64_t AddDigit(uint64_t n, char c) {
+    // Held at a value past every file once it is that large.
+    return n > (uint64_t(1) << 60) ? n : n * 10 + uint64_t(c - '0');
+}
+
+// The tag whose "<" is at open. A "<" of the text before the field starts
+// nothing: the field's own is the last one before the ">".
+Tag ReadTag(const char* open, const char* end) {
+    Tag t;
+    t.Open = open;
+    // The common tag, <NAME>, <NAME:LENGTH> or <NAME:LENGTH:TYPE>, without
+    // another "<" inside: read in one pass.
+    const char* q = open + 1;
+    while (q < end && !Stops.Stop[static_cast<unsigned char>(*q)])
+        ++q;
+    if (q < end && *q == '>') {
+        t.Close = q;
+        return t;
+    }
+    if (q < end && *q == ':') {
+        t.Colon = q;
+        const char* d = q + 1;
+        uint64_t n = 0;
+        while (d < end && IsDigit(*d))
+            n = AddDigit(n, *d++);
+        const bool digits = d > q + 1;
+        const char* close = d;
+        if (close < end && *close == ':')
+            while (close < end && *close != '>' && *close != '<')
+                ++close;
+        if (close < end && *close == '>') {
+            t.Close = close;
+            t.Numeric = digits && (*d == '>' || *d == ':');
+            t.Length = n;
+            return t;
+        }
+    }
+    // Anything else: the ">" found first, the last "<" before it.
+    t = Tag();
+    t.Open = open;
+    for (q = open + 1; q < end; ++q) {
+        const char c = *q;
+        if (c == '>') {
+            t.Close = q;
+            break;
+        }
+        if (c == '<') {
+            t.Open = q;
+            t.Colon = nullptr;
+        } else if (c == ':' && !t.Colon) {
+            t.Colon = q;
+        }
+    }
+    if (!t.Close || !t.Colon)
+        return t;
+    // The length: the digits between the first ":" and the next ":" or ">".
+    const char* d = t.Colon + 1;
+    t.Numeric = d < t.Close && *d != ':';
+    for (; d < t.Close && *d != ':'; ++d) {
+        if (!IsDigit(*d)) {
+            t.Numeric = false;
+            break;
+        }
+        t.Length = AddDigit(t.Length, *d);
+    }
+    return t;
 }
 
 } // namespace
@@ -176,25 +263,8 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             open = static_cast<const char*>(std::memchr(p + 4, '<', size_t(end - p - 4)));
         if (!open)
             break;
-        // A "<" of the text before the field starts nothing: the field's own
-        // is the last one before the ">".
-        // The tag's first ":" is noted on the way.
-        const char* close = nullptr;
-        const char* colonAt = nullptr;
-        for (const char* q = open + 1; q < end; ++q) {
-            const char c = *q;
-            if (c == '>') {
-                close = q;
-                break;
-            }
-            if (c == '<') {
-                open = q;
-                colonAt = nullptr;
-            } else if (c == ':' && !colonAt) {
-                colonAt = q;
-            }
-        }
-        if (!close) {
+        const Tag tag = ReadTag(open, end);
+        if (!tag.Close) {
             // A "<" in the text after the last field: only a field can be broken here.
             fields.Any = true;
             if (fields.Broken.empty())
@@ -202,23 +272,14 @@ void ReadAdif(std::string_view text, CLogImport& into) {
                                         : "フィールドがファイルの終わりで切れています";
             break;
         }
-        std::string_view tag(open + 1, size_t(close - open - 1));
-        p = close + 1;
-        // Tags are short: looked through here rather than by a library call.
-        auto find = [](std::string_view in, char c) {
-            for (size_t i = 0; i < in.size(); ++i)
-                if (in[i] == c)
-                    return i;
-            return std::string_view::npos;
-        };
-        const size_t colon = colonAt ? size_t(colonAt - open - 1) : std::string_view::npos;
-        std::string_view name = tag.substr(0, colon);
-        if (colon == std::string_view::npos) {
-            if (Is(name, "EOH")) {
+        p = tag.Close + 1;
+        if (!tag.Colon) {
+            const std::string_view name(tag.Open + 1, size_t(tag.Close - tag.Open - 1));
+            if (IsName(name, "EOH")) {
                 fields = AdifFields(); // the header's fields are not QSOs
                 continue;
             }
-            if (Is(name, "EOR")) {
+            if (IsName(name, "EOR")) {
                 if (fields.Any)
                     Take(fields, number, into);
                 ++number;
@@ -227,33 +288,28 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             // Any other "<...>" is text outside the fields.
             continue;
         }
-        std::string_view rest = tag.substr(colon + 1);
-        std::string_view length = rest.substr(0, find(rest, ':'));
-        bool numeric = !length.empty();
-        uint64_t n = 0;
-        for (char c : length) {
-            if (c < '0' || c > '9') {
-                numeric = false;
-                break;
-            }
-            n = n > (uint64_t(1) << 60) ? n : n * 10 + uint64_t(c - '0');
-        }
         fields.Any = true;
-        if (!numeric) {
-            if (fields.Broken.empty())
-                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(tag) +
+        if (!tag.Numeric) {
+            if (fields.Broken.empty()) {
+                const std::string_view whole(tag.Open + 1, size_t(tag.Close - tag.Open - 1));
+                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(whole) +
                                 (english ? "> is not a number" : "> の長さが数字ではありません");
+            }
             continue;
         }
+        const uint64_t n = tag.Length;
         if (n > uint64_t(end - p)) {
-            if (fields.Broken.empty())
-                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(tag) +
+            if (fields.Broken.empty()) {
+                const std::string_view whole(tag.Open + 1, size_t(tag.Close - tag.Open - 1));
+                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(whole) +
                                 (english ? "> reaches past the end of the file"
                                          : "> の長さがファイルの終わりを越えています");
+            }
             p = end;
             break;
         }
-        fields.Set(name, std::string_view(p, size_t(n)));
+        fields.Set(std::string_view(tag.Open + 1, size_t(tag.Colon - tag.Open - 1)),
+                   std::string_view(p, size_t(n)));
         p += n;
     }
     if (fields.Any && !into.Stopped)
