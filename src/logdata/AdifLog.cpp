@@ -1,6 +1,8 @@
 // The ADIF reader (ADI form): <NAME:LENGTH[:TYPE]>data fields in any letter
 // case, an optional header ended by <EOH>, records ended by <EOR>, the length
 // counted in bytes, text outside fields ignored.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -31,6 +33,33 @@ template <size_t N> bool IsName(std::string_view name, const char (&upper)[N]) {
 
 std::string Where(uint64_t record) {
     return (Language != 0 ? "Record " : "レコード ") + std::to_string(record);
+}
+
+// Eight bytes of the file at once, for telling a field name apart by one
+// comparison (little-endian machines only: the byte first in the file is the
+// lowest of the word).
+constexpr bool WordScan = std::endian::native == std::endian::little;
+constexpr uint64_t Ones = 0x0101010101010101u;
+
+uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The word of a name of at most 8 bytes, as Load8 gives it, zero past its end.
+template <size_t N> constexpr uint64_t Word(const char (&name)[N]) {
+    static_assert(N - 1 <= 8);
+    uint64_t v = 0;
+    for (size_t i = 0; i + 1 < N; ++i)
+        v |= uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+    return v;
+}
+
+// The high bit of every byte of v that is 0 (exact for the lowest such byte;
+// a byte above it may be marked too).
+uint64_t ZeroBytes(uint64_t v) {
+    return (v - Ones) & ~v & (Ones * 0x80);
 }
 
 // The fields of one record that the mapping reads.
@@ -97,6 +126,40 @@ struct AdifFields {
         }
     }
 };
+
+using Slot = std::string_view AdifFields::*;
+
+// The field of a name of size bytes, at most 8, whose word is word (as Load8
+// gives it, zero past its end): the names the mapping reads as written in
+// capitals; nullptr for any other name (Set then looks at it).
+Slot SlotOf(uint64_t word, size_t size) {
+    // The size too: a name with a zero byte past its letters has the same word.
+    switch (word) {
+    case Word("CALL"):
+        return size == 4 ? &AdifFields::Call : nullptr;
+    case Word("QSO_DATE"):
+        return size == 8 ? &AdifFields::Date : nullptr;
+    case Word("TIME_ON"):
+        return size == 7 ? &AdifFields::Time : nullptr;
+    case Word("BAND"):
+        return size == 4 ? &AdifFields::Band : nullptr;
+    case Word("FREQ"):
+        return size == 4 ? &AdifFields::Freq : nullptr;
+    case Word("MODE"):
+        return size == 4 ? &AdifFields::Mode : nullptr;
+    case Word("RST_SENT"):
+        return size == 8 ? &AdifFields::RstSent : nullptr;
+    case Word("RST_RCVD"):
+        return size == 8 ? &AdifFields::RstRcvd : nullptr;
+    case Word("STX"):
+        return size == 3 ? &AdifFields::Stx : nullptr;
+    case Word("SRX"):
+        return size == 3 ? &AdifFields::Srx : nullptr;
+    case Word("CONT"):
+        return size == 4 ? &AdifFields::Cont : nullptr;
+    }
+    return nullptr;
+}
 
 // The bytes that end a field name inside a tag: ":", ">" and "<".
 struct NameStops {
@@ -171,6 +234,7 @@ struct Tag {
     const char* Colon = nullptr; // the first ":" after Open; nullptr when none
     bool Numeric = false;        // the length is digits
     uint64_t Length = 0;
+    Slot Field = nullptr; // the field of the name when SlotOf knows it
 };
 
 uint64_t AddDigit(uint64_t n, char c) {
@@ -186,8 +250,29 @@ Tag ReadTag(const char* open, const char* end) {
     // The common tag, <NAME>, <NAME:LENGTH> or <NAME:LENGTH:TYPE>, without
     // another "<" inside: read in one pass.
     const char* q = open + 1;
-    while (q < end && !Stops.Stop[static_cast<unsigned char>(*q)])
-        ++q;
+    // A name the mapping reads, as written in capitals, is told by the
+    // bytes before the first ":" of the tag.
+    if constexpr (WordScan) {
+        if (end - q >= 9) {
+            const uint64_t v = Load8(q);
+            uint64_t colons = ZeroBytes(v ^ (Ones * ':'));
+            size_t size = 8;
+            if (colons != 0)
+                size = size_t(std::countr_zero(colons) / 8);
+            else if (q[8] != ':')
+                size = 0; // longer than 8 bytes, or no ":"
+            if (size != 0) {
+                const uint64_t word = size == 8 ? v : v & ((uint64_t(1) << (8 * size)) - 1);
+                t.Field = SlotOf(word, size);
+                if (t.Field)
+                    q += size; // at the ":"
+            }
+        }
+    }
+    if (!t.Field) {
+        while (q < end && !Stops.Stop[static_cast<unsigned char>(*q)])
+            ++q;
+    }
     if (q < end && *q == '>') {
         t.Close = q;
         return t;
@@ -308,8 +393,13 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             p = end;
             break;
         }
-        fields.Set(std::string_view(tag.Open + 1, size_t(tag.Colon - tag.Open - 1)),
-                   std::string_view(p, size_t(n)));
+        if (tag.Field) {
+            fields.Any = true;
+            fields.*tag.Field = std::string_view(p, size_t(n));
+        } else {
+            fields.Set(std::string_view(tag.Open + 1, size_t(tag.Colon - tag.Open - 1)),
+                       std::string_view(p, size_t(n)));
+        }
         p += n;
     }
     if (fields.Any && !into.Stopped)
