@@ -161,6 +161,17 @@ Slot SlotOf(uint64_t word, size_t size) {
     return nullptr;
 }
 
+// SlotOf for a name of 9 to 16 bytes, of the words first and second.
+Slot SlotOf(uint64_t first, uint64_t second, size_t size) {
+    if (first == Word("STX_STRI") && second == Word("NG") && size == 10)
+        return &AdifFields::StxString;
+    if (first == Word("SRX_STRI") && second == Word("NG") && size == 10)
+        return &AdifFields::SrxString;
+    if (first == Word("APP_KORV") && second == Word("ANT_MULT") && size == 16)
+        return &AdifFields::Mult;
+    return nullptr;
+}
+
 // The bytes that end a field name inside a tag: ":", ">" and "<".
 struct NameStops {
     bool Stop[256] = {};
@@ -264,9 +275,22 @@ Tag ReadTag(const char* open, const char* end) {
             if (size != 0) {
                 const uint64_t word = size == 8 ? v : v & ((uint64_t(1) << (8 * size)) - 1);
                 t.Field = SlotOf(word, size);
-                if (t.Field)
-                    q += size; // at the ":"
+            } else if (end - q >= 17 && q[8] != ':') {
+                // 9 to 16 bytes: the second word too.
+                const uint64_t w = Load8(q + 8);
+                colons = ZeroBytes(w ^ (Ones * ':'));
+                if (colons != 0)
+                    size = 8 + size_t(std::countr_zero(colons) / 8);
+                else if (q[16] == ':')
+                    size = 16;
+                if (size > 8) {
+                    const size_t more = size - 8;
+                    t.Field = SlotOf(v, more == 8 ? w : w & ((uint64_t(1) << (8 * more)) - 1),
+                                     size);
+                }
             }
+            if (t.Field)
+                q += size; // at the ":"
         }
     }
     if (!t.Field) {
