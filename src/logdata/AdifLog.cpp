@@ -306,15 +306,17 @@ Tag ReadTag(const char* open, const char* end) {
         const char* d = q + 1;
         uint64_t n = 0;
         while (d < end && IsDigit(*d))
-            n = AddDigit(n, *d++);
-        const bool digits = d > q + 1;
+            n = n * 10 + uint64_t(*d++ - '0');
+        // More than 18 digits: past every file (what AddDigit holds it at).
+        if (d - q - 1 > 18)
+            n = uint64_t(1) << 62;
         const char* close = d;
         if (close < end && *close == ':')
             while (close < end && *close != '>' && *close != '<')
                 ++close;
         if (close < end && *close == '>') {
             t.Close = close;
-            t.Numeric = digits && (*d == '>' || *d == ':');
+            t.Numeric = d > q + 1; // the digits end at the ":" or ">"
             t.Length = n;
             return t;
         }
@@ -360,16 +362,15 @@ void ReadAdif(std::string_view text, CLogImport& into) {
     AdifFields fields;
     const bool english = Language != 0;
     while (p < end && !into.Stopped) {
-        // The next field mostly follows after a space or a line end: a few
-        // bytes are looked at before the library's search is called.
+        // The next field mostly follows at once or after a space or a line
+        // end: two bytes are looked at before the library's search is called.
         const char* open = nullptr;
-        for (const char* q = p; q < end && q < p + 4; ++q)
-            if (*q == '<') {
-                open = q;
-                break;
-            }
-        if (!open && p + 4 < end)
-            open = static_cast<const char*>(std::memchr(p + 4, '<', size_t(end - p - 4)));
+        if (*p == '<')
+            open = p;
+        else if (p + 1 < end && p[1] == '<')
+            open = p + 1;
+        else if (p + 2 < end)
+            open = static_cast<const char*>(std::memchr(p + 2, '<', size_t(end - p - 2)));
         if (!open)
             break;
         const Tag tag = ReadTag(open, end);
