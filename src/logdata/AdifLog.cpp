@@ -27,8 +27,8 @@ bool Is(std::string_view name, std::string_view upper) {
 // Is for a name of a known length: files mostly write names in capitals, so
 // the bytes are compared as they stand first.
 template <size_t N> bool IsName(std::string_view name, const char (&upper)[N]) {
-    return name.size() == N - 1 &&
-           (std::memcmp(name.data(), upper, N - 1) == 0 || Is(name, std::string_view(upper, N - 1)));
+    return name.size() == N - 1 && (std::memcmp(name.data(), upper, N - 1) == 0 ||
+                                    Is(name, std::string_view(upper, N - 1)));
 }
 
 std::string Where(uint64_t record) {
@@ -285,8 +285,8 @@ Tag ReadTag(const char* open, const char* end) {
                     size = 16;
                 if (size > 8) {
                     const size_t more = size - 8;
-                    t.Field = SlotOf(v, more == 8 ? w : w & ((uint64_t(1) << (8 * more)) - 1),
-                                     size);
+                    t.Field =
+                        SlotOf(v, more == 8 ? w : w & ((uint64_t(1) << (8 * more)) - 1), size);
                 }
             }
             if (t.Field)

@@ -314,7 +314,7 @@ bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOR
     }
     if (!possible) {
         into.Problem(where(), Say("impossible date or time ", "日付または時刻が正しくありません ") +
-                                Quoted(q.Date + " " + std::string(q.Time)));
+                                  Quoted(q.Date + " " + std::string(q.Time)));
         return false;
     }
     record.setYear(uint8_t(year % 100));
@@ -342,8 +342,8 @@ bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOR
         band = q.FreqKhz >= 0 ? BandFromKhz(q.FreqKhz) : 0;
         if (band == 0) {
             into.Problem(where(), Say("unknown band", "不明なバンド") +
-                                    Say(" (frequency outside every band)",
-                                        " (どのバンドにも入らない周波数)"));
+                                      Say(" (frequency outside every band)",
+                                          " (どのバンドにも入らない周波数)"));
             return false;
         }
     }
@@ -427,12 +427,14 @@ bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOR
 
 bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& into,
                     QSOREC& record) {
-    return BuildRecord(q, [&] { return where; }, into, record);
+    return BuildRecord(
+        q, [&] { return where; }, into, record);
 }
 
 bool BuildQsoRecord(const ForeignQso& q, const ProblemPlace& where, CLogImport& into,
                     QSOREC& record) {
-    return BuildRecord(q, [&] { return where.Text(); }, into, record);
+    return BuildRecord(
+        q, [&] { return where.Text(); }, into, record);
 }
 
 namespace {
@@ -501,8 +503,8 @@ bool FinishFile(const std::string& path, const LOGHEAD& head, bool durable) {
     if (handle == NoFile)
         return false;
     const size_t length = size_t(UserModeCount * UserModeNameSize);
-    bool ok = ops.WriteAt(handle, &head.raw[LOGHEAD::ModeNamesAt], length,
-                          LOGHEAD::ModeNamesAt) == int64_t(length) &&
+    bool ok = ops.WriteAt(handle, &head.raw[LOGHEAD::ModeNamesAt], length, LOGHEAD::ModeNamesAt) ==
+                  int64_t(length) &&
               (!durable || ops.Flush(handle));
     int saved = errno;
     ok = ops.CloseFile(handle) && ok;
