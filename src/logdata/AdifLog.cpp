@@ -1,6 +1,8 @@
 // The ADIF reader (ADI form): <NAME:LENGTH[:TYPE]>data fields in any letter
 // case, an optional header ended by <EOH>, records ended by <EOR>, the length
 // counted in bytes, text outside fields ignored.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -22,8 +24,42 @@ bool Is(std::string_view name, std::string_view upper) {
     return true;
 }
 
+// Is for a name of a known length: files mostly write names in capitals, so
+// the bytes are compared as they stand first.
+template <size_t N> bool IsName(std::string_view name, const char (&upper)[N]) {
+    return name.size() == N - 1 && (std::memcmp(name.data(), upper, N - 1) == 0 ||
+                                    Is(name, std::string_view(upper, N - 1)));
+}
+
 std::string Where(uint64_t record) {
     return (Language != 0 ? "Record " : "レコード ") + std::to_string(record);
+}
+
+// Eight bytes of the file at once, for telling a field name apart by one
+// comparison (little-endian machines only: the byte first in the file is the
+// lowest of the word).
+constexpr bool WordScan = std::endian::native == std::endian::little;
+constexpr uint64_t Ones = 0x0101010101010101u;
+
+uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The word of a name of at most 8 bytes, as Load8 gives it, zero past its end.
+template <size_t N> constexpr uint64_t Word(const char (&name)[N]) {
+    static_assert(N - 1 <= 8);
+    uint64_t v = 0;
+    for (size_t i = 0; i + 1 < N; ++i)
+        v |= uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+    return v;
+}
+
+// The high bit of every byte of v that is 0 (exact for the lowest such byte;
+// a byte above it may be marked too).
+uint64_t ZeroBytes(uint64_t v) {
+    return (v - Ones) & ~v & (Ones * 0x80);
 }
 
 // The fields of one record that the mapping reads.
@@ -35,69 +71,117 @@ struct AdifFields {
 
     void Set(std::string_view name, std::string_view data) {
         Any = true;
-        struct Slot {
-            std::string_view Name;
-            std::string_view AdifFields::*Field;
-        };
-        using namespace std::string_view_literals;
-        // By first letter: only the names of that letter are compared.
-        static constexpr Slot Slots[] = {
-            {"APP_KORVANT_MULT"sv, &AdifFields::Mult},
-            {"BAND"sv, &AdifFields::Band},
-            {"CALL"sv, &AdifFields::Call},
-            {"CONT"sv, &AdifFields::Cont},
-            {"FREQ"sv, &AdifFields::Freq},
-            {"MODE"sv, &AdifFields::Mode},
-            {"QSO_DATE"sv, &AdifFields::Date},
-            {"RST_SENT"sv, &AdifFields::RstSent},
-            {"RST_RCVD"sv, &AdifFields::RstRcvd},
-            {"STX_STRING"sv, &AdifFields::StxString},
-            {"STX"sv, &AdifFields::Stx},
-            {"SRX_STRING"sv, &AdifFields::SrxString},
-            {"SRX"sv, &AdifFields::Srx},
-            {"TIME_ON"sv, &AdifFields::Time},
-        };
-        if (name.empty())
-            return;
-        size_t first = 0, last = 0; // Slots[first] to Slots[last - 1]
-        switch (Upper(name[0])) {
-        case 'A':
-            first = 0, last = 1;
+        // By length, then by name: only names of that length are compared.
+        switch (name.size()) {
+        case 3:
+            if (IsName(name, "STX"))
+                Stx = data;
+            else if (IsName(name, "SRX"))
+                Srx = data;
             break;
-        case 'B':
-            first = 1, last = 2;
-            break;
-        case 'C':
-            first = 2, last = 4;
-            break;
-        case 'F':
-            first = 4, last = 5;
-            break;
-        case 'M':
-            first = 5, last = 6;
-            break;
-        case 'Q':
-            first = 6, last = 7;
-            break;
-        case 'R':
-            first = 7, last = 9;
-            break;
-        case 'S':
-            first = 9, last = 13;
-            break;
-        case 'T':
-            first = 13, last = 14;
-            break;
-        default:
-            return;
-        }
-        for (size_t i = first; i < last; ++i)
-            if (Is(name, Slots[i].Name)) {
-                this->*Slots[i].Field = data;
-                return;
+        case 4:
+            switch (Upper(name[0])) {
+            case 'B':
+                if (IsName(name, "BAND"))
+                    Band = data;
+                break;
+            case 'C':
+                if (IsName(name, "CALL"))
+                    Call = data;
+                else if (IsName(name, "CONT"))
+                    Cont = data;
+                break;
+            case 'F':
+                if (IsName(name, "FREQ"))
+                    Freq = data;
+                break;
+            case 'M':
+                if (IsName(name, "MODE"))
+                    Mode = data;
+                break;
             }
+            break;
+        case 7:
+            if (IsName(name, "TIME_ON"))
+                Time = data;
+            break;
+        case 8:
+            if (IsName(name, "QSO_DATE"))
+                Date = data;
+            else if (IsName(name, "RST_SENT"))
+                RstSent = data;
+            else if (IsName(name, "RST_RCVD"))
+                RstRcvd = data;
+            break;
+        case 10:
+            if (IsName(name, "STX_STRING"))
+                StxString = data;
+            else if (IsName(name, "SRX_STRING"))
+                SrxString = data;
+            break;
+        case 16:
+            if (IsName(name, "APP_KORVANT_MULT"))
+                Mult = data;
+            break;
+        }
     }
 };
+
+using Slot = std::string_view AdifFields::*;
+
+// The field of a name of size bytes, at most 8, whose word is word (as Load8
+// gives it, zero past its end): the names the mapping reads as written in
+// capitals; nullptr for any other name (Set then looks at it).
+Slot SlotOf(uint64_t word, size_t size) {
+    // The size too: a name with a zero byte past its letters has the same word.
+    switch (word) {
+    case Word("CALL"):
+        return size == 4 ? &AdifFields::Call : nullptr;
+    case Word("QSO_DATE"):
+        return size == 8 ? &AdifFields::Date : nullptr;
+    case Word("TIME_ON"):
+        return size == 7 ? &AdifFields::Time : nullptr;
+    case Word("BAND"):
+        return size == 4 ? &AdifFields::Band : nullptr;
+    case Word("FREQ"):
+        return size == 4 ? &AdifFields::Freq : nullptr;
+    case Word("MODE"):
+        return size == 4 ? &AdifFields::Mode : nullptr;
+    case Word("RST_SENT"):
+        return size == 8 ? &AdifFields::RstSent : nullptr;
+    case Word("RST_RCVD"):
+        return size == 8 ? &AdifFields::RstRcvd : nullptr;
+    case Word("STX"):
+        return size == 3 ? &AdifFields::Stx : nullptr;
+    case Word("SRX"):
+        return size == 3 ? &AdifFields::Srx : nullptr;
+    case Word("CONT"):
+        return size == 4 ? &AdifFields::Cont : nullptr;
+    }
+    return nullptr;
+}
+
+// SlotOf for a name of 9 to 16 bytes, of the words first and second.
+Slot SlotOf(uint64_t first, uint64_t second, size_t size) {
+    if (first == Word("STX_STRI") && second == Word("NG") && size == 10)
+        return &AdifFields::StxString;
+    if (first == Word("SRX_STRI") && second == Word("NG") && size == 10)
+        return &AdifFields::SrxString;
+    if (first == Word("APP_KORV") && second == Word("ANT_MULT") && size == 16)
+        return &AdifFields::Mult;
+    return nullptr;
+}
+
+// The bytes that end a field name inside a tag: ":", ">" and "<".
+struct NameStops {
+    bool Stop[256] = {};
+    constexpr NameStops() { Stop[':'] = Stop['>'] = Stop['<'] = true; }
+};
+constexpr NameStops Stops;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A decimal number in MHz as kHz; false when it is not one.
 bool MhzToKhz(std::string_view text, double& khz) {
@@ -122,9 +206,9 @@ bool MhzToKhz(std::string_view text, double& khz) {
 }
 
 void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
-    const std::string where = Where(number);
+    const ProblemPlace where{Where, number};
     if (!f.Broken.empty()) {
-        into.Problem(where, f.Broken);
+        into.Problem(where.Text(), f.Broken);
         return;
     }
     ForeignQso q;
@@ -138,20 +222,134 @@ void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
         if (MhzToKhz(f.Freq, khz))
             q.FreqKhz = khz;
         else if (f.Band.empty()) {
-            into.Problem(where, (Language != 0 ? "frequency is not a number '"
-                                               : "周波数が数値ではありません '") +
-                                    ShownPiece(f.Freq) + "'");
+            into.Problem(where.Text(), (Language != 0 ? "frequency is not a number '"
+                                                      : "周波数が数値ではありません '") +
+                                           ShownPiece(f.Freq) + "'");
             return;
         }
     }
     q.Mode = f.Mode;
-    q.Sent = std::string(f.RstSent) + std::string(f.StxString.empty() ? f.Stx : f.StxString);
-    q.Rcvd = std::string(f.RstRcvd) + std::string(f.SrxString.empty() ? f.Srx : f.SrxString);
+    q.Sent.assign(f.RstSent).append(f.StxString.empty() ? f.Stx : f.StxString);
+    q.Rcvd.assign(f.RstRcvd).append(f.SrxString.empty() ? f.Srx : f.SrxString);
     q.Continent = f.Cont;
     q.Mult = f.Mult;
     QSOREC record;
     if (BuildQsoRecord(q, where, into, record) && !into.Put(record))
         into.Stopped = true;
+}
+
+// One tag, from its "<" to its ">".
+struct Tag {
+    const char* Open = nullptr;  // the field's own "<"
+    const char* Close = nullptr; // its ">"; nullptr when the file ends first
+    const char* Colon = nullptr; // the first ":" after Open; nullptr when none
+    bool Numeric = false;        // the length is digits
+    uint64_t Length = 0;
+    Slot Field = nullptr; // the field of the name when SlotOf knows it
+};
+
+uint64_t AddDigit(uint64_t n, char c) {
+    // Held at a value past every file once it is that large.
+    return n > (uint64_t(1) << 60) ? n : n * 10 + uint64_t(c - '0');
+}
+
+// The tag whose "<" is at open. A "<" of the text before the field starts
+// nothing: the field's own is the last one before the ">".
+Tag ReadTag(const char* open, const char* end) {
+    Tag t;
+    t.Open = open;
+    // The common tag, <NAME>, <NAME:LENGTH> or <NAME:LENGTH:TYPE>, without
+    // another "<" inside: read in one pass.
+    const char* q = open + 1;
+    // A name the mapping reads, as written in capitals, is told by the
+    // bytes before the first ":" of the tag.
+    if constexpr (WordScan) {
+        if (end - q >= 9) {
+            const uint64_t v = Load8(q);
+            uint64_t colons = ZeroBytes(v ^ (Ones * ':'));
+            size_t size = 8;
+            if (colons != 0)
+                size = size_t(std::countr_zero(colons) / 8);
+            else if (q[8] != ':')
+                size = 0; // longer than 8 bytes, or no ":"
+            if (size != 0) {
+                const uint64_t word = size == 8 ? v : v & ((uint64_t(1) << (8 * size)) - 1);
+                t.Field = SlotOf(word, size);
+            } else if (end - q >= 17 && q[8] != ':') {
+                // 9 to 16 bytes: the second word too.
+                const uint64_t w = Load8(q + 8);
+                colons = ZeroBytes(w ^ (Ones * ':'));
+                if (colons != 0)
+                    size = 8 + size_t(std::countr_zero(colons) / 8);
+                else if (q[16] == ':')
+                    size = 16;
+                if (size > 8) {
+                    const size_t more = size - 8;
+                    t.Field =
+                        SlotOf(v, more == 8 ? w : w & ((uint64_t(1) << (8 * more)) - 1), size);
+                }
+            }
+            if (t.Field)
+                q += size; // at the ":"
+        }
+    }
+    if (!t.Field) {
+        while (q < end && !Stops.Stop[static_cast<unsigned char>(*q)])
+            ++q;
+    }
+    if (q < end && *q == '>') {
+        t.Close = q;
+        return t;
+    }
+    if (q < end && *q == ':') {
+        t.Colon = q;
+        const char* d = q + 1;
+        uint64_t n = 0;
+        while (d < end && IsDigit(*d))
+            n = n * 10 + uint64_t(*d++ - '0');
+        // More than 18 digits: past every file (what AddDigit holds it at).
+        if (d - q - 1 > 18)
+            n = uint64_t(1) << 62;
+        const char* close = d;
+        if (close < end && *close == ':')
+            while (close < end && *close != '>' && *close != '<')
+                ++close;
+        if (close < end && *close == '>') {
+            t.Close = close;
+            t.Numeric = d > q + 1; // the digits end at the ":" or ">"
+            t.Length = n;
+            return t;
+        }
+    }
+    // Anything else: the ">" found first, the last "<" before it.
+    t = Tag();
+    t.Open = open;
+    for (q = open + 1; q < end; ++q) {
+        const char c = *q;
+        if (c == '>') {
+            t.Close = q;
+            break;
+        }
+        if (c == '<') {
+            t.Open = q;
+            t.Colon = nullptr;
+        } else if (c == ':' && !t.Colon) {
+            t.Colon = q;
+        }
+    }
+    if (!t.Close || !t.Colon)
+        return t;
+    // The length: the digits between the first ":" and the next ":" or ">".
+    const char* d = t.Colon + 1;
+    t.Numeric = d < t.Close && *d != ':';
+    for (; d < t.Close && *d != ':'; ++d) {
+        if (!IsDigit(*d)) {
+            t.Numeric = false;
+            break;
+        }
+        t.Length = AddDigit(t.Length, *d);
+    }
+    return t;
 }
 
 } // namespace
@@ -164,37 +362,19 @@ void ReadAdif(std::string_view text, CLogImport& into) {
     AdifFields fields;
     const bool english = Language != 0;
     while (p < end && !into.Stopped) {
-        // The next field mostly follows after a space or a line end: a few
-        // bytes are looked at before the library's search is called.
+        // The next field mostly follows at once or after a space or a line
+        // end: two bytes are looked at before the library's search is called.
         const char* open = nullptr;
-        for (const char* q = p; q < end && q < p + 4; ++q)
-            if (*q == '<') {
-                open = q;
-                break;
-            }
-        if (!open && p + 4 < end)
-            open = static_cast<const char*>(std::memchr(p + 4, '<', size_t(end - p - 4)));
+        if (*p == '<')
+            open = p;
+        else if (p + 1 < end && p[1] == '<')
+            open = p + 1;
+        else if (p + 2 < end)
+            open = static_cast<const char*>(std::memchr(p + 2, '<', size_t(end - p - 2)));
         if (!open)
             break;
-        // A "<" of the text before the field starts nothing: the field's own
-        // is the last one before the ">".
-        // The tag's first ":" is noted on the way.
-        const char* close = nullptr;
-        const char* colonAt = nullptr;
-        for (const char* q = open + 1; q < end; ++q) {
-            const char c = *q;
-            if (c == '>') {
-                close = q;
-                break;
-            }
-            if (c == '<') {
-                open = q;
-                colonAt = nullptr;
-            } else if (c == ':' && !colonAt) {
-                colonAt = q;
-            }
-        }
-        if (!close) {
+        const Tag tag = ReadTag(open, end);
+        if (!tag.Close) {
             // A "<" in the text after the last field: only a field can be broken here.
             fields.Any = true;
             if (fields.Broken.empty())
@@ -202,23 +382,14 @@ void ReadAdif(std::string_view text, CLogImport& into) {
                                         : "フィールドがファイルの終わりで切れています";
             break;
         }
-        std::string_view tag(open + 1, size_t(close - open - 1));
-        p = close + 1;
-        // Tags are short: looked through here rather than by a library call.
-        auto find = [](std::string_view in, char c) {
-            for (size_t i = 0; i < in.size(); ++i)
-                if (in[i] == c)
-                    return i;
-            return std::string_view::npos;
-        };
-        const size_t colon = colonAt ? size_t(colonAt - open - 1) : std::string_view::npos;
-        std::string_view name = tag.substr(0, colon);
-        if (colon == std::string_view::npos) {
-            if (Is(name, "EOH")) {
+        p = tag.Close + 1;
+        if (!tag.Colon) {
+            const std::string_view name(tag.Open + 1, size_t(tag.Close - tag.Open - 1));
+            if (IsName(name, "EOH")) {
                 fields = AdifFields(); // the header's fields are not QSOs
                 continue;
             }
-            if (Is(name, "EOR")) {
+            if (IsName(name, "EOR")) {
                 if (fields.Any)
                     Take(fields, number, into);
                 ++number;
@@ -227,33 +398,33 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             // Any other "<...>" is text outside the fields.
             continue;
         }
-        std::string_view rest = tag.substr(colon + 1);
-        std::string_view length = rest.substr(0, find(rest, ':'));
-        bool numeric = !length.empty();
-        uint64_t n = 0;
-        for (char c : length) {
-            if (c < '0' || c > '9') {
-                numeric = false;
-                break;
-            }
-            n = n > (uint64_t(1) << 60) ? n : n * 10 + uint64_t(c - '0');
-        }
         fields.Any = true;
-        if (!numeric) {
-            if (fields.Broken.empty())
-                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(tag) +
+        if (!tag.Numeric) {
+            if (fields.Broken.empty()) {
+                const std::string_view whole(tag.Open + 1, size_t(tag.Close - tag.Open - 1));
+                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(whole) +
                                 (english ? "> is not a number" : "> の長さが数字ではありません");
+            }
             continue;
         }
+        const uint64_t n = tag.Length;
         if (n > uint64_t(end - p)) {
-            if (fields.Broken.empty())
-                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(tag) +
+            if (fields.Broken.empty()) {
+                const std::string_view whole(tag.Open + 1, size_t(tag.Close - tag.Open - 1));
+                fields.Broken = (english ? "the length of <" : "<") + ShownPiece(whole) +
                                 (english ? "> reaches past the end of the file"
                                          : "> の長さがファイルの終わりを越えています");
+            }
             p = end;
             break;
         }
-        fields.Set(name, std::string_view(p, size_t(n)));
+        if (tag.Field) {
+            fields.Any = true;
+            fields.*tag.Field = std::string_view(p, size_t(n));
+        } else {
+            fields.Set(std::string_view(tag.Open + 1, size_t(tag.Colon - tag.Open - 1)),
+                       std::string_view(p, size_t(n)));
+        }
         p += n;
     }
     if (fields.Any && !into.Stopped)

@@ -39,36 +39,37 @@ bool StartsIgnoringCase(std::string_view text, std::string_view word) {
 
 struct BandRow {
     int Code;
-    const char* Adif;
+    std::string_view Adif; // of a literal: its data() ends with a zero byte
     double LowKhz, HighKhz;
 };
 
 // The bands a log data file names that ADIF names too, with ADIF's limits.
 // Code 3 (3.8 MHz) lies inside 80 m and code 18 (10.4 GHz) inside 3 cm: a
 // QSO from another logger gets the lower code of the two.
+using namespace std::string_view_literals;
 constexpr BandRow Bands[] = {
-    {1, "160m", 1800, 2000},
-    {2, "80m", 3500, 4000},
-    {4, "40m", 7000, 7300},
-    {5, "30m", 10100, 10150},
-    {6, "20m", 14000, 14350},
-    {7, "17m", 18068, 18168},
-    {8, "15m", 21000, 21450},
-    {9, "12m", 24890, 24990},
-    {10, "10m", 28000, 29700},
-    {11, "6m", 50000, 54000},
-    {12, "2m", 144000, 148000},
-    {25, "1.25m", 222000, 225000},
-    {13, "70cm", 420000, 450000},
-    {14, "23cm", 1240000, 1300000},
-    {15, "13cm", 2300000, 2450000},
-    {16, "6cm", 5650000, 5925000},
-    {17, "3cm", 10000000, 10500000},
-    {19, "1.25cm", 24000000, 24250000},
-    {20, "6mm", 47000000, 47200000},
-    {21, "4mm", 75500000, 81000000},
-    {22, "2mm", 134000000, 149000000},
-    {23, "1mm", 241000000, 250000000},
+    {1, "160m"sv, 1800, 2000},
+    {2, "80m"sv, 3500, 4000},
+    {4, "40m"sv, 7000, 7300},
+    {5, "30m"sv, 10100, 10150},
+    {6, "20m"sv, 14000, 14350},
+    {7, "17m"sv, 18068, 18168},
+    {8, "15m"sv, 21000, 21450},
+    {9, "12m"sv, 24890, 24990},
+    {10, "10m"sv, 28000, 29700},
+    {11, "6m"sv, 50000, 54000},
+    {12, "2m"sv, 144000, 148000},
+    {25, "1.25m"sv, 222000, 225000},
+    {13, "70cm"sv, 420000, 450000},
+    {14, "23cm"sv, 1240000, 1300000},
+    {15, "13cm"sv, 2300000, 2450000},
+    {16, "6cm"sv, 5650000, 5925000},
+    {17, "3cm"sv, 10000000, 10500000},
+    {19, "1.25cm"sv, 24000000, 24250000},
+    {20, "6mm"sv, 47000000, 47200000},
+    {21, "4mm"sv, 75500000, 81000000},
+    {22, "2mm"sv, 134000000, 149000000},
+    {23, "1mm"sv, 241000000, 250000000},
 };
 
 // Cabrillo's band designators above 30 MHz.
@@ -256,7 +257,7 @@ const char* AdifBandName(int code) {
         return "3cm";
     for (const BandRow& row : Bands)
         if (row.Code == code)
-            return row.Adif;
+            return row.Adif.data();
     return "";
 }
 
@@ -266,16 +267,21 @@ void BandRangeKhz(int code, double& low, double& high) {
         if (row.Code == code) {
             low = row.LowKhz;
             high = row.HighKhz;
+            return;
         }
 }
 
-bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& into,
-                    QSOREC& record) {
+namespace {
+
+// The record of q; where() is the place of the QSO as a problem names it,
+// called only when there is one.
+template <class Where>
+bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOREC& record) {
     record = QSOREC();
 
     // The moment, UTC in the file, Japan time in the record.
     if (q.Date.empty() || q.Time.empty()) {
-        into.Problem(where, Say("no date or time", "日付または時刻がありません"));
+        into.Problem(where(), Say("no date or time", "日付または時刻がありません"));
         return false;
     }
     bool possible = q.Date.size() == 8 && AllDigits(q.Date) &&
@@ -307,8 +313,8 @@ bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& i
         possible = year >= 1950 && year <= 2049;
     }
     if (!possible) {
-        into.Problem(where, Say("impossible date or time ", "日付または時刻が正しくありません ") +
-                                Quoted(q.Date + " " + std::string(q.Time)));
+        into.Problem(where(), Say("impossible date or time ", "日付または時刻が正しくありません ") +
+                                  Quoted(q.Date + " " + std::string(q.Time)));
         return false;
     }
     record.setYear(uint8_t(year % 100));
@@ -321,7 +327,7 @@ bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& i
     if (!q.Band.empty()) {
         band = BandFromAdif(q.Band);
         if (band == 0) {
-            into.Problem(where, Say("unknown band ", "不明なバンド ") + Quoted(q.Band));
+            into.Problem(where(), Say("unknown band ", "不明なバンド ") + Quoted(q.Band));
             return false;
         }
     } else if (!q.CabrilloBand.empty()) {
@@ -329,15 +335,15 @@ bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& i
             if (SameIgnoringCase(q.CabrilloBand, row.Name))
                 band = row.Code;
         if (band == 0) {
-            into.Problem(where, Say("unknown band ", "不明なバンド ") + Quoted(q.CabrilloBand));
+            into.Problem(where(), Say("unknown band ", "不明なバンド ") + Quoted(q.CabrilloBand));
             return false;
         }
     } else if (q.FreqGiven) {
         band = q.FreqKhz >= 0 ? BandFromKhz(q.FreqKhz) : 0;
         if (band == 0) {
-            into.Problem(where, Say("unknown band", "不明なバンド") +
-                                    Say(" (frequency outside every band)",
-                                        " (どのバンドにも入らない周波数)"));
+            into.Problem(where(), Say("unknown band", "不明なバンド") +
+                                      Say(" (frequency outside every band)",
+                                          " (どのバンドにも入らない周波数)"));
             return false;
         }
     }
@@ -371,12 +377,12 @@ bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& i
                 known = SameIgnoringCase(mode, ModeName(into.Head, c));
         }
         if (!known) {
-            into.Problem(where, Say("unknown mode ", "不明なモード ") + Quoted(q.Mode));
+            into.Problem(where(), Say("unknown mode ", "不明なモード ") + Quoted(q.Mode));
             return false;
         }
         uint8_t code = 0;
         if (!into.ModeCode(mode, code)) {
-            into.Problem(where,
+            into.Problem(where(),
                          Say("mode ", "モード ") + Quoted(q.Mode) +
                              Say(" cannot be kept in a log data file (more than 6 characters, "
                                  "or 32 other modes already)",
@@ -394,7 +400,7 @@ bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& i
     auto fits = [&](std::string_view text, int size, const char* en, const char* ja) {
         if (text.size() < size_t(size))
             return true;
-        into.Problem(where, Say(en, ja) + Quoted(text));
+        into.Problem(where(), Say(en, ja) + Quoted(text));
         return false;
     };
     if (!fits(q.Call, QSOREC::CallSize, "callsign longer than 16 characters ",
@@ -415,6 +421,20 @@ bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& i
     if (!q.Mult.empty() && q.Mult[0] != '*' && q.Mult.size() < size_t(QSOREC::Opt1Size))
         record.setOPT1(q.Mult);
     return true;
+}
+
+} // namespace
+
+bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& into,
+                    QSOREC& record) {
+    return BuildRecord(
+        q, [&] { return where; }, into, record);
+}
+
+bool BuildQsoRecord(const ForeignQso& q, const ProblemPlace& where, CLogImport& into,
+                    QSOREC& record) {
+    return BuildRecord(
+        q, [&] { return where.Text(); }, into, record);
 }
 
 namespace {
@@ -483,8 +503,8 @@ bool FinishFile(const std::string& path, const LOGHEAD& head, bool durable) {
     if (handle == NoFile)
         return false;
     const size_t length = size_t(UserModeCount * UserModeNameSize);
-    bool ok = ops.WriteAt(handle, &head.raw[LOGHEAD::ModeNamesAt], length,
-                          LOGHEAD::ModeNamesAt) == int64_t(length) &&
+    bool ok = ops.WriteAt(handle, &head.raw[LOGHEAD::ModeNamesAt], length, LOGHEAD::ModeNamesAt) ==
+                  int64_t(length) &&
               (!durable || ops.Flush(handle));
     int saved = errno;
     ok = ops.CloseFile(handle) && ok;

@@ -89,9 +89,19 @@ struct ForeignQso {
 // control bytes as "?", so that every problem stays one short line.
 std::string ShownPiece(std::string_view piece);
 
+// Where a piece stands in its file, as a problem names it ("Record 12"): the
+// text is made only when a problem is reported, not for every QSO.
+struct ProblemPlace {
+    std::string (*Label)(uint64_t number) = nullptr;
+    uint64_t Number = 0;
+    std::string Text() const { return Label(Number); }
+};
+
 // Builds the record of q into record: false, after into.Problem(where, ...),
 // when a field cannot be taken.
 bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& into,
+                    QSOREC& record);
+bool BuildQsoRecord(const ForeignQso& q, const ProblemPlace& where, CLogImport& into,
                     QSOREC& record);
 
 // The band code of a frequency in kHz, 0 when no band holds it.

@@ -228,6 +228,77 @@ TEST_F(ImportTest, MalformedAdifPiecesAreReportedByRecordAndTheRestIsTaken) {
     }
 }
 
+TEST_F(ImportTest, AdifFieldIsTakenOnlyUnderItsWholeName) {
+    // Each field comes after the record's own CALL, STX_STRING and
+    // APP_KORVANT_MULT: a look-alike name must leave them as they were.
+    struct Case {
+        std::string Field;
+        std::string Call, Sent, Mult;
+    } cases[] = {
+        {std::string("<CALL\0:3>BAD", 12), "A1", "59945", "JA1"},
+        {"<CALL_:3>BAD", "A1", "59945", "JA1"},
+        {"<CAL:3>BAD", "A1", "59945", "JA1"},
+        {"<call:3>LOW", "LOW", "59945", "JA1"},
+        {"<CaLl:3>MIX", "MIX", "59945", "JA1"},
+        {"<CALL:03>Z03", "Z03", "59945", "JA1"},
+        {"<X:1<CALL:3>LT2", "LT2", "59945", "JA1"},
+        {"<RST\x7fSENT:3>111", "A1", "59945", "JA1"},
+        {"<STX_STRING:2:S>77", "A1", "59977", "JA1"},
+        {"<stx_string:2>78", "A1", "59978", "JA1"},
+        {std::string("<STX_STRING\0:2>77", 17), "A1", "59945", "JA1"},
+        {"<STX_STRINGS:2>77", "A1", "59945", "JA1"},
+        {"<STX_STRI:2>77", "A1", "59945", "JA1"},
+        {"<APP_KORVANT_MUL:2>W1", "A1", "59945", "JA1"},
+        {"<APP_KORVANT_MULTI:2>W1", "A1", "59945", "JA1"},
+        {"<app_korvant_mult:2>W1", "A1", "59945", "W1"},
+    };
+    for (const Case& k : cases) {
+        const std::string text =
+            AdifQso("A1", "20231125", "1200",
+                    F("BAND", "20m") + F("MODE", "RTTY") + F("RST_SENT", "599") +
+                        F("STX_STRING", "45") + F("APP_KORVANT_MULT", "JA1") + k.Field);
+        Collect c = Adif(text);
+        ASSERT_EQ(c.Records.size(), 1u) << k.Field;
+        EXPECT_EQ(c.Records[0].call(), k.Call) << k.Field;
+        EXPECT_EQ(c.Records[0].sent(), k.Sent) << k.Field;
+        EXPECT_EQ(c.Records[0].OPT1(), k.Mult) << k.Field;
+    }
+    // The date under a look-alike name is no date.
+    for (const std::string& date :
+         {std::string("<QSO_DATE\0:8>20231125", 21), std::string("<QSO\x7f"
+                                                                 "DATE:8>20231125")}) {
+        Collect c = Adif(F("CALL", "A1") + date + F("TIME_ON", "1200") + "<EOR>");
+        EXPECT_TRUE(c.Records.empty());
+        ASSERT_EQ(c.Problems.size(), 1u);
+        EXPECT_EQ(c.Problems[0], "Record 1: no date or time");
+    }
+}
+
+TEST_F(ImportTest, TheRecordLabelIsMadeOnlyForAProblem) {
+    static int made;
+    made = 0;
+    const ProblemPlace place{[](uint64_t n) {
+                                 ++made;
+                                 return "Record " + std::to_string(n);
+                             },
+                             7};
+    ForeignQso q;
+    q.Call = "JA1AAA";
+    q.Date = "20231125";
+    q.Time = "1200";
+    q.Band = "20m";
+    q.Mode = "RTTY";
+    Collect c;
+    QSOREC record;
+    EXPECT_TRUE(BuildQsoRecord(q, place, c, record));
+    EXPECT_EQ(made, 0);
+    q.Band = "60m";
+    EXPECT_FALSE(BuildQsoRecord(q, place, c, record));
+    EXPECT_EQ(made, 1);
+    ASSERT_EQ(c.Problems.size(), 1u);
+    EXPECT_EQ(c.Problems[0], "Record 7: unknown band '60m'");
+}
+
 TEST_F(ImportTest, ProblemsAreListedUpToThePaneLimit) {
     std::string text;
     for (int i = 0; i < 150; ++i)
