@@ -517,12 +517,9 @@ void SyncFolderOf(const std::string& path) {
     FileOps().FlushFolder(path.c_str());
 }
 
-} // namespace
-
-bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
-                ImportResult& result, bool durable) {
-    result = ImportResult();
-    CMappedFile file;
+// Maps the ADIF or Cabrillo log at source and checks that the converted log
+// can be put at target; false after the message when either cannot be.
+bool OpenConversion(const char* source, const std::string& target, CMappedFile& file) {
     if (!file.Map(source)) {
         ErrorBox("Cannot open '%s'.", source);
         return false;
@@ -541,6 +538,17 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
         ReportUpdateFailure(target.c_str());
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
+                ImportResult& result, bool durable) {
+    result = ImportResult();
+    CMappedFile file;
+    if (!OpenConversion(source, target, file))
+        return false;
     const std::string temp = TempNameBeside(target);
     CLogFile out;
     // The folder the log data file reader noted is the one of the new file.
@@ -587,22 +595,8 @@ bool ImportLog(const char* source, LogFileKind kind, const std::string& target, 
     result = ImportResult();
     out.Close();
     CMappedFile file;
-    if (!file.Map(source)) {
-        ErrorBox("Cannot open '%s'.", source);
+    if (!OpenConversion(source, target, file))
         return false;
-    }
-    if (IsReadOnlyFile(target.c_str())) {
-        errno = EACCES;
-        ReportUpdateFailure(target.c_str());
-        return false;
-    }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    if (!IsWritableFolder(folder.c_str())) {
-        errno = EACCES;
-        ReportUpdateFailure(target.c_str());
-        return false;
-    }
     // The scratch file is made anew: whatever a stopped run left at its name
     // is removed first, so that nothing is read from it.
     errno = 0;
