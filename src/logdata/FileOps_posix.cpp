@@ -40,15 +40,19 @@ FileHandle CSystemFileOps::OpenFile(const char* path, FileAccess access) {
     return fd;
 }
 
-int64_t CSystemFileOps::ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) {
+namespace {
+
+// One whole positioned transfer through pread or pwrite: a regular file gives
+// fewer bytes only at its end, so the transfer carries on after a signal or a
+// partial transfer and the caller sees it whole. Bytes transferred, or -1 on
+// an error before any byte or a negative offset.
+template <class Byte, class Call>
+int64_t TransferAt(Call call, FileHandle handle, Byte* buffer, size_t length, int64_t offset) {
     if (offset < 0)
         return -1;
-    // A regular file gives fewer bytes only at its end; carry on after a
-    // signal or a partial transfer so that the caller sees one whole transfer.
     size_t done = 0;
     while (done < length) {
-        ssize_t n = ::pread(handle, static_cast<char*>(buffer) + done, length - done,
-                            off_t(offset + int64_t(done)));
+        ssize_t n = call(handle, buffer + done, length - done, off_t(offset + int64_t(done)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -61,24 +65,15 @@ int64_t CSystemFileOps::ReadAt(FileHandle handle, void* buffer, size_t length, i
     return int64_t(done);
 }
 
+} // namespace
+
+int64_t CSystemFileOps::ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) {
+    return TransferAt(::pread, handle, static_cast<char*>(buffer), length, offset);
+}
+
 int64_t CSystemFileOps::WriteAt(FileHandle handle, const void* buffer, size_t length,
                                 int64_t offset) {
-    if (offset < 0)
-        return -1;
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pwrite(handle, static_cast<const char*>(buffer) + done, length - done,
-                             off_t(offset + int64_t(done)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done ? int64_t(done) : -1;
-        }
-        if (n == 0)
-            break;
-        done += size_t(n);
-    }
-    return int64_t(done);
+    return TransferAt(::pwrite, handle, static_cast<const char*>(buffer), length, offset);
 }
 
 bool CSystemFileOps::Truncate(FileHandle handle, int64_t length) {

@@ -541,6 +541,29 @@ bool OpenConversion(const char* source, const std::string& target, CMappedFile& 
     return true;
 }
 
+// Reads the mapped log into import and its counts and problems into result;
+// false when a QSO could not be put into the converted log.
+bool ReadConversion(LogFileKind kind, const CMappedFile& file, CFileImport& import,
+                    ImportResult& result) {
+    if (kind == LogFileKind::Cabrillo)
+        ReadCabrillo(file.Text(), import);
+    else
+        ReadAdif(file.Text(), import);
+    result.Qsos = import.Qsos;
+    result.ProblemCount = import.ProblemCount;
+    result.Problems = import.ProblemTexts();
+    return !import.Stopped;
+}
+
+// The message of a log that holds no QSO at all, after its problems.
+void ReportNoQsos(const char* source, const ImportResult& result) {
+    ShowImportProblems(source, result);
+    if (Language != 0)
+        ErrorBox("'%s' holds no QSO that can be read.", source);
+    else
+        ErrorBox("'%s'には読み込めるQSOがありません.", source);
+}
+
 } // namespace
 
 bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
@@ -555,22 +578,11 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
     if (!out.Open(temp.c_str(), true, LogKind::Scratch))
         return false;
     CFileImport import(out);
-    if (kind == LogFileKind::Cabrillo)
-        ReadCabrillo(file.Text(), import);
-    else
-        ReadAdif(file.Text(), import);
-    bool ok = !import.Stopped;
-    result.Qsos = import.Qsos;
-    result.ProblemCount = import.ProblemCount;
-    result.Problems = import.ProblemTexts();
+    bool ok = ReadConversion(kind, file, import, result);
     ok = out.Close() && ok;
     if (ok && import.Qsos == 0) {
         FileOps().DeleteFile(temp.c_str());
-        ShowImportProblems(source, result);
-        if (Language != 0)
-            ErrorBox("'%s' holds no QSO that can be read.", source);
-        else
-            ErrorBox("'%s'には読み込めるQSOがありません.", source);
+        ReportNoQsos(source, result);
         return false;
     }
     if (ok && !FinishFile(temp, import.Head, durable)) {
@@ -607,26 +619,15 @@ bool ImportLog(const char* source, LogFileKind kind, const std::string& target, 
     if (!out.Open(target.c_str(), true, LogKind::Scratch))
         return false;
     CFileImport import(out);
-    if (kind == LogFileKind::Cabrillo)
-        ReadCabrillo(file.Text(), import);
-    else
-        ReadAdif(file.Text(), import);
-    result.Qsos = import.Qsos;
-    result.ProblemCount = import.ProblemCount;
-    result.Problems = import.ProblemTexts();
     // Records past what out keeps in memory went to the file: a failed write
     // there fails the import too.
-    if (import.Stopped || out.WriteFailed()) {
+    if (!ReadConversion(kind, file, import, result) || out.WriteFailed()) {
         out.Discard();
         return false;
     }
     if (import.Qsos == 0) {
         out.Discard();
-        ShowImportProblems(source, result);
-        if (Language != 0)
-            ErrorBox("'%s' holds no QSO that can be read.", source);
-        else
-            ErrorBox("'%s'には読み込めるQSOがありません.", source);
+        ReportNoQsos(source, result);
         return false;
     }
     return true;
