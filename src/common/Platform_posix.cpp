@@ -63,12 +63,12 @@ bool IsNameTooLong(const char* path) {
 }
 
 const void* MapFile(int fd, size_t size) {
-    // Populated at once: a few large faults rather than one per page.
-    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Not populated here: the threads that read the pieces of a large file
+    // take the faults of their own pieces at once.
+    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (bytes == MAP_FAILED)
         return nullptr;
-    // The import reads the file once from start to end.
-    ::madvise(bytes, size, MADV_SEQUENTIAL);
+    ::madvise(bytes, size, MADV_WILLNEED);
     return bytes;
 }
 

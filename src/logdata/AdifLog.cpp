@@ -1,10 +1,16 @@
 // The ADIF reader (ADI form): <NAME:LENGTH[:TYPE]>data fields in any letter
 // case, an optional header ended by <EOH>, records ended by <EOR>, the length
 // counted in bytes, text outside fields ignored.
+#include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "logdata/ImportLog.h"
 #include "settings/Settings.h"
@@ -208,7 +214,7 @@ bool MhzToKhz(std::string_view text, double& khz) {
 void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
     const ProblemPlace where{Where, number};
     if (!f.Broken.empty()) {
-        into.Problem(where.Text(), f.Broken);
+        into.Problem(where, f.Broken);
         return;
     }
     ForeignQso q;
@@ -222,9 +228,9 @@ void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
         if (MhzToKhz(f.Freq, khz))
             q.FreqKhz = khz;
         else if (f.Band.empty()) {
-            into.Problem(where.Text(), (Language != 0 ? "frequency is not a number '"
-                                                      : "周波数が数値ではありません '") +
-                                           ShownPiece(f.Freq) + "'");
+            into.Problem(where, (Language != 0 ? "frequency is not a number '"
+                                               : "周波数が数値ではありません '") +
+                                    ShownPiece(f.Freq) + "'");
             return;
         }
     }
@@ -234,7 +240,7 @@ void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
     q.Continent = f.Cont;
     q.Mult = f.Mult;
     QSOREC record;
-    if (BuildQsoRecord(q, where, into, record) && !into.Put(record))
+    if (BuildQsoRecord(q, where, into, record) && !into.PutQso(record, number))
         into.Stopped = true;
 }
 
@@ -352,16 +358,21 @@ Tag ReadTag(const char* open, const char* end) {
     return t;
 }
 
-} // namespace
+// Where a read of a piece of the file stopped.
+struct AdifStop {
+    const char* At = nullptr; // the first byte not read
+    uint64_t Number = 0;      // of the record being read there
+    bool Fresh = true;        // no field of that record read yet
+};
 
-void ReadAdif(std::string_view text, CLogImport& into) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* p = begin;
-    uint64_t number = 1; // of the record being read
+// Reads the records from p, where record `number` begins with no field read,
+// until the first tag or field that reaches stop or past it has been read;
+// stop == end reads to the end of the file and reports what the end cuts off.
+AdifStop ReadPiece(const char* p, const char* stop, const char* end, uint64_t number,
+                   CLogImport& into) {
     AdifFields fields;
     const bool english = Language != 0;
-    while (p < end && !into.Stopped) {
+    while (p < stop && !into.Stopped) {
         // The next field mostly follows at once or after a space or a line
         // end: two bytes are looked at before the library's search is called.
         const char* open = nullptr;
@@ -371,8 +382,10 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             open = p + 1;
         else if (p + 2 < end)
             open = static_cast<const char*>(std::memchr(p + 2, '<', size_t(end - p - 2)));
-        if (!open)
+        if (!open) {
+            p = end;
             break;
+        }
         const Tag tag = ReadTag(open, end);
         if (!tag.Close) {
             // A "<" in the text after the last field: only a field can be broken here.
@@ -380,6 +393,7 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             if (fields.Broken.empty())
                 fields.Broken = english ? "a field is cut off by the end of the file"
                                         : "フィールドがファイルの終わりで切れています";
+            p = end;
             break;
         }
         p = tag.Close + 1;
@@ -419,7 +433,6 @@ void ReadAdif(std::string_view text, CLogImport& into) {
             break;
         }
         if (tag.Field) {
-            fields.Any = true;
             fields.*tag.Field = std::string_view(p, size_t(n));
         } else {
             fields.Set(std::string_view(tag.Open + 1, size_t(tag.Colon - tag.Open - 1)),
@@ -427,9 +440,261 @@ void ReadAdif(std::string_view text, CLogImport& into) {
         }
         p += n;
     }
-    if (fields.Any && !into.Stopped)
-        into.Problem(Where(number), fields.Broken.empty()
-                                        ? (english ? "no <EOR> at the end of the file"
-                                                   : "ファイルの終わりに<EOR>がありません")
-                                        : fields.Broken);
+    if (stop == end && fields.Any && !into.Stopped)
+        into.Problem(ProblemPlace{Where, number},
+                     fields.Broken.empty() ? (english ? "no <EOR> at the end of the file"
+                                                      : "ファイルの終わりに<EOR>がありません")
+                                           : fields.Broken);
+    return AdifStop{p, number, !fields.Any};
+}
+
+// The end of the first "<EOR>" (any letter case) at or after from; nullptr
+// when there is none. A record mostly ends there: a piece of the file read
+// from there on is checked against the piece before it.
+const char* RecordEndFrom(const char* from, const char* end) {
+    while (from < end) {
+        const char* open = static_cast<const char*>(std::memchr(from, '<', size_t(end - from)));
+        if (!open || end - open < 5)
+            return nullptr;
+        if (Upper(open[1]) == 'E' && Upper(open[2]) == 'O' && Upper(open[3]) == 'R' &&
+            open[4] == '>')
+            return open + 5;
+        from = open + 1;
+    }
+    return nullptr;
+}
+
+// The QSOs and problems of one piece of the file, kept in the order of their
+// record numbers (counted from the piece's start) until they are put into
+// the import of the whole file. Its user modes are its own: their codes are
+// changed into the whole file's when the piece is put.
+class CAdifPiece : public CLogImport {
+  public:
+    using CLogImport::Problem;
+    bool Put(const QSOREC& record) override { return PutPrepared(record, 0, 1); }
+    // The whole file's import prepares the QSOs of its pieces where they are read.
+    uint8_t Prepare(QSOREC& record) const override { return Receiver->Prepare(record); }
+    bool PutPrepared(const QSOREC& record, uint64_t place, uint8_t kind) override {
+        NoteModes(place);
+        Records.push_back(record);
+        RecordPlaces.push_back(place);
+        Kinds.push_back(kind);
+        return true;
+    }
+    void Problem(const ProblemPlace& where, const std::string& what) override {
+        NoteModes(where.Number);
+        ProblemPlaces.push_back(where.Number);
+        // Only the first ProblemLines of the whole file are kept as text, and
+        // those of any piece are among its own first ProblemLines.
+        if (Whats.size() < ProblemLines)
+            Whats.push_back(what);
+    }
+    // Empty again for another piece, its rooms kept.
+    void Clear() {
+        Records.clear();
+        RecordPlaces.clear();
+        Kinds.clear();
+        ModePlaces.clear();
+        ProblemPlaces.clear();
+        Whats.clear();
+        Head = LOGHEAD();
+        LastModeName.clear();
+        LastModeCabrillo = false;
+        LastModeCode = 0;
+    }
+
+    // Every record ends as a QSO or a problem: a mode that is new to the
+    // piece's table by then was named first by that record.
+    void NoteModes(uint64_t place) {
+        while (ModePlaces.size() < size_t(UserModeCount) &&
+               !Head.modeName(int(ModePlaces.size())).empty())
+            ModePlaces.push_back(place);
+    }
+
+    const CLogImport* Receiver = nullptr; // the import of the whole file
+    std::vector<uint64_t> ModePlaces;     // where each user mode was named first
+    std::vector<QSOREC> Records;
+    std::vector<uint64_t> RecordPlaces, ProblemPlaces;
+    std::vector<uint8_t> Kinds; // what Prepare said of each record
+    std::vector<std::string> Whats;
+    AdifStop End;
+};
+
+// Puts the QSOs and problems of piece, whose record numbers start at first,
+// into into; false when the piece cannot be put as the reading of the whole
+// file in one pass would give it (its user modes find no codes there, or it
+// filled its own table), and into is then as it was.
+bool PutPiece(CAdifPiece& piece, uint64_t first, CLogImport& into) {
+    // The codes the piece's modes get, found on the whole file's table as it
+    // stands and given back; they are put into it only as the QSOs that
+    // named them first are put, so a stop leaves the table as one pass does.
+    uint8_t codes[UserModeCount] = {};
+    const size_t named = piece.ModePlaces.size();
+    const LOGHEAD saved = into.Head;
+    for (size_t k = 0; k < named; ++k) {
+        // A full table of the piece's own may have refused a mode that the
+        // whole file's has.
+        if (k == UserModeCount - 1 || !into.ModeCode(piece.Head.modeName(int(k)), codes[k])) {
+            into.Head = saved;
+            return false;
+        }
+    }
+    into.Head = saved;
+    size_t r = 0, q = 0, m = 0;
+    while (r < piece.Records.size() || q < piece.ProblemPlaces.size()) {
+        const bool problem =
+            q < piece.ProblemPlaces.size() &&
+            (r == piece.Records.size() || piece.ProblemPlaces[q] < piece.RecordPlaces[r]);
+        const uint64_t place = problem ? piece.ProblemPlaces[q] : piece.RecordPlaces[r];
+        for (; m < named && piece.ModePlaces[m] <= place; ++m)
+            into.ModeCode(piece.Head.modeName(int(m)), codes[m]);
+        if (problem) {
+            into.Problem(ProblemPlace{Where, first + place},
+                         q < piece.Whats.size() ? piece.Whats[q] : std::string());
+            ++q;
+            continue;
+        }
+        QSOREC& record = piece.Records[r];
+        if (record.mode() >= FirstUserMode)
+            record.setMode(codes[record.mode() - FirstUserMode]);
+        if (!into.PutPrepared(record, first + place, piece.Kinds[r])) {
+            into.Stopped = true;
+            return true;
+        }
+        ++r;
+    }
+    return true;
+}
+
+// The size of a piece of the file that one thread reads at a time: small
+// enough for its records to be put while they are still in the processor's
+// cache, large enough for few hand-overs.
+constexpr size_t PieceBytes = size_t(256) << 10;
+constexpr size_t FirstPieceBytes = size_t(16) << 10;
+
+// Reads the pieces of a file between cuts on a few threads, a number of
+// pieces ahead of the one that is being put, at most; the pieces are put in
+// their order by the thread that reads the file.
+class CPieceReaders {
+  public:
+    CPieceReaders(const std::vector<const char*>& cuts, const char* end, unsigned threads,
+                  const CLogImport& receiver)
+        : Cuts(cuts), End(end), Slots(4 * size_t(threads)), Done(cuts.size() - 1, false) {
+        for (CAdifPiece& slot : Slots)
+            slot.Receiver = &receiver;
+        try {
+            for (unsigned t = 0; t < threads; ++t)
+                Threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those that run read every piece.
+        }
+    }
+    ~CPieceReaders() { Stop(); }
+    bool Running() const { return !Threads.empty(); }
+
+    // Piece k, once it has been read; valid until Release(k).
+    CAdifPiece& Wait(size_t k) {
+        std::unique_lock<std::mutex> lock(Lock);
+        PieceRead.wait(lock, [&] { return bool(Done[k]); });
+        return Slots[k % Slots.size()];
+    }
+    // Piece k has been put: its slot takes a piece further on.
+    void Release(size_t k) {
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            Put = k + 1;
+        }
+        // The readers are mostly ahead, waiting for slots: woken together
+        // once a slot for each of them is free.
+        if ((k + 1) % Threads.size() == 0)
+            SlotFree.notify_all();
+    }
+    // No more piece is read; returns when every thread has ended.
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            Stopping = true;
+        }
+        SlotFree.notify_all();
+        for (std::thread& thread : Threads)
+            thread.join();
+        Threads.clear();
+    }
+
+  private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(Lock);
+        for (;;) {
+            SlotFree.wait(
+                lock, [&] { return Stopping || Next == Done.size() || Next < Put + Slots.size(); });
+            if (Stopping || Next == Done.size())
+                return;
+            const size_t k = Next++;
+            lock.unlock();
+            CAdifPiece& piece = Slots[k % Slots.size()];
+            piece.Clear();
+            piece.End = ReadPiece(Cuts[k], Cuts[k + 1], End, 0, piece);
+            lock.lock();
+            Done[k] = true;
+            // Only the thread that puts the pieces waits for one to be read.
+            PieceRead.notify_one();
+        }
+    }
+
+    const std::vector<const char*>& Cuts;
+    const char* End;
+    std::vector<CAdifPiece> Slots; // piece k in slot k % size
+    std::vector<bool> Done;        // under Lock, as Next and Put
+    size_t Next = 0;               // the next piece to read
+    size_t Put = 0;                // the pieces put so far
+    bool Stopping = false;
+    std::mutex Lock;
+    std::condition_variable PieceRead, SlotFree;
+    std::vector<std::thread> Threads;
+};
+} // namespace
+
+void ReadAdif(std::string_view text, CLogImport& into) {
+    const unsigned machine = std::thread::hardware_concurrency();
+    ReadAdif(text, into, machine == 0 ? 1 : std::min(machine, 8u));
+}
+
+void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    if (threads <= 1 || text.size() < 2 * PieceBytes) {
+        ReadPiece(begin, end, end, 1, into);
+        return;
+    }
+    // The pieces, each ending at the end of a record (the last one at the
+    // end of the file).
+    std::vector<const char*> cuts{begin};
+    while (cuts.back() != end) {
+        // The first pieces are small, so that putting starts soon.
+        const size_t size = std::min(PieceBytes, FirstPieceBytes << (cuts.size() - 1));
+        const char* cut = cuts.back() + size;
+        cut = cut < end ? RecordEndFrom(cut, end) : nullptr;
+        cuts.push_back(cut ? cut : end);
+    }
+    const size_t n = cuts.size() - 1;
+    CPieceReaders readers(cuts, end, threads, into);
+    uint64_t number = 1; // of the record read next
+    size_t k = 0;
+    if (readers.Running()) {
+        for (; k < n && !into.Stopped; ++k) {
+            CAdifPiece& piece = readers.Wait(k);
+            // A piece is read as in one pass when the piece before it stopped
+            // exactly at its start, between two records: a "<EOR>" inside
+            // the data of a field, or a field cut off, is found so.
+            const bool whole =
+                cuts[k + 1] == end || (piece.End.At == cuts[k + 1] && piece.End.Fresh);
+            if (!whole || !PutPiece(piece, number, into))
+                break;
+            number += piece.End.Number;
+            readers.Release(k);
+        }
+    }
+    readers.Stop();
+    if (k < n && !into.Stopped)
+        ReadPiece(cuts[k], end, end, number, into);
 }

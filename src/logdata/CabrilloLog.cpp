@@ -88,7 +88,7 @@ void TakeQso(const std::vector<std::string_view>& cols, uint64_t line, CLogImpor
     q.Call = Field(cols[7]);
     q.Rcvd = std::string(Field(cols[8])) + std::string(Field(cols[9]));
     QSOREC record;
-    if (BuildQsoRecord(q, where, into, record) && !into.Put(record))
+    if (BuildQsoRecord(q, where, into, record) && !into.PutQso(record, line))
         into.Stopped = true;
 }
 

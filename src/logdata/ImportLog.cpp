@@ -203,6 +203,13 @@ void CLogImport::Problem(const std::string& where, const std::string& what) {
         Problems.push_back(where + ": " + what);
 }
 
+void CLogImport::Problem(const ProblemPlace& where, const std::string& what) {
+    if (Problems.size() < ProblemLines)
+        Problem(where.Text(), what);
+    else
+        ++ProblemCount;
+}
+
 bool CLogImport::ModeCode(std::string_view name, uint8_t& code) {
     for (int c = 1; c < FirstUserMode; ++c)
         if (SameIgnoringCase(name, ModeName(Head, c))) {
@@ -273,15 +280,14 @@ void BandRangeKhz(int code, double& low, double& high) {
 
 namespace {
 
-// The record of q; where() is the place of the QSO as a problem names it,
-// called only when there is one.
-template <class Where>
-bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOREC& record) {
+// The record of q; report(what) reports a problem of the QSO at its place.
+template <class Report>
+bool BuildRecord(const ForeignQso& q, const Report& report, CLogImport& into, QSOREC& record) {
     record = QSOREC();
 
     // The moment, UTC in the file, Japan time in the record.
     if (q.Date.empty() || q.Time.empty()) {
-        into.Problem(where(), Say("no date or time", "日付または時刻がありません"));
+        report(Say("no date or time", "日付または時刻がありません"));
         return false;
     }
     bool possible = q.Date.size() == 8 && AllDigits(q.Date) &&
@@ -313,8 +319,8 @@ bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOR
         possible = year >= 1950 && year <= 2049;
     }
     if (!possible) {
-        into.Problem(where(), Say("impossible date or time ", "日付または時刻が正しくありません ") +
-                                  Quoted(q.Date + " " + std::string(q.Time)));
+        report(Say("impossible date or time ", "日付または時刻が正しくありません ") +
+               Quoted(q.Date + " " + std::string(q.Time)));
         return false;
     }
     record.setYear(uint8_t(year % 100));
@@ -327,7 +333,7 @@ bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOR
     if (!q.Band.empty()) {
         band = BandFromAdif(q.Band);
         if (band == 0) {
-            into.Problem(where(), Say("unknown band ", "不明なバンド ") + Quoted(q.Band));
+            report(Say("unknown band ", "不明なバンド ") + Quoted(q.Band));
             return false;
         }
     } else if (!q.CabrilloBand.empty()) {
@@ -335,15 +341,14 @@ bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOR
             if (SameIgnoringCase(q.CabrilloBand, row.Name))
                 band = row.Code;
         if (band == 0) {
-            into.Problem(where(), Say("unknown band ", "不明なバンド ") + Quoted(q.CabrilloBand));
+            report(Say("unknown band ", "不明なバンド ") + Quoted(q.CabrilloBand));
             return false;
         }
     } else if (q.FreqGiven) {
         band = q.FreqKhz >= 0 ? BandFromKhz(q.FreqKhz) : 0;
         if (band == 0) {
-            into.Problem(where(), Say("unknown band", "不明なバンド") +
-                                      Say(" (frequency outside every band)",
-                                          " (どのバンドにも入らない周波数)"));
+            report(Say("unknown band", "不明なバンド") +
+                   Say(" (frequency outside every band)", " (どのバンドにも入らない周波数)"));
             return false;
         }
     }
@@ -377,17 +382,16 @@ bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOR
                 known = SameIgnoringCase(mode, ModeName(into.Head, c));
         }
         if (!known) {
-            into.Problem(where(), Say("unknown mode ", "不明なモード ") + Quoted(q.Mode));
+            report(Say("unknown mode ", "不明なモード ") + Quoted(q.Mode));
             return false;
         }
         uint8_t code = 0;
         if (!into.ModeCode(mode, code)) {
-            into.Problem(where(),
-                         Say("mode ", "モード ") + Quoted(q.Mode) +
-                             Say(" cannot be kept in a log data file (more than 6 characters, "
-                                 "or 32 other modes already)",
-                                 " はログデータファイルに保存できません (6文字を超えるか, "
-                                 "他のモードが既に32個あります)"));
+            report(Say("mode ", "モード ") + Quoted(q.Mode) +
+                   Say(" cannot be kept in a log data file (more than 6 characters, "
+                       "or 32 other modes already)",
+                       " はログデータファイルに保存できません (6文字を超えるか, "
+                       "他のモードが既に32個あります)"));
             return false;
         }
         record.setMode(code);
@@ -400,7 +404,7 @@ bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOR
     auto fits = [&](std::string_view text, int size, const char* en, const char* ja) {
         if (text.size() < size_t(size))
             return true;
-        into.Problem(where(), Say(en, ja) + Quoted(text));
+        report(Say(en, ja) + Quoted(text));
         return false;
     };
     if (!fits(q.Call, QSOREC::CallSize, "callsign longer than 16 characters ",
@@ -428,13 +432,13 @@ bool BuildRecord(const ForeignQso& q, const Where& where, CLogImport& into, QSOR
 bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& into,
                     QSOREC& record) {
     return BuildRecord(
-        q, [&] { return where; }, into, record);
+        q, [&](const std::string& what) { into.Problem(where, what); }, into, record);
 }
 
 bool BuildQsoRecord(const ForeignQso& q, const ProblemPlace& where, CLogImport& into,
                     QSOREC& record) {
     return BuildRecord(
-        q, [&] { return where.Text(); }, into, record);
+        q, [&](const std::string& what) { into.Problem(where, what); }, into, record);
 }
 
 namespace {
@@ -517,13 +521,18 @@ void SyncFolderOf(const std::string& path) {
     FileOps().FlushFolder(path.c_str());
 }
 
+bool MapSource(const char* source, CMappedFile& file) {
+    if (file.Map(source))
+        return true;
+    ErrorBox("Cannot open '%s'.", source);
+    return false;
+}
+
 // Maps the ADIF or Cabrillo log at source and checks that the converted log
 // can be put at target; false after the message when either cannot be.
 bool OpenConversion(const char* source, const std::string& target, CMappedFile& file) {
-    if (!file.Map(source)) {
-        ErrorBox("Cannot open '%s'.", source);
+    if (!MapSource(source, file))
         return false;
-    }
     // A log data file with the read-only attribute is not replaced.
     if (IsReadOnlyFile(target.c_str())) {
         errno = EACCES;
@@ -542,8 +551,8 @@ bool OpenConversion(const char* source, const std::string& target, CMappedFile& 
 }
 
 // Reads the mapped log into import and its counts and problems into result;
-// false when a QSO could not be put into the converted log.
-bool ReadConversion(LogFileKind kind, const CMappedFile& file, CFileImport& import,
+// false when a QSO could not be put.
+bool ReadConversion(LogFileKind kind, const CMappedFile& file, CLogImport& import,
                     ImportResult& result) {
     if (kind == LogFileKind::Cabrillo)
         ReadCabrillo(file.Text(), import);
@@ -602,31 +611,14 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
     return true;
 }
 
-bool ImportLog(const char* source, LogFileKind kind, const std::string& target, CLogFile& out,
-               ImportResult& result) {
+bool ReadLogFile(const char* source, LogFileKind kind, CLogImport& into, ImportResult& result) {
     result = ImportResult();
-    out.Close();
     CMappedFile file;
-    if (!OpenConversion(source, target, file))
+    if (!MapSource(source, file))
         return false;
-    // The scratch file is made anew: whatever a stopped run left at its name
-    // is removed first, so that nothing is read from it.
-    errno = 0;
-    if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
-        ErrorBox("Cannot open '%s'.", target.c_str());
+    if (!ReadConversion(kind, file, into, result))
         return false;
-    }
-    if (!out.Open(target.c_str(), true, LogKind::Scratch))
-        return false;
-    CFileImport import(out);
-    // Records past what out keeps in memory went to the file: a failed write
-    // there fails the import too.
-    if (!ReadConversion(kind, file, import, result) || out.WriteFailed()) {
-        out.Discard();
-        return false;
-    }
-    if (import.Qsos == 0) {
-        out.Discard();
+    if (into.Qsos == 0) {
         ReportNoQsos(source, result);
         return false;
     }

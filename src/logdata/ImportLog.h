@@ -23,6 +23,14 @@
 
 class CLogFile;
 
+// Where a piece stands in its file, as a problem names it ("Record 12"): the
+// text is made only when a problem is reported, not for every QSO.
+struct ProblemPlace {
+    std::string (*Label)(uint64_t number) = nullptr;
+    uint64_t Number = 0;
+    std::string Text() const { return Label(Number); }
+};
+
 // What a file holds, found from its first bytes (never from its name).
 enum class LogFileKind {
     LogData,  // a log data file (or anything that is neither of the others)
@@ -50,6 +58,33 @@ class CLogImport {
     // A piece was skipped: where is "Record 12" / "Line 40" (in the language
     // of the messages), what says why.
     void Problem(const std::string& where, const std::string& what);
+    // The same for a piece named by its number: the label is made only for a
+    // problem that is kept as text.
+    virtual void Problem(const ProblemPlace& where, const std::string& what);
+    // Called for each QSO on the thread that reads it, before it is put: may
+    // change the record and tells what it is to the import, which
+    // PutPrepared is then given. A large ADIF file is read by several threads
+    // at once, so it must be safe on several threads at once. A fixed mode's
+    // code is the one the record is put with; a mode of the file's own name
+    // may get another code by then.
+    virtual uint8_t Prepare(QSOREC& record) const {
+        (void)record;
+        return 1;
+    }
+    // The QSO of record or line `place`, prepared as kind: Put, unless the
+    // import keeps where each QSO came from or what Prepare said of it.
+    virtual bool PutPrepared(const QSOREC& record, uint64_t place, uint8_t kind) {
+        (void)place;
+        (void)kind;
+        return Put(record);
+    }
+    // How a reader hands over each QSO it has read: Prepare, then
+    // PutPrepared. False stops the reading (the output failed).
+    bool PutQso(QSOREC& record, uint64_t place) {
+        const uint8_t kind = Prepare(record);
+        return PutPrepared(record, place, kind);
+    }
+
     // The code of a mode name: a fixed name (any letter case), else a user
     // mode of this file's table (added when new). False when the name cannot
     // be stored (longer than 6 bytes, or the 32 user modes are taken).
@@ -89,14 +124,6 @@ struct ForeignQso {
 // control bytes as "?", so that every problem stays one short line.
 std::string ShownPiece(std::string_view piece);
 
-// Where a piece stands in its file, as a problem names it ("Record 12"): the
-// text is made only when a problem is reported, not for every QSO.
-struct ProblemPlace {
-    std::string (*Label)(uint64_t number) = nullptr;
-    uint64_t Number = 0;
-    std::string Text() const { return Label(Number); }
-};
-
 // Builds the record of q into record: false, after into.Problem(where, ...),
 // when a field cannot be taken.
 bool BuildQsoRecord(const ForeignQso& q, const std::string& where, CLogImport& into,
@@ -113,8 +140,12 @@ const char* AdifBandName(int code);
 // The lowest and highest frequency of a band code in kHz (0, 0 when unknown).
 void BandRangeKhz(int code, double& low, double& high);
 
-// Readers over the whole text of a file.
+// Readers over the whole text of a file. A large ADIF file is read in pieces
+// by as many threads as the machine runs at once (at most 8); threads == 1
+// reads it in one pass. Every count of threads gives the same records, in
+// the same order, and the same problems.
 void ReadAdif(std::string_view text, CLogImport& into);
+void ReadAdif(std::string_view text, CLogImport& into, unsigned threads);
 void ReadCabrillo(std::string_view text, CLogImport& into);
 
 // The problems and counts of one conversion.
@@ -133,17 +164,11 @@ struct ImportResult {
 bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
                 ImportResult& result, bool durable = true);
 
-// Reads the ADIF or Cabrillo file at source into out, opened anew at target
-// as our own scratch log data file (LogKind::Scratch; whatever stood at
-// target is removed first). The records stay in out's memory as far as it
-// keeps them and reach the file at target only beyond that: the caller reads
-// them from out and ends it with Discard, which removes the file. The source
-// is only read. False, after a message box and with out closed, when the
-// source cannot be read, holds no QSO at all, or out cannot be made or
-// written. The records are those ConvertLog writes; the user mode names are
-// not put into out's header (a totalization run needs only the codes).
-bool ImportLog(const char* source, LogFileKind kind, const std::string& target, CLogFile& out,
-               ImportResult& result);
+// Reads the ADIF or Cabrillo file at source into into: its QSOs in the file's
+// order (into counts them in Qsos), its counts and problems into result. The
+// source is only read. False, after a message box, when the source cannot be
+// read or holds no QSO at all, and when into stopped the reading.
+bool ReadLogFile(const char* source, LogFileKind kind, CLogImport& into, ImportResult& result);
 
 // Shows the problems of a conversion as one warning box (nothing when none).
 void ShowImportProblems(const char* source, const ImportResult& result);

@@ -342,6 +342,41 @@ void PrintImportProblems(const ImportResult& result, std::ostream& out) {
     out.flush();
 }
 
+// An ADIF or Cabrillo log as the records of a run, read straight from its
+// file; its problems are printed on out, one per line, once it has been read.
+class CImportSource : public IRecordSource {
+  public:
+    CImportSource(const std::string& path, LogFileKind kind, std::ostream& out)
+        : Path(path), Kind(kind), Out(out) {}
+    bool Read(IRecordIntake& intake) override {
+        struct Run : CLogImport {
+            explicit Run(IRecordIntake& intake) : Intake(intake) {}
+            bool Put(const QSOREC& record) override {
+                QSOREC prepared = record;
+                return PutPrepared(prepared, 0, Prepare(prepared));
+            }
+            uint8_t Prepare(QSOREC& record) const override { return Intake.Prepare(record); }
+            bool PutPrepared(const QSOREC& record, uint64_t, uint8_t kind) override {
+                Intake.Keep(kind, record);
+                ++Qsos;
+                return true;
+            }
+            IRecordIntake& Intake;
+        } run(intake);
+        ImportResult result;
+        const bool ok = ReadLogFile(Path.c_str(), Kind, run, result);
+        PrintImportProblems(result, Out);
+        if (ok)
+            ShowImportProblems(Path.c_str(), result);
+        return ok;
+    }
+
+  private:
+    const std::string& Path;
+    LogFileKind Kind;
+    std::ostream& Out;
+};
+
 // --convert: LOGFILE (ADIF or Cabrillo) into the log data file OUT.
 int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
@@ -463,30 +498,13 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     CliView view;
     contest.View = &view;
     contest.LogPath = opt.LogFile;
-    // An ADIF or Cabrillo log is read into a log data file of our own,
-    // IMPORT.$$$ in the program folder, which the run reads from memory and
-    // removes at its end without writing it out; LOGFILE is only read.
+    // An ADIF or Cabrillo log is read straight from its file into the run;
+    // LOGFILE is only read.
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
-    const std::string imported = ProgramFolder + std::string("IMPORT.$$$");
     bool written;
     if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
-        // The imported log is a file of the program folder: made only under
-        // the folder's lock, which the run then keeps.
-        if (!LockProgramFolder())
-            return 1;
-        if (SameFile(opt.LogFile, imported))
-            return UsageError(err, "LOGFILE is the program folder's IMPORT.$$$; copy it elsewhere "
-                                   "to totalize it");
-        ImportResult result;
-        CLogFile importedLog;
-        if (!ImportLog(opt.LogFile.c_str(), kind, imported, importedLog, result)) {
-            PrintImportProblems(result, out);
-            return 1;
-        }
-        PrintImportProblems(result, out);
-        ShowImportProblems(opt.LogFile.c_str(), result);
-        contest.LogPath = imported;
-        written = contest.Totalize(importedLog, imported.c_str());
+        CImportSource source(opt.LogFile, kind, out);
+        written = contest.Totalize(source, opt.LogFile.c_str());
     } else {
         written = contest.Totalize(contest.LogPath.c_str());
     }
@@ -507,7 +525,5 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     // memory. A failed write of the run (the user has been told) fails it.
     if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close() : WorkLog.Discard()))
         written = false;
-    if (contest.LogPath == imported)
-        std::remove(imported.c_str());
     return written ? 0 : 1;
 }

@@ -71,6 +71,34 @@ void ShiftToUtc(QSOREC& record);
 // settings (both end minutes included), and always when no period is set.
 bool InContestPeriod(const QSOREC& record);
 
+// What a run does with each record a source gives it, in two steps.
+class IRecordIntake {
+public:
+    // What Prepare found a record to be: Unwanted records are no contest QSO
+    // of the run.
+    enum Kind : uint8_t { Unwanted = 0, OutOfPeriod = 1, Kept = 2, KeptInvalid = 3 };
+    virtual ~IRecordIntake() = default;
+    // Makes the record, as a log data file holds it, the QSO the run keeps
+    // (moved to UTC, its report put in its normal form, classified) and says
+    // what it is. Only reads the settings and the prefix table: safe on
+    // several threads at once.
+    virtual uint8_t Prepare(QSOREC& record) const = 0;
+    // A record as Prepare left it, with what Prepare said, in the log's
+    // order, on the thread of the run.
+    virtual void Keep(uint8_t kind, const QSOREC& record) = 0;
+};
+
+// Where a run's records come from when they are not a log data file's (a log
+// of another logger read straight from its file).
+class IRecordSource {
+public:
+    virtual ~IRecordSource() = default;
+    // Hands every record to intake: Prepare on any thread, Keep in the log's
+    // order. False, after the user has been told why, when the source could
+    // not give its records: the run then writes no report.
+    virtual bool Read(IRecordIntake& intake) = 0;
+};
+
 class CContest {
 public:
     std::string LogPath;               // log data file chosen last with Load log
@@ -98,6 +126,10 @@ public:
     // (LogFolder becomes its folder). The source is ended when the run is:
     // a log data file is closed, a scratch log removed unwritten (Discard).
     bool Totalize(CLogFile& source, const char* path);
+    // The same run over the records of another source, named path. Stops
+    // before the scoring pass, with false, when the source could not give
+    // its records.
+    bool Totalize(IRecordSource& source, const char* path);
     // The scoring pass over WorkLog; baseName null means "OUTPUT".
     // Returns true when all four reports (the check list when due) were written.
     bool MakeReports(const char* baseName);

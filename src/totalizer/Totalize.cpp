@@ -216,11 +216,14 @@ bool IsOwnFile(const std::string& path, const std::string& logPath) {
     const std::string folder = ProgramFolder;
     // An installed program reads its prefix table and help texts from its
     // shared folder: those count as its own too.
-    std::vector<std::string> own = {SettingsPath(),         WorkLogPath(),
-                                    FolderLockPath(),       folder + "ARRL.DX",
-                                    folder + "KORVANT.TXT", folder + "EKORVANT.TXT",
-                                    folder + "IMPORT.$$$",
-                                    PrefixTablePath(),      DeliveredFilePath("KORVANT.TXT"),
+    std::vector<std::string> own = {SettingsPath(),
+                                    WorkLogPath(),
+                                    FolderLockPath(),
+                                    folder + "ARRL.DX",
+                                    folder + "KORVANT.TXT",
+                                    folder + "EKORVANT.TXT",
+                                    PrefixTablePath(),
+                                    DeliveredFilePath("KORVANT.TXT"),
                                     DeliveredFilePath("EKORVANT.TXT")};
     const std::string base = HomeCall(SysSet.Call);
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
@@ -232,6 +235,124 @@ bool IsOwnFile(const std::string& path, const std::string& logPath) {
             return true;
     return false;
 }
+
+namespace {
+
+// The first half of a run: the work log made anew, and the contest QSOs among
+// the source's records, moved to UTC and classified, put into it in the
+// source's order.
+class CWorkLogFill : public IRecordIntake {
+  public:
+    explicit CWorkLogFill(CContest& contest) : Contest(contest) {}
+
+    // False, after the message, when the program folder or the work log
+    // cannot be had: the run must then stop.
+    bool Begin() {
+        // One run at a time in the program folder: two runs would mix their
+        // work logs and reports.
+        if (!LockProgramFolder())
+            return false;
+        // The work log is our own file, rebuilt by every run: it needs no
+        // journal. It is made anew: whatever stands at its name (a damaged
+        // work log left by a stopped run, a link to some other file) is
+        // removed first, so that nothing is read from it and nothing is
+        // written through it.
+        const std::string workPath = WorkLogPath();
+        WorkLog.Close();
+        errno = 0;
+        if (::unlink(workPath.c_str()) != 0 && errno != ENOENT) {
+            ErrorBox("Cannot open '%s'.", workPath.c_str());
+            return false;
+        }
+        if (!WorkLog.Open(workPath.c_str(), true, LogKind::Scratch))
+            return false;
+        WorkLog.SetEmpty();
+        Contest.DupCount = 0;
+        Contest.InvalidCount = 0;
+        Contest.UnknownCount = 0;
+        Contest.OutOfPeriodCount = 0;
+        return true;
+    }
+
+    // Most of a station's log is no contest QSO: its mode or its band, which
+    // the move to UTC leaves as they are, drops it before the record is
+    // copied. A record that could not be read reads as zeros, which this
+    // drops too.
+    static bool MayBeWanted(const uint8_t* bytes) {
+        return bytes[QSOREC::ModeAt] == ModeRtty && BandIndex(bytes[QSOREC::BandAt]) >= 0;
+    }
+
+    uint8_t Prepare(QSOREC& record) const override {
+        if (!MayBeWanted(record.raw.data()))
+            return Unwanted;
+        ShiftToUtc(record);
+        // The whole field is copied (a copy of a known size costs no call)
+        // and cut after the text.
+        char sent[QSOREC::SentSize + 1];
+        std::string_view logged = record.sent();
+        std::memcpy(sent, &record.raw[QSOREC::SentAt], QSOREC::SentSize);
+        sent[logged.size()] = 0;
+        if (!CheckReport(sent))
+            return Unwanted;
+        if (logged != sent)
+            record.setSent(sent);
+        if (SameCallIgnoringCase(record.call(), SysSet.Call))
+            return Unwanted;
+        // Last, so that the other tests drop what they always dropped: the
+        // count names only contest QSOs of another time.
+        if (!InContestPeriod(record))
+            return OutOfPeriod;
+        uint32_t invalid = 0;
+        ClassifyQso(record, invalid);
+        return invalid != 0 ? KeptInvalid : Kept;
+    }
+
+    void Keep(uint8_t kind, const QSOREC& record) override {
+        if (kind == OutOfPeriod)
+            ++Contest.OutOfPeriodCount;
+        if (kind < Kept)
+            return;
+        if (kind == KeptInvalid)
+            ++Contest.InvalidCount;
+        // A record that could not be written (the user has been told) leaves
+        // no gap: the next kept QSO takes its place.
+        if (WorkLog.WriteRecord(Written, record))
+            ++Written;
+        else
+            Failed = true;
+    }
+
+    // One record of a log data file; nullptr for one that could not be read.
+    void Take(const uint8_t* bytes) {
+        if (!bytes || !MayBeWanted(bytes))
+            return;
+        std::memcpy(Record.raw.data(), bytes, RecordSize); // copied over whole
+        Keep(Prepare(Record), Record);
+    }
+
+    // The second half: the work log put in time order and the scoring pass.
+    // True when every kept QSO reached the work log and every report was
+    // written.
+    bool Finish(const char* path) {
+        WorkLog.SortByTime(0, Written);
+        if (Contest.View)
+            Contest.View->SetGridRowCount(Written < 8 ? 9 : Written + 1);
+        // The reports are named after the station's home call; MakeReports
+        // keeps the folder separators a compound call can bring out of the
+        // file name.
+        const bool written = Contest.MakeReports(HomeCall(SysSet.Call).c_str());
+        FolderOf(LogFolder, path);
+        return written && !Failed;
+    }
+
+  private:
+    CContest& Contest;
+    int32_t Written = 0; // records in the work log
+    bool Failed = false;
+    QSOREC Record;
+};
+
+} // namespace
 
 bool CContest::Totalize(const char* path) {
     RetotalizePending = false;
@@ -253,81 +374,26 @@ bool CContest::Totalize(CLogFile& source, const char* path) {
         CLogFile& Source;
         ~SourceEnd() { Source.Discard(); }
     } sourceEnd{source};
-    // One run at a time in the program folder: two runs would mix their work
-    // logs and reports.
-    if (!LockProgramFolder())
+    CWorkLogFill fill(*this);
+    if (!fill.Begin())
         return false;
-    // The work log is our own file, rebuilt by every run: it needs no journal.
-    // It is made anew: whatever stands at its name (a damaged work log left by
-    // a stopped run, a link to some other file) is removed first, so that
-    // nothing is read from it and nothing is written through it.
-    const std::string workPath = WorkLogPath();
-    WorkLog.Close();
-    errno = 0;
-    if (::unlink(workPath.c_str()) != 0 && errno != ENOENT) {
-        ErrorBox("Cannot open '%s'.", workPath.c_str());
-        return false;
-    }
-    if (!WorkLog.Open(workPath.c_str(), true, LogKind::Scratch))
-        return false;
-    WorkLog.SetEmpty();
-    bool workLogFailed = false;
-    DupCount = 0;
-    InvalidCount = 0;
-    UnknownCount = 0;
-    OutOfPeriodCount = 0;
-
-    int32_t kept = 0;
     const int32_t count = source.GetCount();
-    QSOREC record; // every kept record is copied over it whole
-    for (int32_t j = 0; j < count; ++j) {
-        // Most of a station's log is no contest QSO: its mode or its band,
-        // which the move to UTC leaves as they are, drops it before the
-        // record is copied. A record that cannot be read reads as zeros,
-        // which no test keeps.
-        const uint8_t* bytes = source.PeekRecord(j);
-        if (!bytes || bytes[QSOREC::ModeAt] != ModeRtty || BandIndex(bytes[QSOREC::BandAt]) < 0)
-            continue;
-        std::memcpy(record.raw.data(), bytes, RecordSize);
-        ShiftToUtc(record);
-        // The whole field is copied (a copy of a known size costs no call)
-        // and cut after the text.
-        char sent[QSOREC::SentSize + 1];
-        std::string_view logged = record.sent();
-        std::memcpy(sent, &record.raw[QSOREC::SentAt], QSOREC::SentSize);
-        sent[logged.size()] = 0;
-        if (!CheckReport(sent))
-            continue;
-        if (logged != sent)
-            record.setSent(sent);
-        if (SameCallIgnoringCase(record.call(), SysSet.Call))
-            continue;
-        // Last, so that the other tests drop what they always dropped: the
-        // count names only contest QSOs of another time.
-        if (!InContestPeriod(record)) {
-            ++OutOfPeriodCount;
-            continue;
-        }
-        ClassifyQso(record, InvalidCount);
-        // A record that could not be written (the user has been told) leaves no
-        // gap: the next kept QSO takes its place.
-        if (WorkLog.WriteRecord(kept, record))
-            ++kept;
-        else
-            workLogFailed = true;
-    }
+    for (int32_t j = 0; j < count; ++j)
+        fill.Take(source.PeekRecord(j));
     // The source's memory is given back before the sort needs its own. A
     // scratch source that could not hold all its records failed the run.
     const bool sourceWhole = source.Discard();
+    return fill.Finish(path) && sourceWhole;
+}
 
-    WorkLog.SortByTime(0, kept);
-    if (View)
-        View->SetGridRowCount(kept < 8 ? 9 : kept + 1);
+bool CContest::Totalize(IRecordSource& source, const char* path) {
+    RetotalizePending = false;
+    CWaitCursor wait;
 
-    // The reports are named after the station's home call; MakeReports keeps
-    // the folder separators a compound call can bring out of the file name.
-    bool written = MakeReports(HomeCall(SysSet.Call).c_str());
-
-    FolderOf(LogFolder, path);
-    return written && !workLogFailed && sourceWhole;
+    CWorkLogFill fill(*this);
+    if (!fill.Begin())
+        return false;
+    if (!source.Read(fill))
+        return false;
+    return fill.Finish(path);
 }

@@ -56,7 +56,7 @@ class CliImportTest : public ::testing::Test {
             texts.push_back(Program.Read(name));
         return texts;
     }
-    // No scratch file is left in the program folder.
+    // No scratch file is made or left in the program folder.
     void ExpectOnlyReports() const {
         EXPECT_FALSE(Program.Exists("IMPORT.$$$"));
         EXPECT_FALSE(Program.Exists("BELKO.$$$"));
@@ -115,12 +115,13 @@ TEST_F(CliImportTest, AdifAndCabrilloLogsAreTotalizedAndOnlyRead) {
     }
 }
 
-// The converted log is totalized from memory: its scratch file gets only the
-// header of a new file, as the work log that is not kept does; a leftover
-// at the scratch name is replaced, not read.
-TEST_F(CliImportTest, ImportedLogIsTotalizedWithoutBeingWrittenOut) {
+// The log is read straight into the run: the only write is the header of the
+// new work log, which is not kept; a log data file in the program folder is
+// neither read nor touched.
+TEST_F(CliImportTest, ImportedLogIsTotalizedStraightFromItsFile) {
     Logs.Write("other.adi", SmallAdif);
     LogBuilder().Add(MakeQso("JA9OLD", 23, 1125, TimeOf(9, 0))).WriteTo(Program.File("IMPORT.$$$"));
+    const std::string old = Program.Read("IMPORT.$$$");
     CFaultyFileOps ops;
     CliRun r;
     {
@@ -128,10 +129,11 @@ TEST_F(CliImportTest, ImportedLogIsTotalizedWithoutBeingWrittenOut) {
         r = Run({Logs.File("other.adi")});
     }
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(ops.Writes, 2);
+    EXPECT_EQ(ops.Writes, 1);
     EXPECT_NE(r.Out.find("Total\t2 x 1 = 2"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("JA9OLD"), std::string::npos) << r.Out;
-    ExpectOnlyReports();
+    EXPECT_EQ(Program.Read("IMPORT.$$$"), old);
+    EXPECT_FALSE(Program.Exists("BELKO.$$$"));
 }
 
 TEST_F(CliImportTest, ConvertWritesALogDataFileThatTotalizesTheSame) {

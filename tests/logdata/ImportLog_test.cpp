@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -311,6 +312,89 @@ TEST_F(ImportTest, ProblemsAreListedUpToThePaneLimit) {
     EXPECT_EQ(lines[99], "Too many Warnings");
 }
 
+// A large file is read in pieces on several threads: every count of threads
+// gives what one pass gives, also where a piece starts inside the data of a
+// field, where the file's modes fill the user mode table only together, and
+// where the receiver stops the reading.
+TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
+    // What the receiver saw: each record as prepared, where it came from and
+    // what Prepare said of it.
+    class Keep : public CLogImport {
+      public:
+        explicit Keep(size_t stopAfter = SIZE_MAX) : StopAfter(stopAfter) {}
+        bool Put(const QSOREC&) override { return false; } // never called
+        uint8_t Prepare(QSOREC& record) const override {
+            record.setOPT2("prep");
+            return record.mode() == ModeRtty ? 2 : 1;
+        }
+        bool PutPrepared(const QSOREC& record, uint64_t place, uint8_t kind) override {
+            if (Records.size() == StopAfter)
+                return false;
+            Records.push_back(record);
+            Seen.push_back(std::to_string(place) + "/" + std::to_string(kind));
+            ++Qsos;
+            return true;
+        }
+        size_t StopAfter;
+        std::vector<QSOREC> Records;
+        std::vector<std::string> Seen;
+    };
+    // 40 of ADIF's mode names that are no fixed mode of a log data file: more
+    // than the 32 user modes a log data file names.
+    const std::vector<std::string> modes = {
+        "ARDOP",  "ATV",   "C4FM",  "CHIP", "CLO",  "DOMINO", "DSTAR", "FAX",  "FSK441", "FT4",
+        "FT8",    "HELL",  "ISCAT", "JT4",  "JT9",  "JT44",   "JT65",  "MFSK", "MSK144", "MT63",
+        "OLIVIA", "OPERA", "PAC",   "PAX",  "PKT",  "PSK",    "PSK2K", "Q15",  "QRA64",  "ROS",
+        "RTTYM",  "SSTV",  "T10",   "THOR", "THRB", "TOR",    "V4",    "VOI",  "WINMOR", "WSPR"};
+    auto make = [&](bool manyModes, bool fieldsHoldEor) {
+        std::string text = "exported\n" + F("ADIF_VER", "3.1.0") + "<EOH>\n";
+        uint32_t seed = 12345;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+        for (int i = 0; i < 12000; ++i) {
+            const uint32_t r = next();
+            std::string more = F("BAND", r % 3 == 0 ? "40m" : "20m");
+            if (manyModes && r % 11 == 0)
+                more += F("MODE", modes[(i / 300) % modes.size()]);
+            else
+                more += F("MODE", r % 5 == 0 ? "ft8" : "RTTY");
+            more += F("RST_SENT", "599") + F("STX", std::to_string(r % 90 + 10));
+            if (fieldsHoldEor && r % 7 == 0)
+                more += F("COMMENT", std::string(size_t(r % 40), '.') + "<EOR>x<eor>");
+            if (r % 211 == 0)
+                more += "<BAND:x>20m"; // a length that is no number
+            const std::string day = r % 173 == 0 ? "20231131" : "20231125";
+            text += AdifQso("JA" + std::to_string(i), day, "1200", more);
+        }
+        return text + F("CALL", "JA9END"); // no <EOR> at the end
+    };
+    for (bool manyModes : {false, true})
+        for (bool fieldsHoldEor : {false, true}) {
+            const std::string text = make(manyModes, fieldsHoldEor);
+            ASSERT_GT(text.size(), 1000000u);
+            for (size_t stopAfter : {SIZE_MAX, size_t(7000)}) {
+                SCOPED_TRACE(testing::Message() << "modes " << manyModes << ", fields with <EOR> "
+                                                << fieldsHoldEor << ", stop after " << stopAfter);
+                Keep one(stopAfter);
+                ReadAdif(text, one, 1);
+                if (stopAfter == SIZE_MAX)
+                    EXPECT_GT(one.ProblemCount, CLogImport::ProblemLines);
+                for (unsigned threads : {2u, 3u, 8u}) {
+                    Keep many(stopAfter);
+                    ReadAdif(text, many, threads);
+                    ASSERT_EQ(many.Records.size(), one.Records.size()) << threads << " threads";
+                    for (size_t i = 0; i < one.Records.size(); ++i)
+                        ASSERT_EQ(many.Records[i].raw, one.Records[i].raw) << "record " << i;
+                    EXPECT_EQ(many.Seen, one.Seen);
+                    EXPECT_EQ(many.Problems, one.Problems);
+                    EXPECT_EQ(many.ProblemCount, one.ProblemCount);
+                    EXPECT_EQ(many.Qsos, one.Qsos);
+                    EXPECT_EQ(many.Stopped, one.Stopped);
+                    EXPECT_EQ(many.Head.raw, one.Head.raw);
+                }
+            }
+        }
+}
+
 TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
     const std::string text = "START-OF-LOG: 3.0\r\n"
                              "CALLSIGN: JA1ZZZ\r\n"
@@ -457,10 +541,9 @@ TEST_F(ConvertTest, ReadOnlyTargetIsNotReplaced) {
     EXPECT_FALSE(Dir.Exists("new.nvr"));
 }
 
-// Reading into a scratch log held in memory: the records ConvertLog writes,
-// none of them in the scratch file, which replaces whatever stood at its name
-// and is removed by Discard.
-TEST_F(ConvertTest, ImportIntoAScratchLogKeepsTheRecordsInMemory) {
+// Reading straight from the file: the records ConvertLog writes, in their
+// order, and nothing written anywhere.
+TEST_F(ConvertTest, ReadingAFileGivesTheRecordsTheConversionWrites) {
     const std::string text =
         "<EOH>" + AdifQso("JA1AAA", "20231125", "1200", F("BAND", "20m") + F("MODE", "FT8")) +
         AdifQso("JA2BBB", "20231125", "1201") + AdifQso("JA3CCC", "20231125", "1500") +
@@ -471,39 +554,37 @@ TEST_F(ConvertTest, ImportIntoAScratchLogKeepsTheRecordsInMemory) {
     ASSERT_TRUE(ConvertLog(source.c_str(), LogFileKind::Adif, Dir.File("log.nvr"), converted));
     const LogContents expected = ReadLog(Dir.File("log.nvr"));
     Boxes.Boxes.clear();
+    const size_t entries = EntriesIn(Dir.path());
 
-    // A log left at the scratch name by a stopped run is not read.
-    const std::string target = Dir.File("IMPORT.$$$");
-    LogBuilder().Add(MakeQso("JA9OLD", 23, 1125, TimeOf(9, 0))).WriteTo(target);
-    CLogFile out;
+    Collect read;
     ImportResult result;
-    ASSERT_TRUE(ImportLog(source.c_str(), LogFileKind::Adif, target, out, result));
+    ASSERT_TRUE(ReadLogFile(source.c_str(), LogFileKind::Adif, read, result));
     EXPECT_EQ(result.Qsos, 3u);
     EXPECT_EQ(result.ProblemCount, 1u);
     EXPECT_EQ(result.Problems, converted.Problems);
     EXPECT_TRUE(Boxes.Boxes.empty());
-    ASSERT_TRUE(out.IsOpen());
-    ASSERT_EQ(out.GetCount(), 3);
-    for (int32_t i = 0; i < 3; ++i) {
-        QSOREC record;
-        ASSERT_TRUE(out.ReadRecord(i, record));
-        EXPECT_EQ(record.raw, expected.Records[size_t(i)].raw) << "record " << i;
+    ASSERT_EQ(read.Records.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        // The user mode names are in the converted file's header only.
+        EXPECT_EQ(read.Records[i].raw, expected.Records[i].raw) << "record " << i;
     }
-    struct stat st;
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_LT(st.st_size, HeaderBlockSize + RecordSize); // no record in the file
-    EXPECT_TRUE(out.Discard());
-    EXPECT_FALSE(Dir.Exists("IMPORT.$$$"));
+    EXPECT_EQ(read.Head.modeName(0), "FT8");
+    EXPECT_EQ(EntriesIn(Dir.path()), entries);
     EXPECT_EQ(Dir.Read("log.adi"), text);
 
-    // Without a QSO: the message, and neither an open log nor a file.
+    // Without a QSO, and a file that cannot be read: the message.
     Dir.Write("none.adi", "<ADIF_VER:5>3.1.0<EOH>" + AdifQso("A1", "20231399", "1200"));
-    EXPECT_FALSE(ImportLog(Dir.File("none.adi").c_str(), LogFileKind::Adif, target, out, result));
-    ASSERT_FALSE(Boxes.Boxes.empty());
-    EXPECT_EQ(Boxes.Boxes.back().Kind, BoxKind::Error);
-    EXPECT_NE(Boxes.Boxes.back().Text.find("holds no QSO"), std::string::npos);
-    EXPECT_FALSE(out.IsOpen());
-    EXPECT_FALSE(Dir.Exists("IMPORT.$$$"));
+    for (const std::string name : {"none.adi", "missing.adi"}) {
+        Boxes.Boxes.clear();
+        Collect none;
+        EXPECT_FALSE(ReadLogFile(Dir.File(name).c_str(), LogFileKind::Adif, none, result));
+        ASSERT_FALSE(Boxes.Boxes.empty());
+        EXPECT_EQ(Boxes.Boxes.back().Kind, BoxKind::Error);
+        EXPECT_NE(Boxes.Boxes.back().Text.find(name == "none.adi" ? "holds no QSO" : "Cannot open"),
+                  std::string::npos)
+            << Boxes.Boxes.back().Text;
+        EXPECT_TRUE(none.Records.empty());
+    }
 }
 
 TEST_F(ConvertTest, LargeFilesAreReadAndBinaryFilesAreNoAdif) {
