@@ -58,6 +58,10 @@ bool IsSymbolicLink(const char* path);
 // after fd is closed.
 const void* MapFile(int fd, size_t size);
 void UnmapFile(const void* bytes, size_t size);
+// The whole pages of a mapping between from and to, read and not needed for a
+// while, are let go (a later read maps them again): a large file read once
+// from start to end then holds little memory.
+void ReleaseMappedPages(const void* from, const void* to);
 
 // What tells one state of a file from another: which file it is (device and
 // file number), its size and when it was last written.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -70,6 +71,14 @@ const void* MapFile(int fd, size_t size) {
         return nullptr;
     ::madvise(bytes, size, MADV_WILLNEED);
     return bytes;
+}
+
+void ReleaseMappedPages(const void* from, const void* to) {
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(from) + page - 1) / page * page;
+    const uintptr_t last = uintptr_t(to) / page * page;
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void UnmapFile(const void* bytes, size_t size) {

@@ -253,6 +253,10 @@ const void* MapFile(int fd, size_t size) {
     return bytes;
 }
 
+void ReleaseMappedPages(const void*, const void*) {
+    // The system trims a view's pages from the working set by itself.
+}
+
 void UnmapFile(const void* bytes, size_t) {
     if (bytes)
         UnmapViewOfFile(bytes);
@@ -265,8 +269,7 @@ std::string UserDatabaseHome() {
 }
 
 bool MakeOneFolder(const char* path) {
-    if (CreateDirectoryW(WidePath(path).c_str(), nullptr) ||
-        GetLastError() == ERROR_ALREADY_EXISTS)
+    if (CreateDirectoryW(WidePath(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
         return true;
     errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
     return false;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/Platform.h"
 #include "logdata/ImportLog.h"
 #include "settings/Settings.h"
 
@@ -571,6 +572,8 @@ bool PutPiece(CAdifPiece& piece, uint64_t first, CLogImport& into) {
 // cache, large enough for few hand-overs.
 constexpr size_t PieceBytes = size_t(256) << 10;
 constexpr size_t FirstPieceBytes = size_t(16) << 10;
+// The pages of the file that have been put are let go in steps of this size.
+constexpr size_t ReleaseBytes = size_t(4) << 20;
 
 // Reads the pieces of a file between cuts on a few threads, a number of
 // pieces ahead of the one that is being put, at most; the pieces are put in
@@ -678,7 +681,8 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
     }
     const size_t n = cuts.size() - 1;
     CPieceReaders readers(cuts, end, threads, into);
-    uint64_t number = 1; // of the record read next
+    const char* released = begin; // the pages before it have been let go
+    uint64_t number = 1;          // of the record read next
     size_t k = 0;
     if (readers.Running()) {
         for (; k < n && !into.Stopped; ++k) {
@@ -692,6 +696,11 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
                 break;
             number += piece.End.Number;
             readers.Release(k);
+            // The pages of the file that have been put are let go now and then.
+            if (size_t(cuts[k + 1] - released) >= ReleaseBytes) {
+                ReleaseMappedPages(released, cuts[k + 1]);
+                released = cuts[k + 1];
+            }
         }
     }
     readers.Stop();
