@@ -143,8 +143,8 @@ echo "$result" | awk -v qsos="$qsos" '
     NR == 2 { n = $1 }
     END {
         ratio = n > 0 ? a / n : 0
-        # The ADIF file is read into a log held in memory that the run reads
-        # at once: per QSO as fast as the run on the log data file.
+        # The ADIF file is read straight into the run, in pieces on several
+        # threads: per QSO at least as fast as the run on the log data file.
         goal = sprintf("ratio <= 1: %s", ratio <= 1 ? "met" : "MISSED")
         if (status != 0) goal = goal " (korvant-cli exit status " status ")"
         printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", "adif (" qsos " QSOs)", a, n, ratio, rss / 1024, goal

@@ -241,7 +241,7 @@ namespace {
 // The first half of a run: the work log made anew, and the contest QSOs among
 // the source's records, moved to UTC and classified, put into it in the
 // source's order.
-class CWorkLogFill : public IRecordIntake {
+class CWorkLogFill final : public IRecordIntake {
   public:
     explicit CWorkLogFill(CContest& contest) : Contest(contest) {}
 
