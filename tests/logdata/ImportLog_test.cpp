@@ -587,6 +587,33 @@ TEST_F(ConvertTest, ReadingAFileGivesTheRecordsTheConversionWrites) {
     }
 }
 
+// The conversion of a file large enough to be read in pieces writes the
+// records and user modes of one pass.
+TEST_F(ConvertTest, LargeFileIsConvertedAsOnePassReadsIt) {
+    std::string text = "<EOH>\n";
+    for (int i = 0; i < 8000; ++i)
+        text += AdifQso("JA" + std::to_string(i), "20231125", i % 2 ? "1200" : "123456",
+                        F("BAND", i % 3 ? "20m" : "40m") +
+                            F("MODE", i % 5    ? "RTTY"
+                                      : i % 10 ? "FT8"
+                                               : "JT65") +
+                            F("COMMENT", "<EOR>"));
+    ASSERT_GT(text.size(), 600000u); // read in pieces
+    Collect one;
+    ReadAdif(text, one, 1);
+    Dir.Write("big.adi", text);
+    ImportResult result;
+    ASSERT_TRUE(
+        ConvertLog(Dir.File("big.adi").c_str(), LogFileKind::Adif, Dir.File("big.nvr"), result));
+    EXPECT_EQ(result.Qsos, 8000u);
+    const LogContents log = ReadLog(Dir.File("big.nvr"));
+    ASSERT_EQ(log.Records.size(), one.Records.size());
+    for (size_t i = 0; i < log.Records.size(); ++i)
+        ASSERT_EQ(log.Records[i].raw, one.Records[i].raw) << "record " << i;
+    EXPECT_EQ(log.Head.modeName(0), "JT65");
+    EXPECT_EQ(log.Head.modeName(1), "FT8");
+}
+
 TEST_F(ConvertTest, LargeFilesAreReadAndBinaryFilesAreNoAdif) {
     // 200 MB: one QSO, then text outside fields (a hole of zero bytes).
     const std::string big = Dir.File("big.adi");
