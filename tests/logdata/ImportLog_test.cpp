@@ -597,7 +597,7 @@ TEST_F(ConvertTest, LargeFileIsConvertedAsOnePassReadsIt) {
                             F("MODE", i % 5    ? "RTTY"
                                       : i % 10 ? "FT8"
                                                : "JT65") +
-                            F("COMMENT", "<EOR>"));
+                            F("COMMENT", "a remark"));
     ASSERT_GT(text.size(), 600000u); // read in pieces
     Collect one;
     ReadAdif(text, one, 1);
