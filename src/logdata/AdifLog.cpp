@@ -366,12 +366,12 @@ struct AdifStop {
     bool Fresh = true;        // no field of that record read yet
 };
 
-// Reads the records from p, where record `number` begins with no field read,
-// until the first tag or field that reaches stop or past it has been read;
-// stop == end reads to the end of the file and reports what the end cuts off.
+// Reads the records from p, where record `number` is being read with the
+// fields it has so far, until the first tag or field that reaches stop or
+// past it has been read; fields is then the record being read there. A read
+// that reaches the end of the file reports what the end cuts off.
 AdifStop ReadPiece(const char* p, const char* stop, const char* end, uint64_t number,
-                   CLogImport& into) {
-    AdifFields fields;
+                   AdifFields& fields, CLogImport& into) {
     const bool english = Language != 0;
     while (p < stop && !into.Stopped) {
         // The next field mostly follows at once or after a space or a line
@@ -441,7 +441,7 @@ AdifStop ReadPiece(const char* p, const char* stop, const char* end, uint64_t nu
         }
         p += n;
     }
-    if (stop == end && fields.Any && !into.Stopped)
+    if (p == end && fields.Any && !into.Stopped)
         into.Problem(ProblemPlace{Where, number},
                      fields.Broken.empty() ? (english ? "no <EOR> at the end of the file"
                                                       : "ファイルの終わりに<EOR>がありません")
@@ -519,6 +519,7 @@ class CAdifPiece : public CLogImport {
     std::vector<uint8_t> Kinds; // what Prepare said of each record
     std::vector<std::string> Whats;
     AdifStop End;
+    AdifFields Open; // the record being read at End
 };
 
 // Puts the QSOs and problems of piece, whose record numbers start at first,
@@ -601,16 +602,19 @@ class CPieceReaders {
         PieceRead.wait(lock, [&] { return bool(Done[k]); });
         return Slots[k % Slots.size()];
     }
-    // Piece k has been put: its slot takes a piece further on.
+    // The pieces before k are done with: their slots take pieces further on.
     void Release(size_t k) {
         {
             std::lock_guard<std::mutex> lock(Lock);
-            Put = k + 1;
+            Put = k;
         }
         // The readers are mostly ahead, waiting for slots: woken together
-        // once a slot for each of them is free.
-        if ((k + 1) % Threads.size() == 0)
+        // once a slot for each of them is free. Fewer slots than readers are
+        // ever freed unannounced, so the piece waited for is always taken.
+        if (k - Announced >= Threads.size()) {
+            Announced = k;
             SlotFree.notify_all();
+        }
     }
     // No more piece is read; returns when every thread has ended.
     void Stop() {
@@ -636,7 +640,8 @@ class CPieceReaders {
             lock.unlock();
             CAdifPiece& piece = Slots[k % Slots.size()];
             piece.Clear();
-            piece.End = ReadPiece(Cuts[k], Cuts[k + 1], End, 0, piece);
+            piece.Open = AdifFields();
+            piece.End = ReadPiece(Cuts[k], Cuts[k + 1], End, 0, piece.Open, piece);
             lock.lock();
             Done[k] = true;
             // Only the thread that puts the pieces waits for one to be read.
@@ -650,6 +655,7 @@ class CPieceReaders {
     std::vector<bool> Done;        // under Lock, as Next and Put
     size_t Next = 0;               // the next piece to read
     size_t Put = 0;                // the pieces put so far
+    size_t Announced = 0;          // Put when the readers were last woken
     bool Stopping = false;
     std::mutex Lock;
     std::condition_variable PieceRead, SlotFree;
@@ -665,8 +671,9 @@ void ReadAdif(std::string_view text, CLogImport& into) {
 void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
+    AdifFields fields;
     if (threads <= 1 || text.size() < 2 * PieceBytes) {
-        ReadPiece(begin, end, end, 1, into);
+        ReadPiece(begin, end, end, 1, fields, into);
         return;
     }
     // The pieces, each ending at the end of a record (the last one at the
@@ -681,29 +688,47 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
     }
     const size_t n = cuts.size() - 1;
     CPieceReaders readers(cuts, end, threads, into);
+    if (!readers.Running()) {
+        ReadPiece(begin, end, end, 1, fields, into);
+        return;
+    }
     const char* released = begin; // the pages before it have been let go
-    uint64_t number = 1;          // of the record read next
-    size_t k = 0;
-    if (readers.Running()) {
-        for (; k < n && !into.Stopped; ++k) {
-            CAdifPiece& piece = readers.Wait(k);
-            // A piece is read as in one pass when the piece before it stopped
-            // exactly at its start, between two records: a "<EOR>" inside
-            // the data of a field, or a field cut off, is found so.
-            const bool whole =
-                cuts[k + 1] == end || (piece.End.At == cuts[k + 1] && piece.End.Fresh);
-            if (!whole || !PutPiece(piece, number, into))
+    uint64_t number = 1;          // of the record being read at cuts[k]
+    for (size_t k = 0; k < n && !into.Stopped;) {
+        CAdifPiece& piece = readers.Wait(k);
+        if (!PutPiece(piece, number, into)) {
+            readers.Stop();
+            ReadPiece(cuts[k], end, end, number, fields, into);
+            return;
+        }
+        // The piece after it was read as in one pass when this one stopped
+        // exactly at its start, between two records. When it did not (a
+        // "<EOR>" inside the data of a field, a field cut off), the file is
+        // read on in one pass until the reading stands so at the start of a
+        // piece again.
+        AdifStop at = piece.End;
+        at.Number += number;
+        fields = piece.Open;
+        size_t next = k + 1;
+        for (;;) {
+            if (into.Stopped || at.At == end) {
+                next = n;
                 break;
-            number += piece.End.Number;
-            readers.Release(k);
-            // The pages of the file that have been put are let go now and then.
-            if (size_t(cuts[k + 1] - released) >= ReleaseBytes) {
-                ReleaseMappedPages(released, cuts[k + 1]);
-                released = cuts[k + 1];
             }
+            while (cuts[next] < at.At)
+                ++next;
+            if (cuts[next] == at.At && at.Fresh)
+                break;
+            const char* stop = cuts[next] == at.At ? cuts[next + 1] : cuts[next];
+            at = ReadPiece(at.At, stop, end, at.Number, fields, into);
+        }
+        number = at.Number;
+        k = next;
+        readers.Release(k);
+        // The pages of the file that have been put are let go now and then.
+        if (size_t(cuts[k] - released) >= ReleaseBytes) {
+            ReleaseMappedPages(released, cuts[k]);
+            released = cuts[k];
         }
     }
-    readers.Stop();
-    if (k < n && !into.Stopped)
-        ReadPiece(cuts[k], end, end, number, into);
 }

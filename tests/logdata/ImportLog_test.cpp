@@ -367,32 +367,38 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
         }
         return text + F("CALL", "JA9END"); // no <EOR> at the end
     };
-    for (bool manyModes : {false, true})
-        for (bool fieldsHoldEor : {false, true}) {
-            const std::string text = make(manyModes, fieldsHoldEor);
-            ASSERT_GT(text.size(), 1000000u);
-            for (size_t stopAfter : {SIZE_MAX, size_t(7000)}) {
-                SCOPED_TRACE(testing::Message() << "modes " << manyModes << ", fields with <EOR> "
-                                                << fieldsHoldEor << ", stop after " << stopAfter);
-                Keep one(stopAfter);
-                ReadAdif(text, one, 1);
-                if (stopAfter == SIZE_MAX)
-                    EXPECT_GT(one.ProblemCount, CLogImport::ProblemLines);
-                for (unsigned threads : {2u, 3u, 8u}) {
-                    Keep many(stopAfter);
-                    ReadAdif(text, many, threads);
-                    ASSERT_EQ(many.Records.size(), one.Records.size()) << threads << " threads";
-                    for (size_t i = 0; i < one.Records.size(); ++i)
-                        ASSERT_EQ(many.Records[i].raw, one.Records[i].raw) << "record " << i;
-                    EXPECT_EQ(many.Seen, one.Seen);
-                    EXPECT_EQ(many.Problems, one.Problems);
-                    EXPECT_EQ(many.ProblemCount, one.ProblemCount);
-                    EXPECT_EQ(many.Qsos, one.Qsos);
-                    EXPECT_EQ(many.Stopped, one.Stopped);
-                    EXPECT_EQ(many.Head.raw, one.Head.raw);
-                }
+    // The end of a file in one long field that holds record ends: the pieces
+    // cut there are all read again in one pass, to the end of the file.
+    const std::string cutOff = make(false, false) + "<EOR>" +
+                               F("COMMENT", std::string(300000, '-') + "<EOR>") + "<EOR>" +
+                               "<COMMENT:999999>" + std::string(400000, '-') + "<EOR>";
+    for (int kind = 0; kind < 5; ++kind) {
+        const bool manyModes = kind == 1 || kind == 3, fieldsHoldEor = kind == 2 || kind == 3;
+        const std::string text = kind == 4 ? cutOff : make(manyModes, fieldsHoldEor);
+        ASSERT_GT(text.size(), 1000000u);
+        for (size_t stopAfter : {SIZE_MAX, size_t(7000)}) {
+            SCOPED_TRACE(testing::Message()
+                         << "kind " << kind << ", modes " << manyModes << ", fields with <EOR> "
+                         << fieldsHoldEor << ", stop after " << stopAfter);
+            Keep one(stopAfter);
+            ReadAdif(text, one, 1);
+            if (stopAfter == SIZE_MAX)
+                EXPECT_GT(one.ProblemCount, CLogImport::ProblemLines);
+            for (unsigned threads : {2u, 3u, 8u}) {
+                Keep many(stopAfter);
+                ReadAdif(text, many, threads);
+                ASSERT_EQ(many.Records.size(), one.Records.size()) << threads << " threads";
+                for (size_t i = 0; i < one.Records.size(); ++i)
+                    ASSERT_EQ(many.Records[i].raw, one.Records[i].raw) << "record " << i;
+                EXPECT_EQ(many.Seen, one.Seen);
+                EXPECT_EQ(many.Problems, one.Problems);
+                EXPECT_EQ(many.ProblemCount, one.ProblemCount);
+                EXPECT_EQ(many.Qsos, one.Qsos);
+                EXPECT_EQ(many.Stopped, one.Stopped);
+                EXPECT_EQ(many.Head.raw, one.Head.raw);
             }
         }
+    }
 }
 
 TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
