@@ -772,6 +772,17 @@ void CLogFile::OverlayBuffered(int32_t first, int32_t n, uint8_t* bytes) const {
                         size_t(to - from) * RecordSize);
         return;
     }
+    // A few records (a window read at a jump, as a sort in the file makes
+    // them) are looked up one by one; many, by one walk over the buffer.
+    if (size_t(n) < bufferNumbers.size() / 4) {
+        for (int32_t at = 0; at < n; ++at) {
+            auto found = bufferSlots.find(first + at);
+            if (found != bufferSlots.end())
+                std::memcpy(bytes + size_t(at) * RecordSize,
+                            &buffer[size_t(found->second) * RecordSize], RecordSize);
+        }
+        return;
+    }
     for (size_t k = 0; k < bufferNumbers.size(); ++k) {
         int64_t at = int64_t(bufferNumbers[k]) - first;
         if (at >= 0 && at < n)
