@@ -58,11 +58,14 @@ QString FirstStartHint(int32_t language) {
     return language != 0
                ? u"To begin:\n"
                  u"  File: Setup...     enter your station (callsign, continent, entry class)\n"
-                 u"  File: Load log...  choose the log data file (.nvr) to totalize"_s
+                 u"  File: Load log...  choose the log to totalize (log data file .nvr,\n"
+                 u"                     or an ADIF or Cabrillo log of another logger)"_s
                : u"はじめに:\n"
                  u"  ファイル: セットアップ...            局の情報 (コールサイン, 大陸, 参加部門) "
                  u"を入力\n"
-                 u"  ファイル: ログファイルのロード...    集計するログデータファイル (.nvr) を選択"_s;
+                 u"  ファイル: ログファイルのロード...    集計するログ (ログデータファイル .nvr,\n"
+                 u"                                       他のロガーのADIFまたはCabrilloログ) "
+                 u"を選択"_s;
 }
 
 // The report viewers: their size as designed, the narrowest they are made to
