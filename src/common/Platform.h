@@ -58,6 +58,10 @@ bool IsSymbolicLink(const char* path);
 // after fd is closed.
 const void* MapFile(int fd, size_t size);
 void UnmapFile(const void* bytes, size_t size);
+// How many processors this process may run on at once (at least 1): fewer
+// than the machine has when the process is bound to some of them.
+unsigned ProcessorsForThisProcess();
+
 // The whole pages of a mapping between from and to, read and not needed for a
 // while, are let go (a later read maps them again): a large file read once
 // from start to end then holds little memory.

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +73,17 @@ const void* MapFile(int fd, size_t size) {
         return nullptr;
     ::madvise(bytes, size, MADV_WILLNEED);
     return bytes;
+}
+
+unsigned ProcessorsForThisProcess() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+#endif
+    const unsigned machine = std::thread::hardware_concurrency();
+    return machine == 0 ? 1 : machine;
 }
 
 void ReleaseMappedPages(const void* from, const void* to) {

@@ -253,6 +253,15 @@ const void* MapFile(int fd, size_t size) {
     return bytes;
 }
 
+unsigned ProcessorsForThisProcess() {
+    DWORD_PTR process = 0, system = 0;
+    unsigned n = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (; process != 0; process &= process - 1)
+            ++n;
+    return n == 0 ? 1 : n;
+}
+
 void ReleaseMappedPages(const void*, const void*) {
     // The system trims a view's pages from the working set by itself.
 }

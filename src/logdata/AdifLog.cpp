@@ -661,11 +661,26 @@ class CPieceReaders {
     std::condition_variable PieceRead, SlotFree;
     std::vector<std::thread> Threads;
 };
+// Reads the file from p, where record `number` is being read with fields, to
+// its end in one pass, letting go of the pages it has read as it goes (one
+// step behind, so that the fields of the record being read stay in memory).
+void ReadToEnd(const char* p, const char* end, uint64_t number, AdifFields& fields,
+               CLogImport& into) {
+    const char* released = p;
+    while (p < end && !into.Stopped) {
+        const char* stop = size_t(end - p) > ReleaseBytes ? p + ReleaseBytes : end;
+        const AdifStop at = ReadPiece(p, stop, end, number, fields, into);
+        ReleaseMappedPages(released, p);
+        released = p;
+        p = at.At;
+        number = at.Number;
+    }
+}
+
 } // namespace
 
 void ReadAdif(std::string_view text, CLogImport& into) {
-    const unsigned machine = std::thread::hardware_concurrency();
-    ReadAdif(text, into, machine == 0 ? 1 : std::min(machine, 8u));
+    ReadAdif(text, into, std::min(ProcessorsForThisProcess(), 8u));
 }
 
 void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
@@ -673,7 +688,7 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
     const char* const end = begin + text.size();
     AdifFields fields;
     if (threads <= 1 || text.size() < 2 * PieceBytes) {
-        ReadPiece(begin, end, end, 1, fields, into);
+        ReadToEnd(begin, end, 1, fields, into);
         return;
     }
     // The pieces, each ending at the end of a record (the last one at the
@@ -689,7 +704,7 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
     const size_t n = cuts.size() - 1;
     CPieceReaders readers(cuts, end, threads, into);
     if (!readers.Running()) {
-        ReadPiece(begin, end, end, 1, fields, into);
+        ReadToEnd(begin, end, 1, fields, into);
         return;
     }
     const char* released = begin; // the pages before it have been let go
@@ -698,7 +713,7 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
         CAdifPiece& piece = readers.Wait(k);
         if (!PutPiece(piece, number, into)) {
             readers.Stop();
-            ReadPiece(cuts[k], end, end, number, fields, into);
+            ReadToEnd(cuts[k], end, number, fields, into);
             return;
         }
         // The piece after it was read as in one pass when this one stopped

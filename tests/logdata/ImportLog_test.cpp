@@ -346,11 +346,11 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
         "FT8",    "HELL",  "ISCAT", "JT4",  "JT9",  "JT44",   "JT65",  "MFSK", "MSK144", "MT63",
         "OLIVIA", "OPERA", "PAC",   "PAX",  "PKT",  "PSK",    "PSK2K", "Q15",  "QRA64",  "ROS",
         "RTTYM",  "SSTV",  "T10",   "THOR", "THRB", "TOR",    "V4",    "VOI",  "WINMOR", "WSPR"};
-    auto make = [&](bool manyModes, bool fieldsHoldEor) {
+    auto make = [&](bool manyModes, bool fieldsHoldEor, int records = 12000) {
         std::string text = "exported\n" + F("ADIF_VER", "3.1.0") + "<EOH>\n";
         uint32_t seed = 12345;
         auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
-        for (int i = 0; i < 12000; ++i) {
+        for (int i = 0; i < records; ++i) {
             const uint32_t r = next();
             std::string more = F("BAND", r % 3 == 0 ? "40m" : "20m");
             if (manyModes && r % 11 == 0)
@@ -372,10 +372,13 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
     const std::string cutOff = make(false, false) + "<EOR>" +
                                F("COMMENT", std::string(300000, '-') + "<EOR>") + "<EOR>" +
                                "<COMMENT:999999>" + std::string(400000, '-') + "<EOR>";
-    for (int kind = 0; kind < 5; ++kind) {
+    // Kind 5 is longer than the steps one pass reads the file in.
+    for (int kind = 0; kind < 6; ++kind) {
         const bool manyModes = kind == 1 || kind == 3, fieldsHoldEor = kind == 2 || kind == 3;
-        const std::string text = kind == 4 ? cutOff : make(manyModes, fieldsHoldEor);
-        ASSERT_GT(text.size(), 1000000u);
+        const std::string text = kind == 4   ? cutOff
+                                 : kind == 5 ? make(false, false, 36000)
+                                             : make(manyModes, fieldsHoldEor);
+        ASSERT_GT(text.size(), kind == 5 ? size_t(5) << 20 : 1000000u);
         for (size_t stopAfter : {SIZE_MAX, size_t(7000)}) {
             SCOPED_TRACE(testing::Message()
                          << "kind " << kind << ", modes " << manyModes << ", fields with <EOR> "
