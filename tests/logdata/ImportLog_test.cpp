@@ -376,7 +376,7 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
     for (int kind = 0; kind < 6; ++kind) {
         const bool manyModes = kind == 1 || kind == 3, fieldsHoldEor = kind == 2 || kind == 3;
         const std::string text = kind == 4   ? cutOff
-                                 : kind == 5 ? make(false, false, 36000)
+                                 : kind == 5 ? make(false, false, 60000)
                                              : make(manyModes, fieldsHoldEor);
         ASSERT_GT(text.size(), kind == 5 ? size_t(5) << 20 : 1000000u);
         for (size_t stopAfter : {SIZE_MAX, size_t(7000)}) {
