@@ -665,7 +665,11 @@ class CPieceReaders {
 // its end in one pass, letting go of the pages it has read as it goes (one
 // step behind, so that the fields of the record being read stay in memory).
 void ReadToEnd(const char* p, const char* end, uint64_t number, AdifFields& fields,
-               CLogImport& into) {
+               CLogImport& into, bool mapped) {
+    if (!mapped) {
+        ReadPiece(p, end, end, number, fields, into);
+        return;
+    }
     const char* released = p;
     while (p < end && !into.Stopped) {
         const char* stop = size_t(end - p) > ReleaseBytes ? p + ReleaseBytes : end;
@@ -679,16 +683,20 @@ void ReadToEnd(const char* p, const char* end, uint64_t number, AdifFields& fiel
 
 } // namespace
 
-void ReadAdif(std::string_view text, CLogImport& into) {
-    ReadAdif(text, into, std::min(ProcessorsForThisProcess(), 8u));
+unsigned AdifReadingThreads() {
+    return std::min(ProcessorsForThisProcess(), 8u);
 }
 
-void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
+void ReadAdif(std::string_view text, CLogImport& into) {
+    ReadAdif(text, into, AdifReadingThreads());
+}
+
+void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool mapped) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     AdifFields fields;
     if (threads <= 1 || text.size() < 2 * PieceBytes) {
-        ReadToEnd(begin, end, 1, fields, into);
+        ReadToEnd(begin, end, 1, fields, into, mapped);
         return;
     }
     // The pieces, each ending at the end of a record (the last one at the
@@ -704,7 +712,7 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
     const size_t n = cuts.size() - 1;
     CPieceReaders readers(cuts, end, threads, into);
     if (!readers.Running()) {
-        ReadToEnd(begin, end, 1, fields, into);
+        ReadToEnd(begin, end, 1, fields, into, mapped);
         return;
     }
     const char* released = begin; // the pages before it have been let go
@@ -713,7 +721,7 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
         CAdifPiece& piece = readers.Wait(k);
         if (!PutPiece(piece, number, into)) {
             readers.Stop();
-            ReadToEnd(cuts[k], end, number, fields, into);
+            ReadToEnd(cuts[k], end, number, fields, into, mapped);
             return;
         }
         // The piece after it was read as in one pass when this one stopped
@@ -741,7 +749,7 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads) {
         k = next;
         readers.Release(k);
         // The pages of the file that have been put are let go now and then.
-        if (size_t(cuts[k] - released) >= ReleaseBytes) {
+        if (mapped && size_t(cuts[k] - released) >= ReleaseBytes) {
             ReleaseMappedPages(released, cuts[k]);
             released = cuts[k];
         }

@@ -557,7 +557,7 @@ bool ReadConversion(LogFileKind kind, const CMappedFile& file, CLogImport& impor
     if (kind == LogFileKind::Cabrillo)
         ReadCabrillo(file.Text(), import);
     else
-        ReadAdif(file.Text(), import);
+        ReadAdif(file.Text(), import, AdifReadingThreads(), true);
     result.Qsos = import.Qsos;
     result.ProblemCount = import.ProblemCount;
     result.Problems = import.ProblemTexts();

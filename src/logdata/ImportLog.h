@@ -141,11 +141,15 @@ const char* AdifBandName(int code);
 void BandRangeKhz(int code, double& low, double& high);
 
 // Readers over the whole text of a file. A large ADIF file is read in pieces
-// by as many threads as the machine runs at once (at most 8); threads == 1
-// reads it in one pass. Every count of threads gives the same records, in
-// the same order, and the same problems.
+// by as many threads as the process may run on at once (at most 8); threads
+// == 1 reads it in one pass. Every count of threads gives the same records,
+// in the same order, and the same problems. mapped: text is a file mapped
+// by MapFile, whose pages are let go as the reading goes on (never for other
+// memory, which that would empty).
 void ReadAdif(std::string_view text, CLogImport& into);
-void ReadAdif(std::string_view text, CLogImport& into, unsigned threads);
+void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool mapped = false);
+// As many threads as ReadAdif reads a large file with.
+unsigned AdifReadingThreads();
 void ReadCabrillo(std::string_view text, CLogImport& into);
 
 // The problems and counts of one conversion.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/Platform.h"
 #include "logdata/ImportLog.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
@@ -317,6 +318,7 @@ TEST_F(ImportTest, ProblemsAreListedUpToThePaneLimit) {
 // field, where the file's modes fill the user mode table only together, and
 // where the receiver stops the reading.
 TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
+    TempDir Dir;
     // What the receiver saw: each record as prepared, where it came from and
     // what Prepare said of it.
     class Keep : public CLogImport {
@@ -385,11 +387,29 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
                          << fieldsHoldEor << ", stop after " << stopAfter);
             Keep one(stopAfter);
             ReadAdif(text, one, 1);
+            Dir.Write("log.adi", text);
+            const int fd = ::open(Dir.File("log.adi").c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            const void* mapped = MapFile(fd, text.size());
+            ::close(fd);
+            struct Unmap {
+                const void* Bytes;
+                size_t Size;
+                ~Unmap() { UnmapFile(Bytes, Size); }
+            } unmap{mapped, text.size()};
             if (stopAfter == SIZE_MAX)
                 EXPECT_GT(one.ProblemCount, CLogImport::ProblemLines);
-            for (unsigned threads : {2u, 3u, 8u}) {
+            // In memory with several threads; from the file mapped, whose pages
+            // are let go as the reading goes on, with one and with several.
+            for (unsigned threads : {2u, 3u, 8u, 101u, 108u}) {
                 Keep many(stopAfter);
-                ReadAdif(text, many, threads);
+                if (threads > 100) {
+                    ASSERT_NE(mapped, nullptr);
+                    ReadAdif(std::string_view(static_cast<const char*>(mapped), text.size()), many,
+                             threads - 100, true);
+                } else {
+                    ReadAdif(text, many, threads);
+                }
                 ASSERT_EQ(many.Records.size(), one.Records.size()) << threads << " threads";
                 for (size_t i = 0; i < one.Records.size(); ++i)
                     ASSERT_EQ(many.Records[i].raw, one.Records[i].raw) << "record " << i;
