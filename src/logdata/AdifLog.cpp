@@ -499,6 +499,7 @@ class CAdifPiece : public CLogImport {
         ProblemPlaces.clear();
         Whats.clear();
         Head = LOGHEAD();
+        Failed = false;
         LastModeName.clear();
         LastModeCabrillo = false;
         LastModeCode = 0;
@@ -519,7 +520,8 @@ class CAdifPiece : public CLogImport {
     std::vector<uint8_t> Kinds; // what Prepare said of each record
     std::vector<std::string> Whats;
     AdifStop End;
-    AdifFields Open; // the record being read at End
+    AdifFields Open;     // the record being read at End
+    bool Failed = false; // the reading of the piece failed (no memory)
 };
 
 // Puts the QSOs and problems of piece, whose record numbers start at first,
@@ -573,6 +575,9 @@ bool PutPiece(CAdifPiece& piece, uint64_t first, CLogImport& into) {
 // cache, large enough for few hand-overs.
 constexpr size_t PieceBytes = size_t(256) << 10;
 constexpr size_t FirstPieceBytes = size_t(16) << 10;
+// The first pieces double in size up to PieceBytes in this many steps.
+constexpr size_t PieceSteps = 5;
+static_assert(FirstPieceBytes << (PieceSteps - 1) == PieceBytes);
 // The pages of the file that have been put are let go in steps of this size.
 constexpr size_t ReleaseBytes = size_t(4) << 20;
 
@@ -641,7 +646,13 @@ class CPieceReaders {
             CAdifPiece& piece = Slots[k % Slots.size()];
             piece.Clear();
             piece.Open = AdifFields();
-            piece.End = ReadPiece(Cuts[k], Cuts[k + 1], End, 0, piece.Open, piece);
+            try {
+                piece.End = ReadPiece(Cuts[k], Cuts[k + 1], End, 0, piece.Open, piece);
+            } catch (...) {
+                // Out of memory here: the thread that puts the pieces reads
+                // this one itself, where a failure is handled as in one pass.
+                piece.Failed = true;
+            }
             lock.lock();
             Done[k] = true;
             // Only the thread that puts the pieces waits for one to be read.
@@ -661,6 +672,7 @@ class CPieceReaders {
     std::condition_variable PieceRead, SlotFree;
     std::vector<std::thread> Threads;
 };
+
 // Reads the file from p, where record `number` is being read with fields, to
 // its end in one pass, letting go of the pages it has read as it goes (one
 // step behind, so that the fields of the record being read stay in memory).
@@ -704,7 +716,9 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool ma
     std::vector<const char*> cuts{begin};
     while (cuts.back() != end) {
         // The first pieces are small, so that putting starts soon.
-        const size_t size = std::min(PieceBytes, FirstPieceBytes << (cuts.size() - 1));
+        const size_t size = cuts.size() <= PieceSteps
+                                ? std::min(PieceBytes, FirstPieceBytes << (cuts.size() - 1))
+                                : PieceBytes;
         const char* cut = cuts.back() + size;
         cut = cut < end ? RecordEndFrom(cut, end) : nullptr;
         cuts.push_back(cut ? cut : end);
@@ -719,8 +733,11 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool ma
     uint64_t number = 1;          // of the record being read at cuts[k]
     for (size_t k = 0; k < n && !into.Stopped;) {
         CAdifPiece& piece = readers.Wait(k);
-        if (!PutPiece(piece, number, into)) {
+        // A piece that could not be read, or whose modes do not fit the whole
+        // file's table as one pass would fill it: the rest in one pass.
+        if (piece.Failed || !PutPiece(piece, number, into)) {
             readers.Stop();
+            fields = AdifFields(); // a piece starts between two records
             ReadToEnd(cuts[k], end, number, fields, into, mapped);
             return;
         }
