@@ -374,11 +374,27 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
     const std::string cutOff = make(false, false) + "<EOR>" +
                                F("COMMENT", std::string(300000, '-') + "<EOR>") + "<EOR>" +
                                "<COMMENT:999999>" + std::string(400000, '-') + "<EOR>";
+    // A file damaged at random places: bytes that start, end or break tags
+    // put in, and pieces cut out.
+    auto damage = [](std::string text, uint32_t seed) {
+        const std::string bits[] = {
+            "<EOR>", "<eor>", "<", ">", ":", "<CALL:", "<X:999>", "<X:3>", std::string(1, '\0')};
+        for (int k = 0; k < 3000; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const size_t at = size_t(seed >> 8) % text.size();
+            if (seed % 10 == 0)
+                text.erase(at, seed % 20);
+            else
+                text.insert(at, bits[(seed >> 4) % std::size(bits)]);
+        }
+        return text;
+    };
     // Kind 5 is longer than the steps one pass reads the file in.
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < 9; ++kind) {
         const bool manyModes = kind == 1 || kind == 3, fieldsHoldEor = kind == 2 || kind == 3;
         const std::string text = kind == 4   ? cutOff
                                  : kind == 5 ? make(false, false, 60000)
+                                 : kind > 5  ? damage(make(true, true), uint32_t(kind))
                                              : make(manyModes, fieldsHoldEor);
         ASSERT_GT(text.size(), kind == 5 ? size_t(5) << 20 : 1000000u);
         for (size_t stopAfter : {SIZE_MAX, size_t(7000)}) {
@@ -397,7 +413,7 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
                 size_t Size;
                 ~Unmap() { UnmapFile(Bytes, Size); }
             } unmap{mapped, text.size()};
-            if (stopAfter == SIZE_MAX)
+            if (stopAfter == SIZE_MAX && kind < 6)
                 EXPECT_GT(one.ProblemCount, CLogImport::ProblemLines);
             // In memory with several threads; from the file mapped, whose pages
             // are let go as the reading goes on, with one and with several.
