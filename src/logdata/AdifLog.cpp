@@ -220,7 +220,7 @@ void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
     }
     ForeignQso q;
     q.Call = f.Call;
-    q.Date = std::string(f.Date);
+    q.Date = f.Date;
     q.Time = f.Time;
     q.Band = f.Band;
     if (!f.Freq.empty()) {

@@ -78,11 +78,13 @@ void TakeQso(const std::vector<std::string_view>& cols, uint64_t line, CLogImpor
     q.Mode = cols[1];
     q.CabrilloMode = true;
     std::string_view date = cols[2];
-    if (date.size() == 10 && date[4] == '-' && date[7] == '-')
-        q.Date = std::string(date.substr(0, 4)) + std::string(date.substr(5, 2)) +
-                 std::string(date.substr(8, 2));
-    else
-        q.Date = std::string(date);
+    std::string compact; // yyyy-mm-dd as yyyymmdd
+    if (date.size() == 10 && date[4] == '-' && date[7] == '-') {
+        compact = std::string(date.substr(0, 4)) + std::string(date.substr(5, 2)) +
+                  std::string(date.substr(8, 2));
+        q.Date = compact;
+    } else
+        q.Date = date;
     q.Time = cols[3];
     q.Sent = std::string(Field(cols[5])) + std::string(Field(cols[6]));
     q.Call = Field(cols[7]);

@@ -251,6 +251,11 @@ int BandFromKhz(double khz) {
 }
 
 int BandFromAdif(std::string_view band) {
+    // Files mostly write the names as ADIF spells them: the bytes as they
+    // stand are compared first.
+    for (const BandRow& row : Bands)
+        if (band == row.Adif)
+            return row.Code;
     for (const BandRow& row : Bands)
         if (SameIgnoringCase(band, row.Adif))
             return row.Code;
@@ -320,7 +325,7 @@ bool BuildRecord(const ForeignQso& q, const Report& report, CLogImport& into, QS
     }
     if (!possible) {
         report(Say("impossible date or time ", "日付または時刻が正しくありません ") +
-               Quoted(q.Date + " " + std::string(q.Time)));
+               Quoted(std::string(q.Date) + " " + std::string(q.Time)));
         return false;
     }
     record.setYear(uint8_t(year % 100));

@@ -108,7 +108,7 @@ class CLogImport {
 // One QSO as another logger gives it, as texts of the file (UTC).
 struct ForeignQso {
     std::string_view Call;
-    std::string Date;              // yyyymmdd
+    std::string_view Date;         // yyyymmdd
     std::string_view Time;         // hhmm or hhmmss
     std::string_view Band;         // ADIF band ("20m"); empty when not given
     double FreqKhz = -1;           // the frequency in kHz; negative when not given
