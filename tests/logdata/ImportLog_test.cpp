@@ -413,8 +413,9 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
                 size_t Size;
                 ~Unmap() { UnmapFile(Bytes, Size); }
             } unmap{mapped, text.size()};
-            if (stopAfter == SIZE_MAX && kind < 6)
+            if (stopAfter == SIZE_MAX && kind < 6) {
                 EXPECT_GT(one.ProblemCount, CLogImport::ProblemLines);
+            }
             // In memory with several threads; from the file mapped, whose pages
             // are let go as the reading goes on, with one and with several.
             for (unsigned threads : {2u, 3u, 8u, 101u, 108u}) {
