@@ -71,7 +71,6 @@ const void* MapFile(int fd, size_t size) {
     void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (bytes == MAP_FAILED)
         return nullptr;
-    ::madvise(bytes, size, MADV_WILLNEED);
     return bytes;
 }
 

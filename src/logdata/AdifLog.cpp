@@ -712,8 +712,11 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool ma
         return;
     }
     // The pieces, each ending at the end of a record (the last one at the
-    // end of the file).
+    // end of the file). Looking for a cut maps pages around it (the system
+    // maps a whole block of the file at a fault): they are let go as the
+    // looking goes on, and mapped again when the piece is read.
     std::vector<const char*> cuts{begin};
+    const char* looked = begin; // the pages before it have been let go
     while (cuts.back() != end) {
         // The first pieces are small, so that putting starts soon.
         const size_t size = cuts.size() <= PieceSteps
@@ -722,7 +725,13 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool ma
         const char* cut = cuts.back() + size;
         cut = cut < end ? RecordEndFrom(cut, end) : nullptr;
         cuts.push_back(cut ? cut : end);
+        if (mapped && size_t(cuts.back() - looked) >= ReleaseBytes) {
+            ReleaseMappedPages(looked, cuts.back());
+            looked = cuts.back();
+        }
     }
+    if (mapped)
+        ReleaseMappedPages(begin, end);
     const size_t n = cuts.size() - 1;
     CPieceReaders readers(cuts, end, threads, into);
     if (!readers.Running()) {
