@@ -19,6 +19,8 @@ constexpr FileHandle NoFile = -1;
 enum class FileAccess {
     ReadOnly,        // an existing file, for reading
     ReadWriteCreate, // for reading and writing; created (read and write permission) when missing
+    CreateNew,       // a new file for reading and writing; fails when anything stands at the
+                     // name (a link there is never followed)
 };
 
 struct FileStatus {

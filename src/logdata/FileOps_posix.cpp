@@ -17,6 +17,8 @@ FileHandle CSystemFileOps::OpenFile(const char* path, FileAccess access) {
     // file is known to be a regular file.
     int flags = O_CLOEXEC | O_NONBLOCK;
     flags |= access == FileAccess::ReadOnly ? O_RDONLY : (O_RDWR | O_CREAT);
+    if (access == FileAccess::CreateNew)
+        flags |= O_EXCL;
     int fd;
     do
         fd = ::open(path, flags, 0666);

@@ -33,9 +33,11 @@ OVERLAPPED At(int64_t offset) {
 FileHandle CSystemFileOps::OpenFile(const char* path, FileAccess access) {
     const bool readOnly = access == FileAccess::ReadOnly;
     const std::wstring wide = WidePath(path);
+    const DWORD disposition = readOnly                          ? OPEN_EXISTING
+                              : access == FileAccess::CreateNew ? CREATE_NEW
+                                                                : OPEN_ALWAYS;
     HANDLE h = CreateFileW(wide.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-                           ShareAll, nullptr, readOnly ? OPEN_EXISTING : OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(wide.c_str());

@@ -988,6 +988,76 @@ bool CLogFile::WriteRecord(int32_t i, const QSOREC& record) {
     return true;
 }
 
+bool CLogFile::SortThroughCopy(int32_t a, int32_t n, const std::vector<int32_t>& from) {
+    IFileOps& ops = FileOps();
+    // The file holds every record first; a buffer grown for an earlier run is
+    // given back before the room of the sort is taken.
+    if (!FlushBuffer())
+        return true;
+    if (bufferRoom > BufferRecords) {
+        buffer.reset();
+        bufferRoom = 0;
+    }
+    // The copy is made anew: whatever a stopped run left at its name is
+    // removed, and the new file is made only where nothing stands (never
+    // through a link).
+    const std::string copyPath = path + ".~sort";
+    ops.DeleteFile(copyPath.c_str());
+    const FileHandle copy = ops.OpenFile(copyPath.c_str(), FileAccess::CreateNew);
+    if (copy == NoFile)
+        return false;
+    // Where each record goes.
+    std::vector<int32_t> to(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k)
+        to[size_t(from[size_t(k)])] = k;
+    // The copy is written a room of records at a time, in order: for each
+    // room the range is read through once, in windows, and the records whose
+    // places lie in the room are put there.
+    const int32_t room = std::max(sortRecordsInMemory, WindowRecords);
+    RecordRoom held = NewRecordRoom(room);
+    ShrinkWindow();
+    if (!window) {
+        window = NewRecordRoom(WindowRecords);
+        windowCapacity = WindowRecords;
+    }
+    windowCount = 0;
+    bool ok = true;
+    for (int32_t first = 0; ok && first < n; first += room) {
+        const int32_t count = std::min(room, n - first);
+        for (int32_t s = 0; s < n; s += WindowRecords) {
+            const int32_t got = std::min(WindowRecords, n - s);
+            ReadRange(a + s, got, window.get());
+            for (int32_t k = 0; k < got; ++k) {
+                const int32_t place = to[size_t(s + k)] - first;
+                if (place >= 0 && place < count)
+                    std::memcpy(&held[size_t(place) * RecordSize], &window[size_t(k) * RecordSize],
+                                RecordSize);
+            }
+        }
+        const size_t length = size_t(count) * RecordSize;
+        ok = ops.WriteAt(copy, held.get(), length, int64_t(first) * RecordSize) == int64_t(length);
+    }
+    // Then back into the range, a room at a time; the call index learns of
+    // the records that moved.
+    for (int32_t first = 0; ok && first < n; first += room) {
+        const int32_t count = std::min(room, n - first);
+        const size_t length = size_t(count) * RecordSize;
+        ok = ops.ReadAt(copy, held.get(), length, int64_t(first) * RecordSize) == int64_t(length) &&
+             ops.WriteAt(handle, held.get(), length, RecordOffset(a + first)) == int64_t(length);
+        for (int32_t k = 0; ok && k < count; ++k)
+            if (from[size_t(first + k)] != first + k)
+                NoteIndexEntry(a + first + k, &held[size_t(k) * RecordSize + QSOREC::CallAt]);
+    }
+    const int saved = errno;
+    ops.CloseFile(copy);
+    ops.DeleteFile(copyPath.c_str());
+    if (!ok) {
+        errno = saved;
+        Fail();
+    }
+    return true;
+}
+
 void CLogFile::SetEmpty() {
     head.setCount(0);
     modified = true;
@@ -1105,6 +1175,8 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
                 std::memcpy(record.raw.data(), &window[size_t(k) * RecordSize], RecordSize);
                 Put(a + k, record);
             }
+        } else if (kind == LogKind::Scratch && SortThroughCopy(a, n, from)) {
+            // Our own work log: put in order through a copy of our own.
         } else {
             // Too many to hold: along each cycle of the order, the record
             // whose place is taken is read before it is overwritten, so each

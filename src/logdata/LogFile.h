@@ -233,6 +233,11 @@ class CLogFile {
     void OverlayBuffered(int32_t first, int32_t n, uint8_t* bytes) const;
     // Back to a window of WindowRecords after a sort left a larger one.
     void ShrinkWindow();
+    // Records a to a + n - 1 into the order from gives (record a + k takes
+    // the record now at a + from[k]) through a file of our own beside this
+    // one, in large transfers. False, with nothing changed, when that file
+    // cannot be made; true when done or failed (failed is then set).
+    bool SortThroughCopy(int32_t a, int32_t n, const std::vector<int32_t>& from);
     // Record i into the write-behind buffer and the call index.
     void Put(int32_t i, const QSOREC& record);
     // Entry i of the call index from a record's index bytes.

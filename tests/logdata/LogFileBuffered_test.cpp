@@ -382,3 +382,47 @@ TEST_F(LogFileBufferedTest, DiscardReportsAnEarlierFailureAndKeepsAUsersLog) {
 }
 
 } // namespace
+
+// A work log too long to sort in memory is put in order through a copy of
+// our own beside it, in large transfers: the order of the sort in the file,
+// no file left behind, and a link left at the copy's name is removed, never
+// written through. A failed write of the copy is told and leaves the log's
+// records as they were.
+TEST_F(LogFileBufferedTest, WorkLogSortedThroughACopyFollowsNoLinkAndLeavesNoFile) {
+    std::mt19937 random(11);
+    const LogBuilder file = RandomLog(random, 5000, 2);
+    const std::string path = dir.File("BELKO.$$$");
+    const std::string copy = path + ".~sort";
+    dir.Write("other.txt", "not ours");
+    std::filesystem::create_symlink(dir.File("other.txt"), copy);
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing write" : "sort");
+        file.WriteTo(path);
+        PlainLog plain(file.Bytes());
+        CFaultyFileOps ops;
+        ScopedFileOps installed(&ops);
+        CLogFile log;
+        log.SetSortMemory(1000);
+        ASSERT_TRUE(log.Open(path.c_str(), true, LogKind::Scratch));
+        if (failing)
+            ops.FailWrite = ops.Writes + 1; // the copy's first room
+        log.SortByTime(0, 5000);
+        if (!failing)
+            plain.SortByTime(0, 5000);
+        QSOREC got, want;
+        for (int32_t i = 0; i < 5000; ++i) {
+            ASSERT_TRUE(log.ReadRecord(i, got));
+            plain.Read(i, want);
+            ASSERT_EQ(got.raw, want.raw) << "record " << i;
+            ASSERT_EQ(log.CallAt(i), std::string(want.call().substr(0, 16))) << "record " << i;
+        }
+        EXPECT_EQ(log.WriteFailed(), failing);
+        EXPECT_EQ(boxes.Boxes.empty(), !failing);
+        EXPECT_EQ(log.Close(), !failing);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(copy)));
+        EXPECT_EQ(dir.Read("other.txt"), "not ours");
+        if (!failing)
+            EXPECT_EQ(ReadLog(path).Records.size(), 5000u);
+        boxes.Boxes.clear();
+    }
+}
