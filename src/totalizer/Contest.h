@@ -29,10 +29,11 @@ std::string FolderLockPath();
 bool LockProgramFolder();
 void UnlockProgramFolder();
 // True when path is or would become one of the program's own files: the
-// settings file, the work log, the lock file, the prefix table, the help
-// texts, the four reports of the station's callsign, or the log at logPath
-// (when not empty). Existing files are compared as files (links and other
-// names of one file count); a name not there yet by its folder and file name.
+// settings file, the work log and its sort copy, the lock file, the prefix
+// table, the help texts, the four reports of the station's callsign, or the
+// log at logPath (when not empty). Existing files are compared as files
+// (links and other names of one file count); a name not there yet by its
+// folder and file name.
 bool IsOwnFile(const std::string& path, const std::string& logPath);
 
 // Multiplier categories of CContest::Multipliers.

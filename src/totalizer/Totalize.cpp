@@ -218,6 +218,7 @@ bool IsOwnFile(const std::string& path, const std::string& logPath) {
     // shared folder: those count as its own too.
     std::vector<std::string> own = {SettingsPath(),
                                     WorkLogPath(),
+                                    WorkLogPath() + ".~sort",
                                     FolderLockPath(),
                                     folder + "ARRL.DX",
                                     folder + "KORVANT.TXT",

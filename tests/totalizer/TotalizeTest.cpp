@@ -448,6 +448,7 @@ TEST_F(TotalizeTest, OwnFilesAreKnownAsFilesAndByTheirPlace) {
         {Program.File("KORVANT.ini"), true},
         {Logs.File("settings-link"), true},       // a link to it
         {Program.File("sub/../BELKO.$$$"), true}, // not there yet
+        {Program.File("BELKO.$$$.~sort"), true},
         {Program.File("KORVANT.lock"), true},
         {Program.File("ARRL.DX"), true},
         {Program.File("JA1ZZZ.txt"), true},
