@@ -394,7 +394,12 @@ TEST_F(LogFileBufferedTest, WorkLogSortedThroughACopyFollowsNoLinkAndLeavesNoFil
     const std::string path = dir.File("BELKO.$$$");
     const std::string copy = path + ".~sort";
     dir.Write("other.txt", "not ours");
-    std::filesystem::create_symlink(dir.File("other.txt"), copy);
+    // Windows gives symbolic links to privileged users only: a file left
+    // there stands in for the link.
+    if (OnWindows)
+        dir.Write("BELKO.$$$.~sort", "left by a stopped run");
+    else
+        std::filesystem::create_symlink(dir.File("other.txt"), copy);
     for (bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "failing write" : "sort");
         file.WriteTo(path);
