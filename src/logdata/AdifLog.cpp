@@ -312,11 +312,22 @@ Tag ReadTag(const char* open, const char* end) {
         t.Colon = q;
         const char* d = q + 1;
         uint64_t n = 0;
-        while (d < end && IsDigit(*d))
-            n = n * 10 + uint64_t(*d++ - '0');
-        // More than 18 digits: past every file (what AddDigit holds it at).
-        if (d - q - 1 > 18)
-            n = uint64_t(1) << 62;
+        // Lengths are mostly one or two digits followed by the ">".
+        const unsigned first = end - d >= 3 ? unsigned(static_cast<unsigned char>(d[0])) - '0' : 10;
+        const unsigned second = first < 10 ? unsigned(static_cast<unsigned char>(d[1])) - '0' : 10;
+        if (first < 10 && second >= 10) {
+            n = first;
+            d += 1;
+        } else if (first < 10 && unsigned(static_cast<unsigned char>(d[2])) - '0' >= 10) {
+            n = first * 10 + second;
+            d += 2;
+        } else {
+            while (d < end && IsDigit(*d))
+                n = n * 10 + uint64_t(*d++ - '0');
+            // More than 18 digits: past every file (what AddDigit holds it at).
+            if (d - q - 1 > 18)
+                n = uint64_t(1) << 62;
+        }
         const char* close = d;
         if (close < end && *close == ':')
             while (close < end && *close != '>' && *close != '<')
