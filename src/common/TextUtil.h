@@ -37,6 +37,20 @@ std::string DropCarriageReturns(const char* text);
 void UpperCaseSjis(char* text);
 void UpperCaseSjis(std::string& text);
 
+// The byte with a-z turned into A-Z (every other byte as it is).
+inline char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+// The same bytes but for the letter case of a-z and A-Z.
+inline bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
+            return false;
+    return true;
+}
+
 // True when every byte is one of 0-9; true for the empty text.
 bool IsAllDigits(const char* text);
 bool IsAllDigits(std::string_view text);

@@ -13,29 +13,17 @@
 #include <vector>
 
 #include "common/Platform.h"
+#include "common/TextUtil.h"
 #include "logdata/ImportLog.h"
 #include "settings/Settings.h"
 
 namespace {
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool Is(std::string_view name, std::string_view upper) {
-    if (name.size() != upper.size())
-        return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (Upper(name[i]) != upper[i])
-            return false;
-    return true;
-}
-
 // Is for a name of a known length: files mostly write names in capitals, so
 // the bytes are compared as they stand first.
 template <size_t N> bool IsName(std::string_view name, const char (&upper)[N]) {
     return name.size() == N - 1 && (std::memcmp(name.data(), upper, N - 1) == 0 ||
-                                    Is(name, std::string_view(upper, N - 1)));
+                                    SameIgnoringAsciiCase(name, std::string_view(upper, N - 1)));
 }
 
 std::string Where(uint64_t record) {
@@ -87,7 +75,7 @@ struct AdifFields {
                 Srx = data;
             break;
         case 4:
-            switch (Upper(name[0])) {
+            switch (AsciiUpper(name[0])) {
             case 'B':
                 if (IsName(name, "BAND"))
                     Band = data;
@@ -468,8 +456,8 @@ const char* RecordEndFrom(const char* from, const char* end) {
         const char* open = static_cast<const char*>(std::memchr(from, '<', size_t(end - from)));
         if (!open || end - open < 5)
             return nullptr;
-        if (Upper(open[1]) == 'E' && Upper(open[2]) == 'O' && Upper(open[3]) == 'R' &&
-            open[4] == '>')
+        if (AsciiUpper(open[1]) == 'E' && AsciiUpper(open[2]) == 'O' &&
+            AsciiUpper(open[3]) == 'R' && open[4] == '>')
             return open + 5;
         from = open + 1;
     }

@@ -5,23 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/TextUtil.h"
 #include "logdata/ImportLog.h"
 #include "settings/Settings.h"
 
 namespace {
-
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool TagIs(std::string_view tag, std::string_view upper) {
-    if (tag.size() != upper.size())
-        return false;
-    for (size_t i = 0; i < tag.size(); ++i)
-        if (Upper(tag[i]) != upper[i])
-            return false;
-    return true;
-}
 
 bool Blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -123,13 +111,13 @@ void ReadCabrillo(std::string_view text, CLogImport& into) {
             into.Problem(Where(number), english ? "a line without a tag" : "タグのない行");
             continue;
         }
-        if (TagIs(tag, "START-OF-LOG"))
+        if (SameIgnoringAsciiCase(tag, "START-OF-LOG"))
             continue;
-        if (TagIs(tag, "END-OF-LOG")) {
+        if (SameIgnoringAsciiCase(tag, "END-OF-LOG")) {
             ended = true;
             continue;
         }
-        if (!TagIs(tag, "QSO"))
+        if (!SameIgnoringAsciiCase(tag, "QSO"))
             continue; // header tags, X-QSO: (left out by the entrant) and the like
         cols.clear();
         std::string_view rest = line.substr(colon + 1);

@@ -20,21 +20,8 @@
 
 namespace {
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
-            return false;
-    return true;
-}
-
 bool StartsIgnoringCase(std::string_view text, std::string_view word) {
-    return text.size() >= word.size() && SameIgnoringCase(text.substr(0, word.size()), word);
+    return text.size() >= word.size() && SameIgnoringAsciiCase(text.substr(0, word.size()), word);
 }
 
 struct BandRow {
@@ -212,7 +199,7 @@ void CLogImport::Problem(const ProblemPlace& where, const std::string& what) {
 
 bool CLogImport::ModeCode(std::string_view name, uint8_t& code) {
     for (int c = 1; c < FirstUserMode; ++c)
-        if (SameIgnoringCase(name, ModeName(Head, c))) {
+        if (SameIgnoringAsciiCase(name, ModeName(Head, c))) {
             code = uint8_t(c);
             return true;
         }
@@ -220,7 +207,7 @@ bool CLogImport::ModeCode(std::string_view name, uint8_t& code) {
         return false;
     std::string upper(name);
     for (char& ch : upper)
-        ch = Upper(ch);
+        ch = AsciiUpper(ch);
     for (int k = 0; k < UserModeCount; ++k) {
         std::string_view have = Head.modeName(k);
         if (have.empty()) {
@@ -257,7 +244,7 @@ int BandFromAdif(std::string_view band) {
         if (band == row.Adif)
             return row.Code;
     for (const BandRow& row : Bands)
-        if (SameIgnoringCase(band, row.Adif))
+        if (SameIgnoringAsciiCase(band, row.Adif))
             return row.Code;
     return 0;
 }
@@ -343,7 +330,7 @@ bool BuildRecord(const ForeignQso& q, const Report& report, CLogImport& into, QS
         }
     } else if (!q.CabrilloBand.empty()) {
         for (const DesignatorRow& row : Designators)
-            if (SameIgnoringCase(q.CabrilloBand, row.Name))
+            if (SameIgnoringAsciiCase(q.CabrilloBand, row.Name))
                 band = row.Code;
         if (band == 0) {
             report(Say("unknown band ", "不明なバンド ") + Quoted(q.CabrilloBand));
@@ -376,15 +363,15 @@ bool BuildRecord(const ForeignQso& q, const Report& report, CLogImport& into, QS
         if (q.CabrilloMode) {
             // Cabrillo's RY is RTTY; CW and FM are modes of their own name;
             // PH and DG are kept under their own names.
-            if (SameIgnoringCase(mode, "RY"))
+            if (SameIgnoringAsciiCase(mode, "RY"))
                 mode = "RTTY";
             for (const char* name : {"RTTY", "CW", "FM", "PH", "DG"})
-                known = known || SameIgnoringCase(mode, name);
+                known = known || SameIgnoringAsciiCase(mode, name);
         } else {
             for (const char* name : AdifModes)
-                known = known || SameIgnoringCase(mode, name);
+                known = known || SameIgnoringAsciiCase(mode, name);
             for (int c = 1; c < FirstUserMode && !known; ++c)
-                known = SameIgnoringCase(mode, ModeName(into.Head, c));
+                known = SameIgnoringAsciiCase(mode, ModeName(into.Head, c));
         }
         if (!known) {
             report(Say("unknown mode ", "不明なモード ") + Quoted(q.Mode));
