@@ -42,6 +42,15 @@ bool SameName(std::string_view a, const char* b) {
     return true;
 }
 
+// A section's name in capitals: the key it is found by.
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return key;
+}
+
 // The section name of a "[Name]" line.
 bool SectionName(std::string_view text, std::string_view& name) {
     std::string_view t = Trim(text);
@@ -120,18 +129,63 @@ CIniFile::CIniFile(std::string path) : Path(std::move(path)) {
     if (Failure != OpenFailure::None)
         return;
 
-    // Split once: every line with its own line end.
-    const std::string_view bytes(Bytes);
+    // Split once: every line with its own line end, and every section's place.
+    // Line ends are found with memchr, the next carriage return and the next
+    // line feed each looked for once per line that ends with it.
+    const char* const base = Bytes.data();
+    const size_t size = Bytes.size();
+    const char* nextCr = static_cast<const char*>(std::memchr(base, '\r', size));
+    const char* nextLf = static_cast<const char*>(std::memchr(base, '\n', size));
+    const char* const limit = base + size;
+    std::string_view name;
     size_t i = 0;
-    while (i < bytes.size()) {
-        size_t e = bytes.find_first_of("\r\n", i);
-        if (e == std::string_view::npos) {
-            Lines.push_back({bytes.substr(i), std::string_view()});
-            break;
+    while (i < size) {
+        const char* p = base + i;
+        if (nextCr && nextCr < p)
+            nextCr = static_cast<const char*>(std::memchr(p, '\r', size_t(limit - p)));
+        if (nextLf && nextLf < p)
+            nextLf = static_cast<const char*>(std::memchr(p, '\n', size_t(limit - p)));
+        const char* e = nextCr && (!nextLf || nextCr < nextLf) ? nextCr : nextLf;
+        IniLine line;
+        if (!e) {
+            line = {std::string_view(p, size_t(limit - p)), std::string_view()};
+            i = size;
+        } else {
+            size_t endLen = (*e == '\r' && e + 1 < limit && e[1] == '\n') ? 2 : 1;
+            line = {std::string_view(p, size_t(e - p)), std::string_view(e, endLen)};
+            i = size_t(e - base) + endLen;
         }
-        size_t endLen = (bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1;
-        Lines.push_back({bytes.substr(i, e - i), bytes.substr(e, endLen)});
-        i = e + endLen;
+        // A section line begins with '[' after blanks: most lines are turned
+        // away at their first byte.
+        const std::string_view text = line.Text;
+        size_t first = 0;
+        while (first < text.size() && IsBlank(text[first]))
+            ++first;
+        if (first < text.size() && text[first] == '[' && SectionName(text, name))
+            NoteSection(name, Lines.size());
+        Lines.push_back(line);
+    }
+    if (!Sections.empty())
+        Sections.back().End = Lines.size();
+}
+
+// A section header at line header: the section before it ends there.
+void CIniFile::NoteSection(std::string_view name, size_t header) {
+    if (!Sections.empty())
+        Sections.back().End = header;
+    FirstSection.emplace(NameKey(name), Sections.size());
+    Sections.push_back({header, header + 1});
+}
+
+// A line inserted at line at, inside the given section: it and every later
+// section move down by one.
+void CIniFile::LineInserted(size_t section, size_t at) {
+    Sections[section].End += 1;
+    for (size_t s = section + 1; s < Sections.size(); ++s) {
+        if (Sections[s].Header >= at) {
+            Sections[s].Header += 1;
+            Sections[s].End += 1;
+        }
     }
 }
 
@@ -141,27 +195,10 @@ std::string_view CIniFile::Keep(std::string text) {
 }
 
 CIniFile::SectionSpan CIniFile::FindSection(const char* section) const {
-    SectionSpan span{NoLine, NoLine};
-    std::string_view name;
-    for (size_t i = 0; i < Lines.size(); ++i) {
-        // A section line begins with '[' after blanks: most lines are turned
-        // away at their first byte.
-        std::string_view text = Lines[i].Text;
-        size_t first = text.find_first_not_of(" \t");
-        if (first == std::string_view::npos || text[first] != '[')
-            continue;
-        if (!SectionName(text, name))
-            continue;
-        if (span.Header != NoLine) {
-            span.End = i;
-            return span;
-        }
-        if (SameName(name, section))
-            span.Header = i;
-    }
-    if (span.Header != NoLine)
-        span.End = Lines.size();
-    return span;
+    auto found = FirstSection.find(NameKey(section));
+    if (found == FirstSection.end())
+        return SectionSpan{NoLine, NoLine};
+    return Sections[found->second];
 }
 
 size_t CIniFile::FindKey(const SectionSpan& span, const char* key) const {
@@ -259,8 +296,10 @@ bool CIniFile::WriteString(const char* section, const char* key, const std::stri
     if (span.Header == NoLine) {
         if (!Lines.empty() && Lines.back().End.empty())
             Lines.back().End = newline;
+        NoteSection(Trim(section), Lines.size());
         Lines.push_back({Keep(std::string("[") + section + "]"), newline});
         Lines.push_back({Keep(std::string(key) + "=" + oneLine), newline});
+        Sections.back().End = Lines.size();
         return true;
     }
     size_t at = FindKey(span, key);
@@ -278,6 +317,7 @@ bool CIniFile::WriteString(const char* section, const char* key, const std::stri
         Lines[last].End = newline;
     Lines.insert(Lines.begin() + std::ptrdiff_t(last + 1),
                  IniLine{Keep(std::string(key) + "=" + oneLine), newline});
+    LineInserted(FirstSection.find(NameKey(section))->second, last + 1);
     return true;
 }
 

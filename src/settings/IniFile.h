@@ -3,8 +3,10 @@
 // letters); names and values are trimmed of blanks and tabs; lines starting with
 // ';' are comments. The first section of a name and its first key of a name count.
 //
-// The file is read and split into lines once, when the object is made; reads
-// and writes then work on those lines, and Save writes the file back whole. A
+// The file is read and split into lines once, when the object is made, and the
+// same pass notes where every section lies, so that finding a key looks only
+// at its own section's lines; reads and writes then work on those lines, and
+// Save writes the file back whole. A
 // write replaces an existing key's line in place, puts a new key after the last
 // non-blank line of its section and a new section at the end of the file; every
 // other line keeps its bytes, its line end included. New lines take the line
@@ -22,6 +24,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,6 +90,8 @@ class CIniFile {
     static constexpr size_t NoLine = size_t(-1);
 
     SectionSpan FindSection(const char* section) const;
+    void NoteSection(std::string_view name, size_t header);
+    void LineInserted(size_t section, size_t at);
     size_t FindKey(const SectionSpan& span, const char* key) const;
     bool FindValue(const char* section, const char* key, std::string_view& value) const;
     std::string_view Keep(std::string text);
@@ -98,4 +103,9 @@ class CIniFile {
     std::string Bytes;
     std::deque<std::string> Added; // texts of changed and new lines
     std::vector<IniLine> Lines;
+    // Every section in the order of the file (its header line and the line
+    // after its last), and the first section of each name, by the name in
+    // capitals (names match without regard to letter case).
+    std::vector<SectionSpan> Sections;
+    std::unordered_map<std::string, size_t> FirstSection;
 };
