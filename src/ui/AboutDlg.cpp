@@ -70,8 +70,10 @@ int TAboutDlg::Execute() {
                                : u"プログラム付属のテーブル."_s);
     }
     text += u"</p><p>"_s +
-            (english ? u"Licence: MIT License. Copyright 2026 The KORVANT developers."_s
-                     : u"ライセンス: MIT License. Copyright 2026 The KORVANT developers."_s) +
+            (english ? u"Licence: GNU General Public License, version 3 or later "
+                       u"(GPL-3.0-or-later). Copyright 2026 The KORVANT developers."_s
+                     : u"ライセンス: GNU General Public License, version 3 or later "
+                       u"(GPL-3.0-or-later). Copyright 2026 The KORVANT developers."_s) +
             u"</p>"_s;
     Label->setText(text);
     adjustSize();

@@ -117,7 +117,7 @@ TEST_F(PrefixUpdateTest, CountryFileBecomesTheUsersTableInUseAtOnce) {
     EXPECT_TRUE(text.contains(u"cty.dat (dated "_s)) << ToPath(text);
     EXPECT_TRUE(text.contains(u"version entry: Land 319"_s)) << ToPath(text);
     EXPECT_TRUE(text.contains(u"your own table"_s)) << ToPath(text);
-    EXPECT_TRUE(text.contains(u"MIT License"_s)) << ToPath(text);
+    EXPECT_TRUE(text.contains(u"GPL-3.0-or-later"_s)) << ToPath(text);
 }
 
 TEST_F(PrefixUpdateTest, FileThatCannotServeLeavesTheTableInUse) {
