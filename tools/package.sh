@@ -14,7 +14,8 @@
 #
 #   sh tools/package.sh [BUILD] [--twice]
 # --twice: build once more in another folder, at another umask and time zone,
-#   and compare the .debs byte for byte (the build is reproducible).
+#   and compare the .debs and the source package byte for byte (the build is
+#   reproducible).
 # PACKAGE_CHECK=1: run the tests inside the package build (as a distribution
 #   build does; make test runs them anyway).  JOBS: parallel build jobs.
 set -eu
@@ -61,8 +62,15 @@ copy_tree() {
 build_with_dpkg() {
     dir=$1
     version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+    epoch=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Timestamp)
+    [ "$epoch" -le "$(date +%s)" ] ||
+        fail "debian/changelog's latest entry is dated in the future: the build's times could not be clamped to it"
     rm -rf "$dir"
     copy_tree "$root" "$dir/korvant-$version"
+    # Every file of the copy gets the time of the latest changelog entry, so
+    # the files installed as they are carry the same time from any checkout;
+    # what the build makes is clamped to it (SOURCE_DATE_EPOCH).
+    find "$dir/korvant-$version" -exec touch -h -d "@$epoch" {} +
     options="parallel=$jobs"
     profiles=""
     if [ "${PACKAGE_CHECK:-0}" != 1 ]; then
@@ -128,7 +136,7 @@ if [ "$twice" = --twice ]; then
     again=$build/package-again
     say "the same tree built once more in $again"
     (umask 0002 && TZ=Asia/Tokyo build_with_dpkg "$again")
-    for deb in "$out"/*.deb; do
+    for deb in "$out"/*.deb "$out"/*.dsc "$out"/*.tar.xz; do
         name=$(basename "$deb")
         cmp -s "$deb" "$again/$name" || fail "$name differs between the two builds (see $again)"
         say "same bytes: $name"

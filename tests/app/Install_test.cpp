@@ -36,7 +36,8 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
           "share/applications/korvant.desktop", "share/icons/hicolor/scalable/apps/korvant.svg",
           "share/metainfo/org.korvant.korvant.metainfo.xml", "share/man/man1/korvant.1.gz",
           "share/man/man1/korvant-cli.1.gz", "share/man/man1/korvant-prefixes.1.gz",
-          "share/doc/korvant/copyright", "share/doc/korvant/changelog.gz"})
+          "share/doc/korvant/copyright", "share/doc/korvant/changelog.gz",
+          "share/doc/korvant-cli/copyright", "share/doc/korvant-cli/examples/sample.nvr"})
         EXPECT_TRUE(IsFile(usr + file)) << file;
 
     // The staged korvant-cli, as a user without a settings file runs it.
@@ -58,6 +59,35 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
                     "' 2>/dev/null"),
               0);
     EXPECT_EQ(home.Read("out"), portable.Read("out"));
+}
+
+// The cli component alone (what the korvant-cli package holds): the
+// command-line programs with their prefix table and the example, nothing of
+// the desktop program, and korvant-cli totals the example with it.
+TEST(Install, CliComponentAloneTotalsTheExample) {
+    TempDir stage, home;
+    ASSERT_EQ(Shell("DESTDIR='" + stage.path() + "' cmake --install '" KORVANT_BUILD_DIR
+                    "' --prefix /usr --component cli >'" +
+                    stage.File("install.log") + "' 2>&1"),
+              0)
+        << stage.Read("install.log");
+    const std::string usr = stage.File("usr/");
+    for (const char* file : {"bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
+                             "share/man/man1/korvant-cli.1.gz", "share/man/man1/korvant-prefixes.1.gz",
+                             "share/doc/korvant-cli/copyright"})
+        EXPECT_TRUE(IsFile(usr + file)) << file;
+    for (const char* file : {"bin/korvant", "share/korvant/KORVANT.TXT", "share/applications",
+                             "share/metainfo", "share/man/man1/korvant.1.gz", "share/doc/korvant"})
+        EXPECT_FALSE(stage.Exists(std::string("usr/") + file)) << file;
+
+    const std::string example = usr + "share/doc/korvant-cli/examples/sample.nvr";
+    ASSERT_EQ(Shell("env -i HOME='" + home.path() + "' LANG=C '" + usr +
+                    "bin/korvant-cli' --call JA1ZZZ '" + example + "' >'" + home.File("out") +
+                    "' 2>'" + home.File("err") + "'"),
+              0)
+        << home.Read("err");
+    EXPECT_EQ(home.Read("err"), "");
+    EXPECT_TRUE(home.Exists(".local/share/korvant/JA1ZZZ.sum"));
 }
 
 } // namespace
