@@ -92,7 +92,11 @@ mkdir -p "$out"
 if [ "$with" = dpkg ]; then
     build_with_dpkg "$out"
 else
-    say "dpkg-buildpackage or debhelper not found: the .debs are made by CPack from $build"
+    if [ -n "${KORVANT_PACKAGE_WITH:-}" ]; then
+        say "the .debs are made by CPack from $build, as KORVANT_PACKAGE_WITH asks"
+    else
+        say "dpkg-buildpackage or debhelper not found: the .debs are made by CPack from $build"
+    fi
     say "(no source package; the distribution's build flags are not applied)"
     (cd "$build" && cpack -G DEB -B "$out") >"$out/build.log" 2>&1 || {
         cat "$out/build.log" >&2

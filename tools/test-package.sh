@@ -10,8 +10,8 @@
 #   3. apt installs ./korvant_*.deb; korvant starts under Xvfb, shows its
 #      window, is closed with WM_DELETE_WINDOW as a window manager closes it,
 #      and leaves ~/.config/korvant/KORVANT.ini;
-#   4. apt removes both packages, then purges them: the installed files go,
-#      the user's files stay.
+#   4. apt removes both packages; installed again, apt purges them: the
+#      installed files go, the user's files stay.
 # The root is made with debootstrap once (BUILD/pkgtest/base, kept for the next
 # run) and copied afresh for every run. Needs root (chroot, mounts) and the
 # network (Debian's mirror).
@@ -189,13 +189,17 @@ for f in /usr/bin/korvant /usr/bin/korvant-cli /usr/bin/korvant-prefixes /usr/sh
     [ ! -e "$chroot$f" ] || fail "$f is still there after apt remove"
 done
 [ -s "$ini" ] && [ -s "$data/JA1ZZZ.sum" ] || fail "apt remove took the user's files"
-say "apt purge korvant korvant-cli"
-in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -q korvant korvant-cli' \
+# Installed again and purged: the packages keep no configuration of their
+# own, so after the removal dpkg knows nothing more to purge.
+say "apt install both again, then apt purge korvant korvant-cli"
+in_root sh -c 'cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./korvant-cli_*.deb ./korvant_*.deb &&
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q korvant korvant-cli' \
     >"$work/apt-purge.log" 2>&1 || fail "apt could not purge the packages, see $work/apt-purge.log"
 left=$(in_root dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' korvant korvant-cli 2>/dev/null |
     awk '$1 != "un" { print $2 }')
 [ -z "$left" ] || fail "dpkg still knows of: $left"
-for f in /usr/share/doc/korvant /usr/share/doc/korvant-cli; do
+for f in /usr/bin/korvant /usr/bin/korvant-cli /usr/share/korvant /usr/share/doc/korvant \
+    /usr/share/doc/korvant-cli; do
     [ ! -e "$chroot$f" ] || fail "$f is still there after apt purge"
 done
 [ -s "$ini" ] && [ -s "$data/JA1ZZZ.sum" ] || fail "apt purge took the user's files"
