@@ -66,15 +66,16 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
 // the desktop program, and korvant-cli totals the example with it.
 TEST(Install, CliComponentAloneTotalsTheExample) {
     TempDir stage, home;
-    ASSERT_EQ(Shell("DESTDIR='" + stage.path() + "' cmake --install '" KORVANT_BUILD_DIR
-                    "' --prefix /usr --component cli >'" +
+    ASSERT_EQ(Shell("DESTDIR='" + stage.path() +
+                    "' cmake --install '" KORVANT_BUILD_DIR "' --prefix /usr --component cli >'" +
                     stage.File("install.log") + "' 2>&1"),
               0)
         << stage.Read("install.log");
     const std::string usr = stage.File("usr/");
-    for (const char* file : {"bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
-                             "share/man/man1/korvant-cli.1.gz", "share/man/man1/korvant-prefixes.1.gz",
-                             "share/doc/korvant-cli/copyright"})
+    for (const char* file :
+         {"bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
+          "share/man/man1/korvant-cli.1.gz", "share/man/man1/korvant-prefixes.1.gz",
+          "share/doc/korvant-cli/copyright"})
         EXPECT_TRUE(IsFile(usr + file)) << file;
     for (const char* file : {"bin/korvant", "share/korvant/KORVANT.TXT", "share/applications",
                              "share/metainfo", "share/man/man1/korvant.1.gz", "share/doc/korvant"})
