@@ -1,10 +1,15 @@
 // The installed program: cmake --install into a staging folder (DESTDIR) lays
 // out the files a desktop expects, and the installed korvant-cli keeps its
-// files in the user's folders, with the installed prefix table.
+// files in the user's folders, with the installed prefix table; each
+// component's files go into its Debian package.
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +94,57 @@ TEST(Install, CliComponentAloneTotalsTheExample) {
         << home.Read("err");
     EXPECT_EQ(home.Read("err"), "");
     EXPECT_TRUE(home.Exists(".local/share/korvant/JA1ZZZ.sum"));
+}
+
+// The paths of a debhelper list (debian/PACKAGE.install, debian/not-installed):
+// one a line, '#' lines are comments.
+std::vector<std::string> DebianList(const std::string& name) {
+    std::istringstream lines(TempDir::ReadFile(KORVANT_SOURCE_DIR "/debian/" + name));
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            paths.push_back(line);
+    return paths;
+}
+
+bool Listed(const std::string& file, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
+        if (file == path || file.rfind(path + "/", 0) == 0)
+            return true;
+    return false;
+}
+
+// Every file a component installs goes into its Debian package: the package
+// build stops on a file no package takes, and a file put into the other
+// package would be missing from a korvant-cli installed alone.
+TEST(Install, EveryInstalledFileBelongsToItsComponentsPackage) {
+    const std::vector<std::string> skipped = DebianList("not-installed");
+    for (const auto& [component, package, other] :
+         {std::tuple{"cli", "korvant-cli", "korvant"},
+          std::tuple{"desktop", "korvant", "korvant-cli"}}) {
+        TempDir stage;
+        ASSERT_EQ(Shell("DESTDIR='" + stage.path() +
+                        "' cmake --install '" KORVANT_BUILD_DIR "' --prefix /usr --component " +
+                        component + " >'" + stage.File("log") + "' 2>&1"),
+                  0)
+            << stage.Read("log");
+        const std::vector<std::string> own = DebianList(std::string(package) + ".install");
+        const std::vector<std::string> others = DebianList(std::string(other) + ".install");
+        int files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(stage.File("usr"))) {
+            if (entry.is_directory())
+                continue;
+            const std::string file =
+                std::filesystem::relative(entry.path(), stage.path()).generic_string();
+            ++files;
+            EXPECT_TRUE(Listed(file, own) || Listed(file, skipped))
+                << component << " installs " << file << ", which debian/" << package
+                << ".install does not take";
+            EXPECT_FALSE(Listed(file, others))
+                << file << " of " << component << " is in debian/" << other << ".install";
+        }
+        EXPECT_GT(files, 0) << component;
+    }
 }
 
 } // namespace
