@@ -248,7 +248,7 @@ std::string DocumentsFolder(const std::string& userDirs, const char* home) {
         named = value;
     }
     if (!named.empty())
-        return WithSeparator(named);
+        return named.back() == '/' ? named : named + '/';
     if (!IsSet(home))
         return std::string();
     return SubFolder(home, "Documents");

@@ -449,8 +449,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     }
     if (std::string problem = FolderProblem(folder); !problem.empty())
         return UsageError(err, problem);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
+    if (folder.empty() || LastPathSeparator(folder) != folder.size() - 1)
+        folder += PathSeparator;
     if (!SetProgramFolder(folder.c_str()))
         return UsageError(err, "the program folder path is too long for the system: " + folder);
     ResetSettings();

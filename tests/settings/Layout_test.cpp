@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Platform.h"
 #include "logdata/Country.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
@@ -74,7 +75,7 @@ TEST_F(LayoutTest, FolderWithoutTheMarkIsPortableWhateverItsState) {
         const PROGRAMLAYOUT layout = Choose(Dir.File("bin")); // without the separator
         chmod(Bin.c_str(), 0755);
         EXPECT_FALSE(layout.Installed);
-        EXPECT_EQ(layout.ProgramFolder, Bin);
+        EXPECT_EQ(layout.ProgramFolder, Dir.File("bin") + PathSeparator);
         EXPECT_EQ(layout.SettingsFolder, "");
         EXPECT_EQ(layout.SharedFolder, "");
         EXPECT_EQ(layout.ReportFolder, "");
@@ -199,7 +200,7 @@ TEST_F(LayoutTest, SharedFolderLiesBesideTheBinFolder) {
 }
 
 TEST_F(LayoutTest, InstalledWithoutAnyHomeFolderIsRefused) {
-    MarkShared();
+    Dir.Write("bin/KORVANT.installed", "");
     Env.Home = nullptr;
     Env.DataHome = "/data";
     PROGRAMLAYOUT layout;
@@ -283,6 +284,8 @@ TEST_F(LayoutTest, FolderThatCannotServeIsToldByItsPath) {
 
 TEST_F(LayoutTest, InstalledProgramReadsAndWritesInTheUsersFolders) {
     MarkShared();
+    if (OnWindows) // the share folder beside bin is no Windows structure
+        Dir.Write("bin/KORVANT.installed", "");
     PROGRAMLAYOUT layout = Choose(Bin);
     std::string message;
     ASSERT_TRUE(MakeLayoutFolders(layout, message)) << message;
@@ -356,6 +359,9 @@ class InstalledCliTest : public LayoutTest {
 };
 
 TEST_F(InstalledCliTest, ReportsGoToTheDocumentsFolderWithTheInstalledPrefixTable) {
+    if (OnWindows)
+        GTEST_SKIP() << "an installed korvant-cli on Windows uses the user's known folders, "
+                        "which a test cannot move";
     ASSERT_EQ(Run({"--call", "JA1ZZZ", "--language", "en", "--keep-work-log"}), 0) << Err.str();
     TempDir::WriteFile(Home + "/.config/korvant/KORVANT.ini", "[Define]\nCall=JA1ZZZ\n");
     const std::string data = Home + "/.local/share/korvant/";
@@ -401,8 +407,9 @@ TEST_F(InstalledCliTest, PortableFolderStaysPortableWhenItCannotServe) {
     ASSERT_EQ(Run({"--language", "en"}), 0) << Err.str();
     EXPECT_NE(Err.str().find("ARRL.DX"), std::string::npos) << Err.str();
     EXPECT_TRUE(Dir.Exists("bin/JA1ZZZ.sum"));
-    // A folder that cannot be written stops the run with that message.
-    if (geteuid() != 0) {
+    // A folder that cannot be written stops the run with that message (the
+    // permission bits hold neither for root nor on Windows).
+    if (!OnWindows && geteuid() != 0) {
         Dir.Write("bin/ARRL.DX", "JA;JA;Japan;AS\n");
         ASSERT_EQ(chmod(Bin.c_str(), 0555), 0);
         Err.str("");
@@ -419,6 +426,9 @@ TEST_F(InstalledCliTest, PortableFolderStaysPortableWhenItCannotServe) {
 }
 
 TEST_F(InstalledCliTest, FolderThatCannotBeMadeStopsTheRun) {
+    if (OnWindows)
+        GTEST_SKIP() << "an installed korvant-cli on Windows uses the user's known folders, "
+                        "which a test cannot move";
     TempDir::WriteFile(Home + "/.config", "");
     ASSERT_EQ(Run({"--call", "JA1ZZZ", "--language", "en"}), 1);
     EXPECT_NE(Err.str().find("Cannot make the folder '" + Home + "/.config/korvant/'"),
