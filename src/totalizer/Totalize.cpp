@@ -16,6 +16,7 @@
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "logdata/FileLock.h"
+#include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
@@ -231,7 +232,10 @@ bool IsOwnFile(const std::string& path, const std::string& logPath) {
                                     folder + "EKORVANT.TXT",
                                     PrefixTablePath(),
                                     DeliveredFilePath("KORVANT.TXT"),
-                                    DeliveredFilePath("EKORVANT.TXT")};
+                                    DeliveredFilePath("EKORVANT.TXT"),
+                                    // A file of this name would make a portable
+                                    // copy an installed one at its next start.
+                                    DeliveredFilePath(InstalledMarkName)};
     const std::string base = HomeCall(SysSet.Call);
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
         own.push_back(ReportFilePath(base.c_str(), kind));

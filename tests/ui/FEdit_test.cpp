@@ -217,7 +217,7 @@ TEST_F(FileEditTest, SaveAsProposesNameExtensionAndFilterOfTheReportKind) {
             viewer.KFAClick();
             EXPECT_EQ(answer.Count, 1);
         }
-        EXPECT_EQ(proposed, QString::fromStdString(Dir.File("JA1XYZ")));
+        EXPECT_EQ(ToPath(proposed), Dir.File("JA1XYZ")); // Qt gives it in its "/" form
         EXPECT_EQ(suffix, row.Suffix);
         EXPECT_EQ(filter, filters[row.FilterIndex - 1]);
         EXPECT_EQ(offered, filters);
