@@ -3,6 +3,7 @@
 // files in the user's folders, with the installed prefix table.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -56,6 +57,20 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
                                     "\n"),
               std::string::npos)
         << home.Read("out");
+
+    // Without the mark the same tree is a portable program in its bin folder,
+    // whatever that folder holds: no user folder is used.
+    TempDir other;
+    ASSERT_EQ(std::remove((usr + "share/korvant/KORVANT.installed").c_str()), 0);
+    ASSERT_EQ(Shell("env -i HOME='" + other.path() + "' LANG=C '" + usr +
+                    "bin/korvant-cli' --call JA1ZZZ '" + sample + "' >/dev/null 2>'" +
+                    other.File("err") + "'"),
+              0)
+        << other.Read("err");
+    EXPECT_NE(other.Read("err").find("ARRL.DX"), std::string::npos) << other.Read("err");
+    EXPECT_TRUE(IsFile(usr + "bin/JA1ZZZ.sum"));
+    EXPECT_FALSE(other.Exists(".config"));
+    EXPECT_FALSE(other.Exists("Documents"));
 
     // The installed table totals as the build folder's own does.
     portable.Write("ARRL.DX", TempDir::ReadFile(KORVANT_BUILD_DIR "/ARRL.DX"));
