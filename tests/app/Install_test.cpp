@@ -4,6 +4,7 @@
 // component's files go into its Debian package.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -38,7 +39,8 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
     for (const char* file :
          {"bin/korvant", "bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
           "share/korvant/KORVANT.TXT", "share/korvant/EKORVANT.TXT",
-          "share/applications/korvant.desktop", "share/icons/hicolor/scalable/apps/korvant.svg",
+          "share/korvant/KORVANT.installed", "share/applications/korvant.desktop",
+          "share/icons/hicolor/scalable/apps/korvant.svg",
           "share/metainfo/org.korvant.korvant.metainfo.xml", "share/man/man1/korvant.1.gz",
           "share/man/man1/korvant-cli.1.gz", "share/man/man1/korvant-prefixes.1.gz",
           "share/doc/korvant/copyright", "share/doc/korvant/changelog.gz",
@@ -53,9 +55,28 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
               0)
         << home.Read("err");
     EXPECT_EQ(home.Read("err"), "");
-    EXPECT_TRUE(home.Exists(".local/share/korvant/JA1ZZZ.sum"));
+    EXPECT_TRUE(home.Exists("Documents/KORVANT/JA1ZZZ.sum"));
+    EXPECT_TRUE(home.Exists(".local/share/korvant/KORVANT.lock"));
     EXPECT_TRUE(home.Exists(".config/korvant"));
     EXPECT_FALSE(IsFile(usr + "bin/JA1ZZZ.sum"));
+    EXPECT_NE(home.Read("out").find(
+                  "\nSummary sheet: " + home.File("Documents/KORVANT/JA1ZZZ.sum") + "\n"),
+              std::string::npos)
+        << home.Read("out");
+
+    // Without the mark the same tree is a portable program in its bin folder,
+    // whatever that folder holds: no user folder is used.
+    TempDir other;
+    ASSERT_EQ(std::remove((usr + "share/korvant/KORVANT.installed").c_str()), 0);
+    ASSERT_EQ(Shell("env -i HOME='" + other.path() + "' LANG=C '" + usr +
+                    "bin/korvant-cli' --call JA1ZZZ '" + sample + "' >/dev/null 2>'" +
+                    other.File("err") + "'"),
+              0)
+        << other.Read("err");
+    EXPECT_NE(other.Read("err").find("ARRL.DX"), std::string::npos) << other.Read("err");
+    EXPECT_TRUE(IsFile(usr + "bin/JA1ZZZ.sum"));
+    EXPECT_FALSE(other.Exists(".config"));
+    EXPECT_FALSE(other.Exists("Documents"));
 
     // The installed table totals as the build folder's own does.
     portable.Write("ARRL.DX", TempDir::ReadFile(KORVANT_BUILD_DIR "/ARRL.DX"));
@@ -63,7 +84,10 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
                     portable.path() + "' --call JA1ZZZ '" + sample + "' >'" + portable.File("out") +
                     "' 2>/dev/null"),
               0);
-    EXPECT_EQ(home.Read("out"), portable.Read("out"));
+    // The same totals; only the reports' paths differ.
+    auto warnings = [](const std::string& out) { return out.substr(0, out.find("Log sheet: ")); };
+    EXPECT_EQ(warnings(home.Read("out")), warnings(portable.Read("out")));
+    EXPECT_NE(home.Read("out"), portable.Read("out"));
 }
 
 // The cli component alone (what the korvant-cli package holds): the
@@ -79,8 +103,8 @@ TEST(Install, CliComponentAloneTotalsTheExample) {
     const std::string usr = stage.File("usr/");
     for (const char* file :
          {"bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
-          "share/man/man1/korvant-cli.1.gz", "share/man/man1/korvant-prefixes.1.gz",
-          "share/doc/korvant-cli/copyright"})
+          "share/korvant/KORVANT.installed", "share/man/man1/korvant-cli.1.gz",
+          "share/man/man1/korvant-prefixes.1.gz", "share/doc/korvant-cli/copyright"})
         EXPECT_TRUE(IsFile(usr + file)) << file;
     for (const char* file : {"bin/korvant", "share/korvant/KORVANT.TXT", "share/applications",
                              "share/metainfo", "share/man/man1/korvant.1.gz", "share/doc/korvant"})
@@ -93,7 +117,8 @@ TEST(Install, CliComponentAloneTotalsTheExample) {
               0)
         << home.Read("err");
     EXPECT_EQ(home.Read("err"), "");
-    EXPECT_TRUE(home.Exists(".local/share/korvant/JA1ZZZ.sum"));
+    EXPECT_TRUE(home.Exists("Documents/KORVANT/JA1ZZZ.sum"));
+    EXPECT_FALSE(IsFile(usr + "bin/JA1ZZZ.sum"));
 }
 
 // The paths of a debhelper list (debian/PACKAGE.install, debian/not-installed):
