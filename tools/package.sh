@@ -68,8 +68,10 @@ build_with_dpkg() {
     rm -rf "$dir"
     copy_tree "$root" "$dir/korvant-$version"
     # Every file of the copy gets the time of the latest changelog entry, so
-    # the files installed as they are carry the same time from any checkout;
-    # what the build makes is clamped to it (SOURCE_DATE_EPOCH).
+    # the files installed as they are carry the same time from any checkout
+    # (what the build makes is clamped to it, SOURCE_DATE_EPOCH), ...
+    # and the same modes whatever the umask (the source package keeps them).
+    chmod -R u+rwX,go+rX,go-w "$dir/korvant-$version"
     find "$dir/korvant-$version" -exec touch -h -d "@$epoch" {} +
     options="parallel=$jobs"
     profiles=""
