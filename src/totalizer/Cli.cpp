@@ -18,6 +18,7 @@
 #include "reports/Cabrillo.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
+#include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
 
 const char* const CliUsage =
@@ -363,6 +364,7 @@ class CImportSource : public IRecordSource {
             }
             IRecordIntake& Intake;
         } run(intake);
+        run.Continents = PrefixContinent;
         ImportResult result;
         const bool ok = ReadLogFile(Path.c_str(), Kind, run, result);
         PrintImportProblems(result, Out);
@@ -388,7 +390,11 @@ int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
     StreamPresenter presenter(err);
     PresenterGuard presenterGuard(&presenter);
     ImportResult result;
-    const bool ok = ConvertLog(opt.LogFile.c_str(), kind, opt.Convert, result);
+    // The converted QSOs get the prefix table's continent where the file
+    // gives none, as the logging program stores one.
+    DxccTable.LoadTable(PrefixTablePath().c_str());
+    const bool ok =
+        ConvertLog(opt.LogFile.c_str(), kind, opt.Convert, result, true, PrefixContinent);
     PrintImportProblems(result, out);
     if (ok)
         ShowImportProblems(opt.LogFile.c_str(), result);
@@ -523,7 +529,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     // A kept work log ends as it does when the main window closes; one that
     // is not kept is removed without writing out what it still holds in
     // memory. A failed write of the run (the user has been told) fails it.
-    if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close() : WorkLog.Discard()))
+    if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close(true) : WorkLog.Discard()))
         written = false;
     return written ? 0 : 1;
 }

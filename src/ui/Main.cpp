@@ -24,6 +24,7 @@
 #include "reports/AdifWriter.h"
 #include "reports/Cabrillo.h"
 #include "settings/Settings.h"
+#include "totalizer/Classify.h"
 #include "totalizer/WriteBack.h"
 #include "ui/AboutDlg.h"
 #include "ui/FEdit.h"
@@ -479,7 +480,7 @@ std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
         return std::string();
     }
     ImportResult result;
-    if (!ConvertLog(source.c_str(), LogFileKind(kind), target, result))
+    if (!ConvertLog(source.c_str(), LogFileKind(kind), target, result, true, PrefixContinent))
         return std::string();
     ShowImportProblems(source.c_str(), result);
     // The pane's lines of the skipped pieces; none begins with a digit, so a
