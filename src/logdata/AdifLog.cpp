@@ -339,6 +339,8 @@ Tag ReadTag(const char* open, const char* end) {
     return t;
 }
 
+const char* RecordEndFrom(const char* from, const char* end);
+
 // Where a read of a piece of the file stopped.
 struct AdifStop {
     const char* At = nullptr; // the first byte not read
@@ -410,8 +412,20 @@ AdifStop ReadPiece(const char* p, const char* stop, const char* end, uint64_t nu
                                 (english ? "> reaches past the end of the file"
                                          : "> の長さがファイルの終わりを越えています");
             }
-            p = end;
-            break;
+            // Only this record is lost: the reading goes on after its
+            // <EOR>, at the next record.
+            const char* next = RecordEndFrom(p, end);
+            if (!next) {
+                p = end;
+                break;
+            }
+            into.Problem(ProblemPlace{Where, number},
+                         fields.Broken + (english ? "; the record was skipped up to its <EOR>"
+                                                  : "; このレコードを<EOR>まで読み飛ばしました"));
+            ++number;
+            fields = AdifFields();
+            p = next;
+            continue;
         }
         if (tag.Field) {
             fields.*tag.Field = std::string_view(p, size_t(n));

@@ -347,8 +347,8 @@ void PrintImportProblems(const ImportResult& result, std::ostream& out) {
 // file; its problems are printed on out, one per line, once it has been read.
 class CImportSource : public IRecordSource {
   public:
-    CImportSource(const std::string& path, LogFileKind kind, std::ostream& out)
-        : Path(path), Kind(kind), Out(out) {}
+    CImportSource(const std::string& path, LogFileKind kind, std::ostream& out, CContest& contest)
+        : Path(path), Kind(kind), Out(out), Contest(contest) {}
     bool Read(IRecordIntake& intake) override {
         struct Run : CLogImport {
             explicit Run(IRecordIntake& intake) : Intake(intake) {}
@@ -367,6 +367,7 @@ class CImportSource : public IRecordSource {
         run.Continents = PrefixContinent;
         ImportResult result;
         const bool ok = ReadLogFile(Path.c_str(), Kind, run, result);
+        Contest.SkippedCount = result.ProblemCount;
         PrintImportProblems(result, Out);
         if (ok)
             ShowImportProblems(Path.c_str(), result);
@@ -377,6 +378,7 @@ class CImportSource : public IRecordSource {
     const std::string& Path;
     LogFileKind Kind;
     std::ostream& Out;
+    CContest& Contest;
 };
 
 // --convert: LOGFILE (ADIF or Cabrillo) into the log data file OUT.
@@ -509,7 +511,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
     bool written;
     if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
-        CImportSource source(opt.LogFile, kind, out);
+        CImportSource source(opt.LogFile, kind, out, contest);
         written = contest.Totalize(source, opt.LogFile.c_str());
     } else {
         written = contest.Totalize(contest.LogPath.c_str());

@@ -487,6 +487,7 @@ std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
     // click on one selects no QSO.
     ImportNotes.clear();
     ImportNotesLog = target;
+    ImportSkipped = result.ProblemCount;
     for (const std::string& problem : result.Problems)
         ImportNotes += (english ? "Skipped\t" : "読み飛ばし\t") + problem + "\r\n";
     return target;
@@ -571,6 +572,8 @@ bool TMainWnd::RunTotalize(const std::string& path) {
     if (started) {
         RunLogPath = path;
         ViewerCovers = false;
+        // The summary line counts what the conversion of this log skipped.
+        Contest.SkippedCount = path == ImportNotesLog ? ImportSkipped : 0;
         Contest.Totalize(path.c_str());
         RunLogPath.clear();
         // A viewer never shows a report the run has replaced (one the run
