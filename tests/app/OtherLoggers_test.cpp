@@ -261,3 +261,22 @@ TEST_F(OtherLoggersTest, AKeptWorkLogStaysWhenTheFileHasNoContestQso) {
     ASSERT_TRUE(Program.Exists("BELKO.$$$"));
     EXPECT_EQ(ReadLog(Program.File("BELKO.$$$")).Records.size(), 0u);
 }
+
+TEST_F(OtherLoggersTest, TheSampleLogScoresTheSameThroughItsAdifLog) {
+    // With the prefix table delivered: the log's continents are the logging
+    // program's, and where one differs from the table's it decided the
+    // points. ADIF carries it; Cabrillo does not, so read back from the
+    // Cabrillo log that QSO gets the table's continent and its points.
+    Program.Write("ARRL.DX", TempDir::ReadFile(KORVANT_SOURCE_DIR "/data/ARRL.DX"));
+    CliRun first = Run({"--adif", Logs.File("s.adi"), "--cabrillo", Logs.File("s.log"),
+                        KORVANT_SOURCE_DIR "/samples/sample.nvr"});
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    ASSERT_NE(first.Out.find("Total\t749 x 147 = 110103"), std::string::npos) << first.Out;
+    const std::vector<std::string> expected = ReportTexts();
+    CliRun adif = Run({Logs.File("s.adi")});
+    EXPECT_EQ(adif.Status, 0) << adif.Err;
+    EXPECT_EQ(ReportTexts(), expected);
+    CliRun cabrillo = Run({Logs.File("s.log")});
+    EXPECT_EQ(cabrillo.Status, 0) << cabrillo.Err;
+    EXPECT_NE(cabrillo.Out.find("Total\t750 x 147 = 110250"), std::string::npos) << cabrillo.Out;
+}
