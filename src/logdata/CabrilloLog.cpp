@@ -4,9 +4,11 @@
 // and an optional transmitter number; the two exchanges have as many columns
 // each (one to eight): RST and number as the BELKO RTTY Contest logs them,
 // a grid square, RST, zone and state, serial, precedence, check and section.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "logdata/ImportLog.h"
 #include "settings/Settings.h"
@@ -106,9 +108,21 @@ void TakeQso(const std::vector<std::string_view>& cols, size_t count, uint64_t l
         into.Stopped = true;
 }
 
+// The pages of a mapped file are let go in steps of this size as they are read.
+constexpr size_t ReleaseBytes = size_t(4) << 20;
+
 // The next line of text from at (its end, CR and blanks at both ends gone).
-std::string_view NextLine(std::string_view text, size_t& at) {
-    size_t eol = text.find('\n', at);
+// mapped: the pages of a long line are let go as its end is looked for (a
+// later read maps them again).
+std::string_view NextLine(std::string_view text, size_t& at, bool mapped = false) {
+    size_t eol = std::string_view::npos;
+    for (size_t from = at; from < text.size() && eol == std::string_view::npos;) {
+        const size_t size = std::min(ReleaseBytes, text.size() - from);
+        eol = text.substr(0, from + size).find('\n', from);
+        if (eol == std::string_view::npos && mapped && from > at)
+            ReleaseMappedPages(text.data() + from - ReleaseBytes, text.data() + from);
+        from += size;
+    }
     if (eol == std::string_view::npos)
         eol = text.size();
     std::string_view line = text.substr(at, eol - at);
@@ -127,7 +141,7 @@ bool IsTag(std::string_view line, std::string_view tag) {
 
 } // namespace
 
-void ReadCabrillo(std::string_view text, CLogImport& into) {
+void ReadCabrillo(std::string_view text, CLogImport& into, bool mapped) {
     const bool english = Language != 0;
     bool ended = false;
     uint64_t number = 0;
@@ -160,8 +174,15 @@ void ReadCabrillo(std::string_view text, CLogImport& into) {
         }
     }
     uint64_t leftOut = 0, firstLeftOut = 0;
+    // The pages of a mapped file that have been read are let go in steps, so
+    // that a long file (or one long line) does not stay in memory whole.
+    size_t released = 0;
     while (at < text.size() && !ended && !into.Stopped) {
-        std::string_view line = NextLine(text, at);
+        if (mapped && at - released >= ReleaseBytes) {
+            ReleaseMappedPages(text.data() + released, text.data() + at);
+            released = at;
+        }
+        std::string_view line = NextLine(text, at, mapped);
         ++number;
         if (line.empty())
             continue;
@@ -190,6 +211,9 @@ void ReadCabrillo(std::string_view text, CLogImport& into) {
         size_t count = 0;
         std::string_view rest = line.substr(colon + 1);
         size_t i = 0;
+        // The columns kept lie at the line's start: the pages past them
+        // are let go as a long line is counted.
+        size_t releasedInLine = 0;
         while (i < rest.size()) {
             while (i < rest.size() && Blank(rest[i]))
                 ++i;
@@ -197,9 +221,15 @@ void ReadCabrillo(std::string_view text, CLogImport& into) {
             while (i < rest.size() && !Blank(rest[i]))
                 ++i;
             if (i > from) {
-                if (count < KeptColumns)
+                if (count < KeptColumns) {
                     cols.push_back(rest.substr(from, i - from));
+                    releasedInLine = i;
+                }
                 ++count;
+            }
+            if (mapped && i - releasedInLine >= ReleaseBytes) {
+                ReleaseMappedPages(rest.data() + releasedInLine, rest.data() + i);
+                releasedInLine = i;
             }
         }
         TakeQso(cols, count, number, into);

@@ -688,7 +688,7 @@ bool OpenConversion(const char* source, const std::string& target, CMappedFile& 
 bool ReadConversion(LogFileKind kind, const CMappedFile& file, CLogImport& import,
                     ImportResult& result) {
     if (kind == LogFileKind::Cabrillo)
-        ReadCabrillo(file.Text(), import);
+        ReadCabrillo(file.Text(), import, true);
     else
         ReadAdif(file.Text(), import, AdifReadingThreads(), true);
     result.Qsos = import.Qsos;

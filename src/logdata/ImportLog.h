@@ -171,7 +171,8 @@ void ReadAdif(std::string_view text, CLogImport& into);
 void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool mapped = false);
 // As many threads as ReadAdif reads a large file with.
 unsigned AdifReadingThreads();
-void ReadCabrillo(std::string_view text, CLogImport& into);
+// mapped: as for ReadAdif, the pages read are let go as the reading goes on.
+void ReadCabrillo(std::string_view text, CLogImport& into, bool mapped = false);
 
 // The problems and counts of one conversion.
 struct ImportResult {
