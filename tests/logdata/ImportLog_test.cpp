@@ -394,6 +394,8 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
                 more += F("COMMENT", std::string(size_t(r % 40), '.') + "<EOR>x<eor>");
             if (r % 211 == 0)
                 more += "<BAND:x>20m"; // a length that is no number
+            if (r % 389 == 0)
+                more += "<NOTES:999999999>x"; // a length past the end: only its record is lost
             const std::string day = r % 173 == 0 ? "20231131" : "20231125";
             text += AdifQso("JA" + std::to_string(i), day, "1200", more);
         }
