@@ -82,21 +82,6 @@ constexpr DesignatorRow Designators[] = {
     {"10G", 17}, {"24G", 19}, {"47G", 20}, {"75G", 21}, {"134G", 22}, {"241G", 23},
 };
 
-// ADIF's mode names (those it writes and those it still reads).
-constexpr const char* AdifModes[] = {
-    "AM",           "ARDOP",    "ATV",     "C4FM",    "CHIP",   "CLO",     "CONTESTI", "CW",
-    "DIGITALVOICE", "DOMINO",   "DSTAR",   "FAX",     "FM",     "FSK441",  "FT4",      "FT8",
-    "HELL",         "ISCAT",    "JT4",     "JT9",     "JT44",   "JT65",    "MFSK",     "MSK144",
-    "MT63",         "OLIVIA",   "OPERA",   "PAC",     "PAX",    "PKT",     "PSK",      "PSK2K",
-    "Q15",          "QRA64",    "ROS",     "RTTY",    "RTTYM",  "SSB",     "SSTV",     "T10",
-    "THOR",         "THRB",     "TOR",     "V4",      "VOI",    "WINMOR",  "WSPR",     "AMTORFEC",
-    "ASCI",         "CHIP64",   "CHIP128", "DOMINOF", "FMHELL", "FSK31",   "GTOR",     "HELL80",
-    "HFSK",         "JT4A",     "JT4B",    "JT4C",    "JT4D",   "JT4E",    "JT4F",     "JT4G",
-    "JT65A",        "JT65B",    "JT65C",   "MFSK8",   "MFSK16", "PAC2",    "PAC3",     "PAX2",
-    "PCW",          "PSK10",    "PSK31",   "PSK63",   "PSK63F", "PSK125",  "PSKAM10",  "PSKAM31",
-    "PSKAM50",      "PSKFEC31", "PSKHELL", "QPSK31",  "QPSK63", "QPSK125", "THRBX",
-};
-
 // The ADIF name of a band without a code that holds khz, or of the name
 // band (any letter case); empty when it is none of them.
 std::string_view NoCodeBand(std::string_view band, double khz) {
