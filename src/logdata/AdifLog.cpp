@@ -196,8 +196,7 @@ void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
         if (ParseDecimal(f.Freq, 3, khz, whole)) {
             q.FreqKhz = khz;
             q.WholeKhz = whole > UINT32_MAX ? UINT32_MAX : uint32_t(whole);
-        }
-        else if (f.Band.empty()) {
+        } else if (f.Band.empty()) {
             into.Problem(where, (Language != 0 ? "frequency is not a number '"
                                                : "周波数が数値ではありません '") +
                                     ShownPiece(f.Freq) + "'");

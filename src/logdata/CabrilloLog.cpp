@@ -71,11 +71,12 @@ void TakeQso(const std::vector<std::string_view>& cols, size_t count, uint64_t l
                     : "; 周波数, モード, 日付, 時刻, 自局コール, 送信ナンバー, 相手局コール, "
                       "同じ列数 (1〜8) の受信ナンバー, 送信機番号 (省略可): 8, 10, 12 ... 22列, "
                       "またはその1列多い形)";
-        const char* what = count < FixedColumns + 2
-                               ? (english ? "too few columns in the QSO line (" : "QSO行の列が足りません (")
-                           : count > KeptColumns
-                               ? (english ? "too many columns in the QSO line (" : "QSO行の列が多すぎます (")
-                               : (english ? "the QSO line fits no layout (" : "QSO行がどの形にも合いません (");
+        const char* what =
+            count < FixedColumns + 2
+                ? (english ? "too few columns in the QSO line (" : "QSO行の列が足りません (")
+            : count > KeptColumns
+                ? (english ? "too many columns in the QSO line (" : "QSO行の列が多すぎます (")
+                : (english ? "the QSO line fits no layout (" : "QSO行がどの形にも合いません (");
         into.Problem(where, what + std::to_string(count) + forms);
         return;
     }
@@ -161,10 +162,10 @@ void ReadCabrillo(std::string_view text, CLogImport& into, bool mapped) {
             ++line;
             if (IsTag(l, "START-OF-LOG")) {
                 if (notes != 0)
-                    into.Problem(Where(1), (english ? "text before START-OF-LOG: was ignored ("
-                                                    : "START-OF-LOG:の前のテキストを無視しました (") +
-                                               std::to_string(notes) +
-                                               (english ? " line(s))" : "行)"));
+                    into.Problem(Where(1),
+                                 (english ? "text before START-OF-LOG: was ignored ("
+                                          : "START-OF-LOG:の前のテキストを無視しました (") +
+                                     std::to_string(notes) + (english ? " line(s))" : "行)"));
                 at = from;
                 number = line - 1;
                 break;

@@ -66,10 +66,17 @@ struct NoCodeRow {
     double LowKhz, HighKhz;
 };
 constexpr NoCodeRow NoCodeBands[] = {
-    {"2190m"sv, 135.7, 137.8},      {"630m"sv, 472, 479},           {"560m"sv, 501, 504},
-    {"60m"sv, 5060, 5450},          {"8m"sv, 40000, 45000},         {"5m"sv, 54000.001, 69900},
-    {"4m"sv, 70000, 71000},         {"33cm"sv, 902000, 928000},     {"9cm"sv, 3300000, 3500000},
-    {"2.5mm"sv, 119980000, 123000000}, {"submm"sv, 300000000, 7500000000},
+    {"2190m"sv, 135.7, 137.8},
+    {"630m"sv, 472, 479},
+    {"560m"sv, 501, 504},
+    {"60m"sv, 5060, 5450},
+    {"8m"sv, 40000, 45000},
+    {"5m"sv, 54000.001, 69900},
+    {"4m"sv, 70000, 71000},
+    {"33cm"sv, 902000, 928000},
+    {"9cm"sv, 3300000, 3500000},
+    {"2.5mm"sv, 119980000, 123000000},
+    {"submm"sv, 300000000, 7500000000},
 };
 
 // Cabrillo's band designators above 30 MHz.
@@ -97,8 +104,9 @@ bool IsModeName(std::string_view name) {
     if (name.empty())
         return false;
     for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '/' || c == '+' || c == '.';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '/' || c == '+' ||
+                        c == '.';
         if (!ok)
             return false;
     }

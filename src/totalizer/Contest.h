@@ -76,20 +76,20 @@ bool InContestPeriod(const QSOREC& record);
 // What a run does with each record a source gives it, in two steps.
 class IRecordIntake {
 public:
-    // What Prepare found a record to be: Unwanted records are no contest QSO
-    // of the run.
-    // NoExchange: an RTTY QSO on a contest band logged without any sent
-    // report (confirmations of an online logbook carry none).
-    enum Kind : uint8_t { Unwanted = 0, OutOfPeriod = 1, NoExchange = 2, Kept = 3, KeptInvalid = 4 };
-    virtual ~IRecordIntake() = default;
-    // Makes the record, as a log data file holds it, the QSO the run keeps
-    // (moved to UTC, its report put in its normal form, classified) and says
-    // what it is. Only reads the settings and the prefix table: safe on
-    // several threads at once.
-    virtual uint8_t Prepare(QSOREC& record) const = 0;
-    // A record as Prepare left it, with what Prepare said, in the log's
-    // order, on the thread of the run.
-    virtual void Keep(uint8_t kind, const QSOREC& record) = 0;
+  // What Prepare found a record to be: Unwanted records are no contest QSO
+  // of the run.
+  // NoExchange: an RTTY QSO on a contest band logged without any sent
+  // report (confirmations of an online logbook carry none).
+  enum Kind : uint8_t { Unwanted = 0, OutOfPeriod = 1, NoExchange = 2, Kept = 3, KeptInvalid = 4 };
+  virtual ~IRecordIntake() = default;
+  // Makes the record, as a log data file holds it, the QSO the run keeps
+  // (moved to UTC, its report put in its normal form, classified) and says
+  // what it is. Only reads the settings and the prefix table: safe on
+  // several threads at once.
+  virtual uint8_t Prepare(QSOREC& record) const = 0;
+  // A record as Prepare left it, with what Prepare said, in the log's
+  // order, on the thread of the run.
+  virtual void Keep(uint8_t kind, const QSOREC& record) = 0;
 };
 
 // Where a run's records come from when they are not a log data file's (a log

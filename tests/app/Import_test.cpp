@@ -192,10 +192,10 @@ struct Station {
 // Japan, the call areas of W, VE and VK, DXCC entities, an entity the table
 // does not know (its continent text holds "?") and a call without a prefix.
 const Station Stations[] = {
-    {"JA1AAA", "AS"}, {"JA2BBB", "AS"}, {"JH3CCC", "AS"}, {"JR9DDD", "AS"}, {"JA0EEE", "AS"},
-    {"W1AW", "NA"},   {"K6XYZ", "NA"},  {"VE3ABC", "NA"}, {"VK2DEF", "OC"}, {"DL1ABC", "EU"},
-    {"G4XYZ", "EU"},  {"UA9ABC", "AS"}, {"UA3DEF", "EU"}, {"KH6AB", "OC"},  {"QQ1ABC", ""},
-    {"JA1ZZZ", "AS"},
+    {"JA1AAA", "AS"}, {"JA2BBB", "AS"}, {"JH3CCC", "AS"}, {"JR9DDD", "AS"},
+    {"JA0EEE", "AS"}, {"W1AW", "NA"},   {"K6XYZ", "NA"},  {"VE3ABC", "NA"},
+    {"VK2DEF", "OC"}, {"DL1ABC", "EU"}, {"G4XYZ", "EU"},  {"UA9ABC", "AS"},
+    {"UA3DEF", "EU"}, {"KH6AB", "OC"},  {"QQ1ABC", ""},   {"JA1ZZZ", "AS"},
 };
 
 // A contest log of n QSOs drawn with seed, as the logging program stores

@@ -225,9 +225,8 @@ TEST_F(OtherLoggersTest, EachFileIsReadAndScoredAsItsLoggerWroteIt) {
 TEST_F(OtherLoggersTest, AdifAndCabrilloLogsOfEachFileReadBackToTheSameReports) {
     for (const CorpusFile& file : Files()) {
         SCOPED_TRACE(file.Name);
-        CliRun first =
-            Run({"--adif", Logs.File("back.adi"), "--cabrillo", Logs.File("back.log"),
-                 Corpus(file.Name)});
+        CliRun first = Run({"--adif", Logs.File("back.adi"), "--cabrillo", Logs.File("back.log"),
+                            Corpus(file.Name)});
         ASSERT_EQ(first.Status, 0) << first.Err;
         if (std::string(file.Total) == "Total\t0 x 0 = 0")
             continue; // no contest QSO: the logs hold none to read back

@@ -156,16 +156,17 @@ TEST_F(ImportTest, ModesAreKeptAsTheirOwnAndUnknownOnesReported) {
     // Any mode name another logger writes is kept (DATA of an online
     // logbook too), a long one as its first 6 letters, always the same way;
     // only a name of odd bytes is refused.
-    Collect c = Adif(AdifQso("A1", "20231125", "1200", F("BAND", "40m") + F("MODE", "ft8")) +
-                     AdifQso("A2", "20231125", "1200", F("BAND", "40m") + F("MODE", "SSB")) +
-                     AdifQso("A3", "20231125", "1200", F("BAND", "40m") + F("MODE", "FT8")) +
-                     AdifQso("A4", "20231125", "1200", F("BAND", "40m") + F("MODE", "NO SUCH")) +
-                     AdifQso("A5", "20231125", "1200", F("BAND", "40m") + F("MODE", "CONTESTI")) +
-                     AdifQso("A6", "20231125", "1200", F("BAND", "6m") + F("MODE", "JT65")) +
-                     AdifQso("A7", "20231125", "1200", F("BAND", "6m") + F("MODE", "DATA")) +
-                     AdifQso("A8", "20231125", "1200", F("BAND", "2m") + F("MODE", "DigitalVoice")) +
-                     AdifQso("A9", "20231125", "1200", F("BAND", "2m") + F("MODE", "DIGITALVOICE")) +
-                     AdifQso("B1", "20231125", "1200", F("BAND", "2m") + F("MODE", "MODE\r\n")));
+    Collect c =
+        Adif(AdifQso("A1", "20231125", "1200", F("BAND", "40m") + F("MODE", "ft8")) +
+             AdifQso("A2", "20231125", "1200", F("BAND", "40m") + F("MODE", "SSB")) +
+             AdifQso("A3", "20231125", "1200", F("BAND", "40m") + F("MODE", "FT8")) +
+             AdifQso("A4", "20231125", "1200", F("BAND", "40m") + F("MODE", "NO SUCH")) +
+             AdifQso("A5", "20231125", "1200", F("BAND", "40m") + F("MODE", "CONTESTI")) +
+             AdifQso("A6", "20231125", "1200", F("BAND", "6m") + F("MODE", "JT65")) +
+             AdifQso("A7", "20231125", "1200", F("BAND", "6m") + F("MODE", "DATA")) +
+             AdifQso("A8", "20231125", "1200", F("BAND", "2m") + F("MODE", "DigitalVoice")) +
+             AdifQso("A9", "20231125", "1200", F("BAND", "2m") + F("MODE", "DIGITALVOICE")) +
+             AdifQso("B1", "20231125", "1200", F("BAND", "2m") + F("MODE", "MODE\r\n")));
     ASSERT_EQ(c.Records.size(), 8u);
     EXPECT_EQ(c.Records[0].mode(), FirstUserMode);
     EXPECT_EQ(c.Records[1].mode(), 2);
@@ -516,8 +517,8 @@ TEST_F(ImportTest, CabrilloLinesOfEveryExchangeLayoutAreRead) {
         {"one exchange, transmitter", "JA1ZZZ 45 JA1AAA 60 0", "45", "JA1AAA", "60"},
         {"RST, zone, state", "JA1ZZZ 599 25 TK W1AW 599 05 CT", "59925TK", "W1AW", "59905CT"},
         {"and a transmitter", "JA1ZZZ 599 25 TK W1AW 599 05 CT 1", "59925TK", "W1AW", "59905CT"},
-        {"serial, precedence, check, section", "JA1ZZZ 1 A 72 JA W1AW 87 B 65 CT", "1A72JA",
-         "W1AW", "87B65CT"},
+        {"serial, precedence, check, section", "JA1ZZZ 1 A 72 JA W1AW 87 B 65 CT", "1A72JA", "W1AW",
+         "87B65CT"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -533,14 +534,12 @@ TEST_F(ImportTest, CabrilloLinesOfEveryExchangeLayoutAreRead) {
 }
 
 TEST_F(ImportTest, MalformedCabrilloLinesAreReportedByLine) {
-    const std::string many = "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ" + std::string(3000, ' ') +
-                             [] {
-                                 std::string cols;
-                                 for (int i = 0; i < 1000; ++i)
-                                     cols += " 5";
-                                 return cols;
-                             }() +
-                             "\n";
+    const std::string many = "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ" + std::string(3000, ' ') + [] {
+        std::string cols;
+        for (int i = 0; i < 1000; ++i)
+            cols += " 5";
+        return cols;
+    }() + "\n";
     const std::string text = "Uploaded by a log service\n"
                              "Address: 1-2-3 Somewhere\n"
                              "START-OF-LOG: 3.0\n"
