@@ -2,15 +2,17 @@
 // QSO records as the logging program would have stored them, and the
 // converter that writes such a log into a log data file.
 //
-// A QSO becomes a record with its callsign, its date and time moved from UTC
-// to Japan time (the run moves them back), its band code, its mode code, its
-// sent and received reports (RST followed by the exchange) and, from ADIF, the
-// other station's continent (CONT) and the multiplier this program wrote
-// itself (APP_KORVANT_MULT). A field the file lacks stays empty; nothing is
-// made up. Every piece that cannot be taken (a broken field, an impossible
-// date, a band or mode the log data file cannot name, a short QSO line) is
-// skipped and named in the list of problems, by record number (ADIF) or line
-// number (Cabrillo). See docs/other-loggers.md for the mapping.
+// A QSO becomes a record with its callsign in capitals, its date and time
+// moved from UTC to Japan time (the run moves them back), its band code, its
+// mode code, its sent and received reports (RST followed by the exchange),
+// the other station's continent (ADIF's CONT, else the prefix table's, as
+// the logging program keeps one for every QSO) and, from ADIF, the
+// multiplier this program wrote itself (APP_KORVANT_MULT). Any other field
+// the file lacks stays empty. Every piece that cannot be taken (a broken
+// field, an impossible date, a band or mode the log data file cannot name, a
+// QSO line of no layout) is skipped and named in the list of problems, by
+// record number (ADIF) or line number (Cabrillo). See docs/other-loggers.md
+// for the mapping.
 #pragma once
 
 #include <cstdint>
