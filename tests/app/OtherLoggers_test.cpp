@@ -228,8 +228,12 @@ TEST_F(OtherLoggersTest, AdifAndCabrilloLogsOfEachFileReadBackToTheSameReports) 
         CliRun first = Run({"--adif", Logs.File("back.adi"), "--cabrillo", Logs.File("back.log"),
                             Corpus(file.Name)});
         ASSERT_EQ(first.Status, 0) << first.Err;
-        if (std::string(file.Total) == "Total\t0 x 0 = 0")
-            continue; // no contest QSO: the logs hold none to read back
+        if (std::string(file.Total) == "Total\t0 x 0 = 0") {
+            // No contest QSO: the logs hold none to read back.
+            EXPECT_EQ(Logs.Read("back.adi").find("<EOR>"), std::string::npos);
+            EXPECT_EQ(Logs.Read("back.log").find("QSO:"), std::string::npos);
+            continue;
+        }
         const std::vector<std::string> expected = ReportTexts();
 
         CliRun adif = Run({Logs.File("back.adi")});
