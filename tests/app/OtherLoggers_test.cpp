@@ -171,11 +171,16 @@ const std::vector<CorpusFile>& Files() {
     return files;
 }
 
-// The summary and total lines of a run's standard output.
+// The summary and total lines of a run's standard output (the names of the
+// reports follow them).
 std::string Tail(const std::string& out) {
-    size_t end = out.rfind("\n\nTotal");
-    size_t start = end == std::string::npos ? std::string::npos : out.rfind('\n', end - 1);
-    return start == std::string::npos ? out : out.substr(start + 1);
+    const size_t total = out.rfind("\n\nTotal");
+    if (total == std::string::npos)
+        return out;
+    const size_t start = out.rfind('\n', total - 1);
+    const size_t end = out.find('\n', total + 2);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return out.substr(from, end == std::string::npos ? end : end + 1 - from);
 }
 
 } // namespace
