@@ -189,6 +189,9 @@ void ReadCabrillo(std::string_view text, CLogImport& into, bool mapped) {
             continue;
         size_t colon = line.find(':');
         std::string_view tag = line.substr(0, colon);
+        // "CLAIMED-SCORE : 749": a blank before the colon still ends the tag.
+        while (colon != std::string_view::npos && !tag.empty() && Blank(tag.back()))
+            tag.remove_suffix(1);
         if (colon == std::string_view::npos || tag.empty() ||
             tag.find_first_of(" \t") != std::string_view::npos) {
             into.Problem(Where(number), english ? "a line without a tag" : "タグのない行");

@@ -478,6 +478,7 @@ TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
     const std::string text = "START-OF-LOG: 3.0\r\n"
                              "CALLSIGN: JA1ZZZ\r\n"
                              "CLAIMED-SCORE: 749\r\n"
+                             "CLAIMED-SCORE : 749\r\n"
                              "SOAPBOX: a note: with colons\r\n"
                              "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 ja1aaa 599 60\r\n"
                              "qso:  7025.5 CW 2023-11-25 1201 JA1ZZZ 599 45 W1AW - -\r\n"
@@ -501,7 +502,7 @@ TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
     EXPECT_EQ(ModeName(c.Head, c.Records[2].mode()), "PH");
     // The headers are no problem; the QSO the entrant left out is counted.
     const std::vector<std::string> expected = {
-        "Line 8: 1 X-QSO: line(s), QSOs the entrant left out of the entry, were not read"};
+        "Line 9: 1 X-QSO: line(s), QSOs the entrant left out of the entry, were not read"};
     EXPECT_EQ(c.Problems, expected);
 }
 
