@@ -181,8 +181,9 @@ void CContestCheck::EstimateOffsets() {
     std::vector<int32_t> offsets(Entries.size(), 0), next(Entries.size(), 0);
     // Each round: an entry's offset is the median of its time differences
     // to the QSOs that other entries hold, those entries' own offsets taken
-    // out. Three rounds settle a clock far off among clocks nearly right.
-    for (int round = 0; round < 3; ++round) {
+    // out. A few rounds settle a clock far off among clocks nearly right,
+    // and the offsets then agree with each other to the minute.
+    for (int round = 0; round < 10; ++round) {
         ParallelFor(Entries.size(), Options.Threads, [&](size_t a) {
             CCheckEntry& A = Entries[a];
             std::vector<int32_t> differences;
@@ -194,20 +195,25 @@ void CContestCheck::EstimateOffsets() {
                 const uint64_t key = PairKey(int32_t(a), q.Band);
                 auto it = std::lower_bound(B.ByPair.begin(), B.ByPair.end(),
                                            std::pair<uint64_t, int32_t>(key, INT32_MIN));
-                int32_t best = INT32_MAX;
+                int32_t best = 0, bestDistance = OffsetSearchMinutes + 1;
                 for (; it != B.ByPair.end() && it->first == key; ++it) {
                     const int32_t d =
                         q.Minute - (B.Qsos[size_t(it->second)].Minute - offsets[size_t(q.WorkedId)]);
-                    if (std::abs(d - offsets[a]) < std::abs(best - offsets[a]))
+                    if (std::abs(d - offsets[a]) < bestDistance) {
                         best = d;
+                        bestDistance = std::abs(d - offsets[a]);
+                    }
                 }
-                if (best != INT32_MAX && std::abs(best - offsets[a]) <= OffsetSearchMinutes)
+                if (bestDistance <= OffsetSearchMinutes)
                     differences.push_back(best);
             }
             next[a] = differences.size() >= 3 ? Median(differences) : 0;
             A.OffsetSamples = uint32_t(differences.size());
         });
+        const bool settled = round > 0 && offsets == next;
         offsets.swap(next);
+        if (settled)
+            break;
     }
     for (size_t a = 0; a < Entries.size(); ++a)
         Entries[a].Offset = offsets[a];
