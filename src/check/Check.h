@@ -148,9 +148,10 @@ class CContestCheck {
     std::atomic<bool> Cancel{false};
 
     // Reads the entries of the paths given (files and folders; a folder's
-    // own files, not its subfolders). skip: a folder whose files are not
-    // entries (the output folder). Prefix table: DxccTable, loaded before.
-    void Read(const std::vector<std::string>& paths, const std::string& skip = std::string());
+    // own files, not its subfolders). outputFolder: where the outputs go; the
+    // files an earlier check wrote there are not read as entries. Prefix
+    // table: DxccTable, loaded before.
+    void Read(const std::vector<std::string>& paths, const std::string& outputFolder = std::string());
     // Matches, gives every verdict and scores every entry.
     void Run();
 

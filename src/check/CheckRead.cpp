@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "check/Check.h"
+#include "check/CheckReports.h"
 #include "check/CheckText.h"
 #include "common/TextUtil.h"
 #include "logdata/Country.h"
@@ -581,11 +584,19 @@ void CContestCheck::Read(const std::vector<std::string>& paths, const std::strin
                 ec.clear();
                 continue;
             }
-            if (!skipPath.empty() && fs::weakly_canonical(path, ec) == skipPath)
-                continue;
+            // In the output folder, the files an earlier check wrote there are
+            // no entries.
+            std::set<std::string> written;
+            if (!skipPath.empty() && fs::weakly_canonical(path, ec) == skipPath) {
+                written.insert(CheckManifestName);
+                std::ifstream list(skipPath / CheckManifestName);
+                for (std::string name; std::getline(list, name);)
+                    written.insert(name);
+            }
             std::sort(names.begin(), names.end());
             for (const std::string& name : names)
-                addFile(name, false);
+                if (!written.count(fs::path(name).filename().string()))
+                    addFile(name, false);
         } else if (fs::exists(st)) {
             addFile(path, true);
         } else {

@@ -573,16 +573,19 @@ bool WriteCheckOutputs(const CContestCheck& check, const std::string& folderGive
     outputs.emplace_back("results.html", ResultsHtml(check));
     outputs.emplace_back("summary.txt", CheckSummary(check));
 
-    // Every file in the way is found before anything is written.
+    // Every file in the way is found before anything is written. The
+    // entries are known by their files' identities, so that another name of
+    // an entry (a hard link) is never replaced either.
+    std::set<std::pair<uint64_t, uint64_t>> entryFiles;
+    for (const CCheckEntry& e : check.Entries)
+        for (const std::string* path : {&e.Path, &e.SummaryPath})
+            if (!path->empty() && ::stat(path->c_str(), &st) == 0)
+                entryFiles.insert({uint64_t(st.st_dev), uint64_t(st.st_ino)});
     for (const auto& [name, text] : outputs) {
         const std::string path = folder + name;
         if (::lstat(path.c_str(), &st) != 0)
             continue;
-        bool entry = false;
-        for (const CCheckEntry& e : check.Entries)
-            if (CompareFileIdentity(path, e.Path) == 1 ||
-                (!e.SummaryPath.empty() && CompareFileIdentity(path, e.SummaryPath) == 1))
-                entry = true;
+        const bool entry = entryFiles.count({uint64_t(st.st_dev), uint64_t(st.st_ino)}) != 0;
         if (entry || !S_ISREG(st.st_mode) || !ours.count(name)) {
             error = "'" + path + "' is there already and was not written by korvant-check: "
                     "nothing was written (choose another --out folder)";
