@@ -31,7 +31,8 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
         << stage.Read("install.log");
     const std::string usr = stage.File("usr/");
     for (const char* file :
-         {"bin/korvant", "bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
+         {"bin/korvant", "bin/korvant-cli", "bin/korvant-check", "bin/korvant-prefixes",
+          "share/korvant/ARRL.DX", "share/man/man1/korvant-check.1.gz",
           "share/korvant/KORVANT.TXT", "share/korvant/EKORVANT.TXT",
           "share/applications/korvant.desktop", "share/icons/hicolor/scalable/apps/korvant.svg",
           "share/metainfo/org.korvant.korvant.metainfo.xml", "share/man/man1/korvant.1.gz",
