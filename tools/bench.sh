@@ -186,6 +186,10 @@ if [ -x "$CHECK" ] && [ -x "$CONTEST_GEN" ]; then
             printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n",
                    "contest (" files " files, " int(qsos / 1000) "k QSOs)", k, c, ratio, mib, goal
         }'
+    # The verdicts of that check beside the truth the simulator wrote.
+    if [ -x "$BUILD/compare-truth" ]; then
+        "$BUILD/compare-truth" --prefixes "$ROOT/data/ARRL.DX" "$CONTEST" | tail -n 1
+    fi
 else
     echo "bench: $CHECK or $CONTEST_GEN is missing (build first: make build); log check not timed" >&2
 fi

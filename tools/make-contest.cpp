@@ -30,8 +30,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <sys/stat.h>
-#include <sys/time.h>
 
 #include "check/Check.h"
 #include "logdata/Country.h"
@@ -299,9 +297,11 @@ std::string WriteEntry(const std::string& folder, const Station& s, std::vector<
     return base + ".nvr";
 }
 
-void SetFileTime(const std::string& path, int64_t seconds) {
-    struct timeval times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
-    ::utimes(path.c_str(), times);
+// The file's modification time, secondsAgo before now.
+void SetFileAge(const std::string& path, int64_t secondsAgo) {
+    std::error_code ec;
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo), ec);
 }
 
 } // namespace
@@ -654,7 +654,6 @@ int main(int argc, char** argv) {
     char line[256];
     std::snprintf(line, sizeof line, "period %04d-01-02 00:00|%04d-01-03 23:59\nwindow %d\n", year, year, window);
     truth += line;
-    const int64_t now = int64_t(std::time(nullptr));
     int resubmitted = 0;
     for (int s = 0; s < all; ++s) {
         const Station& S = st[size_t(s)];
@@ -665,12 +664,12 @@ int main(int argc, char** argv) {
                                       byOwner[size_t(s)].begin() + long(byOwner[size_t(s)].size() / 2));
             const int oldFormat = S.Format == 2 ? 1 : 2;
             const std::string old = WriteEntry(entries, S, first, oldFormat, "-first", year);
-            SetFileTime(old, now - 86400);
+            SetFileAge(old, 86400);
             truth += "replaced " + S.Call + " " + fs::path(old).filename().string() + "\n";
             ++resubmitted;
         }
         const std::string path = WriteEntry(entries, S, byOwner[size_t(s)], S.Format, "", year);
-        SetFileTime(path, now);
+        SetFileAge(path, 0);
         truth += "entry " + S.Call + " " + fs::path(path).filename().string() + " " +
                  std::to_string(S.Offset) + "\n";
     }

@@ -6,11 +6,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "check/CheckText.h"
 #include "common/Platform.h"
@@ -178,7 +178,7 @@ bool PutFile(const std::string& folder, const std::string& name, const std::stri
              std::string& error) {
     const std::string path = folder + name;
     const std::string temporary = path + ".part";
-    ::unlink(temporary.c_str());
+    std::remove(temporary.c_str());
     FILE* f = CreateNewFile(temporary.c_str());
     if (!f) {
         error = "cannot write '" + temporary + "': " + std::strerror(errno);
@@ -186,9 +186,9 @@ bool PutFile(const std::string& folder, const std::string& name, const std::stri
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || !RenameReplacing(temporary.c_str(), path.c_str())) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
-        ::unlink(temporary.c_str());
+        std::remove(temporary.c_str());
         return false;
     }
     return true;
@@ -525,19 +525,39 @@ std::string CheckSummary(const CContestCheck& check) {
     return CrLf(t);
 }
 
+namespace {
+
+// What names one file: the device and file number where the system has them,
+// otherwise the file's full path.
+std::string FileIdentity(const std::string& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
+    return ec ? std::string() : full.string();
+#else
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::string();
+    return std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino));
+#endif
+}
+
+} // namespace
+
 bool WriteCheckOutputs(const CContestCheck& check, const std::string& folderGiven,
                        std::string& error) {
+    namespace fs = std::filesystem;
     std::string folder = folderGiven;
     if (folder.empty())
         folder = ".";
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0) {
-        if (errno != ENOENT || ::mkdir(folder.c_str(), 0777) != 0) {
-            error = "cannot make the folder '" + folder + "': " + std::strerror(errno);
+    std::error_code ec;
+    const fs::file_status place = fs::symlink_status(folder, ec);
+    if (!fs::exists(place)) {
+        if (!fs::create_directory(folder, ec)) {
+            error = "cannot make the folder '" + folder + "': " + ec.message();
             return false;
         }
-    } else if (S_ISLNK(st.st_mode) ? (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                                   : !S_ISDIR(st.st_mode)) {
+    } else if (!fs::is_directory(fs::status(folder, ec))) {
         error = "'" + folder + "' is not a folder";
         return false;
     }
@@ -547,8 +567,9 @@ bool WriteCheckOutputs(const CContestCheck& check, const std::string& folderGive
     // What earlier checks wrote here: only those files are replaced.
     std::set<std::string> ours;
     const std::string manifest = folder + CheckManifestName;
-    if (::lstat(manifest.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
+    const fs::file_status listed = fs::symlink_status(manifest, ec);
+    if (fs::exists(listed)) {
+        if (!fs::is_regular_file(listed)) {
             error = "'" + manifest + "' is not a file the check wrote";
             return false;
         }
@@ -576,17 +597,18 @@ bool WriteCheckOutputs(const CContestCheck& check, const std::string& folderGive
     // Every file in the way is found before anything is written. The
     // entries are known by their files' identities, so that another name of
     // an entry (a hard link) is never replaced either.
-    std::set<std::pair<uint64_t, uint64_t>> entryFiles;
+    std::set<std::string> entryFiles;
     for (const CCheckEntry& e : check.Entries)
         for (const std::string* path : {&e.Path, &e.SummaryPath})
-            if (!path->empty() && ::stat(path->c_str(), &st) == 0)
-                entryFiles.insert({uint64_t(st.st_dev), uint64_t(st.st_ino)});
+            if (!path->empty())
+                entryFiles.insert(FileIdentity(*path));
+    entryFiles.erase(std::string());
     for (const auto& [name, text] : outputs) {
         const std::string path = folder + name;
-        if (::lstat(path.c_str(), &st) != 0)
+        const fs::file_status st = fs::symlink_status(path, ec);
+        if (!fs::exists(st))
             continue;
-        const bool entry = entryFiles.count({uint64_t(st.st_dev), uint64_t(st.st_ino)}) != 0;
-        if (entry || !S_ISREG(st.st_mode) || !ours.count(name)) {
+        if (entryFiles.count(FileIdentity(path)) || !fs::is_regular_file(st) || !ours.count(name)) {
             error = "'" + path + "' is there already and was not written by korvant-check: "
                     "nothing was written (choose another --out folder)";
             return false;
