@@ -363,6 +363,7 @@ void CContestCheck::JudgeEntry(size_t a) {
                     q.Result = Verdict::Confirmed;
                     q.OtherEntry = q.WorkedId;
                     q.OtherQso = *it;
+                    q.ByOffset = std::abs(q.Minute - r.Minute) > window;
                     found = true;
                     break;
                 }
@@ -415,6 +416,10 @@ void CContestCheck::ScoreEntry(size_t a, bool claimed) {
         for (int band = 0; band < ContestBands; ++band) {
             for (CCheckQso& q : A.Qsos) {
                 if (q.Band != band)
+                    continue;
+                // A QSO outside the contest period is no contest QSO of the
+                // entry, as a totalization run with the period leaves it out.
+                if (q.OutOfPeriod)
                     continue;
                 if (!claimed) {
                     const Verdict v = q.Result;

@@ -282,7 +282,27 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
                    "[判定]-----------------------------------------------------\n");
     for (int v = 0; v < VerdictCount; ++v)
         t += Format("%-28s %6u\n", VerdictName(Verdict(v), lang), e.Counts[v]);
+    size_t byOffset = 0;
+    for (const CCheckQso& q : e.Qsos)
+        byOffset += q.Result == Verdict::Confirmed && q.ByOffset;
+    if (byOffset != 0)
+        t += Format("%-28s %6zu\n",
+                    CheckText(lang, "  of them after the offset", "  うち時計のずれを補正して").c_str(),
+                    byOffset);
     t += "\n";
+
+    if (byOffset != 0) {
+        t += CheckText(lang, "[QSOs confirmed once the clock offset is allowed for]-------\n",
+                       "[時計のずれを補正して確認されたQSO]------------------------\n");
+        for (const CCheckQso& q : e.Qsos)
+            if (q.Result == Verdict::Confirmed && q.ByOffset && q.OtherEntry >= 0) {
+                const CCheckEntry& other = check.Entries[size_t(q.OtherEntry)];
+                t += QsoLine(e, q, lang) + "\n    " + other.Call +
+                     CheckText(lang, "'s log: ", " のログ: ") +
+                     QsoLine(other, other.Qsos[size_t(q.OtherQso)], lang) + "\n";
+            }
+        t += "\n";
+    }
 
     t += CheckText(lang, "[QSOs not confirmed]---------------------------------------\n",
                    "[確認されなかったQSO]--------------------------------------\n");

@@ -23,6 +23,7 @@ struct Truth {
     // (entry call, band, minute, logged call) -> verdict
     std::map<std::tuple<std::string, int, int, std::string>, std::string> Verdicts;
     std::map<std::string, std::string> Replaced; // call -> the earlier file
+    std::map<std::string, int> Offsets;          // call -> its clock's offset
 };
 
 Truth ReadTruth(const std::string& path) {
@@ -44,6 +45,11 @@ Truth ReadTruth(const std::string& path) {
             std::string call, file;
             in >> call >> file;
             t.Replaced[call] = file;
+        } else if (kind == "entry") {
+            std::string call, file;
+            int offset = 0;
+            in >> call >> file >> offset;
+            t.Offsets[call] = offset;
         } else if (kind == "qso") {
             std::string owner, call, verdict;
             int band = 0, minute = 0;
@@ -133,6 +139,25 @@ TEST_F(ContestCheckTest, EveryVerdictEqualsTheTruth) {
         EXPECT_EQ(compared, truth.Verdicts.size());
         EXPECT_EQ(wrong, 0u) << shown.str();
         EXPECT_GE(kinds.size(), 3u);
+        // A clock far off: its QSOs are confirmed once its offset is allowed
+        // for, and marked so.
+        for (const CCheckEntry& e : check.Entries) {
+            if (std::abs(truth.Offsets.at(e.Call)) <= 10)
+                continue;
+            size_t marked = 0, due = 0;
+            for (const CCheckQso& q : e.Qsos) {
+                if (q.Result != Verdict::Confirmed)
+                    continue;
+                const CCheckEntry& other = check.Entries[size_t(q.OtherEntry)];
+                if (std::abs(truth.Offsets.at(e.Call) - truth.Offsets.at(other.Call)) >
+                    2 * truth.Window) {
+                    ++due;
+                    marked += q.ByOffset;
+                }
+            }
+            EXPECT_GT(due, 0u) << e.Call;
+            EXPECT_EQ(marked, due) << e.Call;
+        }
         // The resubmission: the later file counts, the earlier is named.
         for (const auto& [call, file] : truth.Replaced) {
             bool named = false;
