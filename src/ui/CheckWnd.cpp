@@ -120,12 +120,16 @@ void TCheckWnd::Start(const std::string& folder, const std::string& outputFolder
         Checked->Read({folder}, OutputFolder);
         if (!Checked->Cancel)
             Checked->Run();
-        if (!Checked->Cancel && !WriteCheckOutputs(*Checked, OutputFolder, WriteError) &&
-            WriteError.empty())
-            WriteError = "?";
+        if (!Checked->Cancel)
+            WriteOutputs();
         WorkerDone = true;
     });
     Timer->start();
+}
+
+void TCheckWnd::WriteOutputs() {
+    if (!WriteCheckOutputs(*Checked, OutputFolder, WriteError) && WriteError.empty())
+        WriteError = "the outputs could not be written";
 }
 
 void TCheckWnd::Poll() {

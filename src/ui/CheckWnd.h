@@ -47,6 +47,8 @@ class TCheckWnd : public QDialog {
 
   private:
     void Poll();
+    // On the worker thread: the outputs into OutputFolder; WriteError tells why not.
+    void WriteOutputs();
     void Fill();
     void ApplyLanguage();
 
