@@ -324,8 +324,8 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
         case Verdict::BustedCall:
             if (other)
                 t += CheckText(lang, "    the right call is ", "    正しいコールサインは ") +
-                     other->Call + ": " + QsoLine(*other, other->Qsos[size_t(q.OtherQso)], lang) +
-                     "\n";
+                     other->Call + CheckText(lang, "; its log: ", ". そのログ: ") +
+                     QsoLine(*other, other->Qsos[size_t(q.OtherQso)], lang) + "\n";
             break;
         case Verdict::BustedExchange:
         case Verdict::BandMismatch:
