@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "check/Check.h"
 #include "check/CheckCli.h"
 #include "support/TempDir.h"
 
@@ -167,6 +168,41 @@ TEST_F(CheckCliTest, UsageErrors) {
         EXPECT_EQ(Run(row), 2);
         EXPECT_FALSE(Dir.Exists("out"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The log sheet's columns as the scoring pass fills them: a call longer than
+// its column and a received report without its number push the rest of the
+// line, and the QSO is still read whole.
+TEST(LogSheetLines, LongCallsAndShortReportsAreReadWhole) {
+    TempDir dir;
+    char line[200];
+    std::string sheet = "[JA1AAA.20]-----------------------------------------------\r\n";
+    std::snprintf(line, sizeof line, "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s %-3s %-3s %-8s %s\r\n",
+                  "14", 1u, 2u, 1u, 5u, "KH0/JA1ABC/QRP", "599", "45", "599", "120", "JA1", "2");
+    sheet += line;
+    std::snprintf(line, sizeof line, "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s %-3s %-3s %-8s %s\r\n",
+                  "14", 1u, 2u, 1u, 7u, "JA2BBB", "599", "45", "59", "", "*INV*", "0");
+    sheet += line;
+    dir.Write("JA1AAA.txt", sheet);
+    CContestCheck check;
+    check.Options.Language = 1;
+    check.Read({dir.File("JA1AAA.txt")});
+    ASSERT_EQ(check.Entries.size(), 1u);
+    const CCheckEntry& e = check.Entries[0];
+    EXPECT_EQ(e.ProblemCount, 0u);
+    ASSERT_EQ(e.Qsos.size(), 2u);
+    EXPECT_STREQ(e.Qsos[0].Call, "KH0/JA1ABC/QRP");
+    EXPECT_STREQ(e.Qsos[0].Sent, "59945");
+    EXPECT_STREQ(e.Qsos[0].Rcvd, "599120");
+    EXPECT_FALSE(e.Qsos[0].Marked);
+    EXPECT_STREQ(e.Qsos[1].Rcvd, "59");
+    EXPECT_TRUE(e.Qsos[1].Marked);
+    EXPECT_EQ(e.Qsos[1].Points, 0u);
+    EXPECT_EQ(e.Qsos[1].Minute - e.Qsos[0].Minute, 2);
 }
 
 } // namespace
