@@ -605,10 +605,12 @@ bool WriteCheckOutputs(const CContestCheck& check, const std::string& folderGive
             std::fclose(f);
         }
     }
-    std::vector<std::pair<std::string, std::string>> outputs;
+    // The reports of the entries are made on every processor.
     const std::vector<std::string> names = LogCheckReportNames(check);
-    for (size_t i = 0; i < check.Entries.size(); ++i)
-        outputs.emplace_back(names[i], LogCheckReport(check, i));
+    std::vector<std::pair<std::string, std::string>> outputs(check.Entries.size());
+    ParallelFor(check.Entries.size(), check.Options.Threads, [&](size_t i) {
+        outputs[i] = {names[i], LogCheckReport(check, i)};
+    });
     outputs.emplace_back("results.txt", ResultsText(check));
     outputs.emplace_back("results.csv", ResultsCsv(check));
     outputs.emplace_back("results.html", ResultsHtml(check));
