@@ -2,13 +2,13 @@
 // the contest QSOs a totalization run of that station would keep.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <map>
-#include <mutex>
 #include <optional>
 
 #include <sys/stat.h>
@@ -516,20 +516,13 @@ ReadResult ReadOne(const std::string& path, const std::string& summaryPath,
     return result;
 }
 
-// The year of a QSO's stored record as the scoring pass reads it.
+// The year of an entry's first QSO (UTC).
 int YearOfQsos(const std::vector<CCheckQso>& qsos) {
     if (qsos.empty())
         return 0;
-    const int64_t days = int64_t(qsos.front().Minute) / 1440;
-    int year = 1970;
-    int64_t d = days;
-    for (;;) {
-        const int length = (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 366 : 365;
-        if (d < length)
-            return year;
-        d -= length;
-        ++year;
-    }
+    using namespace std::chrono;
+    const year_month_day date{sys_days(days(qsos.front().Minute / 1440))};
+    return int(date.year());
 }
 
 void SortByTime(CCheckEntry& e) {
