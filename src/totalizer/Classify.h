@@ -23,6 +23,10 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount);
 // table, so entries can be tagged on several threads at once.
 void ClassifyQso(QSOREC& record, uint32_t& invalidCount, std::string_view stationContinent);
 
+// The continent the prefix table gives a callsign (the lookup ClassifyQso
+// makes), empty when it gives none. Safe on several threads at once.
+std::string PrefixContinent(std::string_view call);
+
 // True for a station in Japan (JA1ABC, 7K4QQQ, W1AW/JA1; not JD1ABC, KH0/JA1ABC, 8J1RL).
 bool IsJAStation(std::string_view call);
 
