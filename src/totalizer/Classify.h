@@ -19,6 +19,17 @@
 // when the received report is not a valid exchange (the QSO becomes "*INV*").
 void ClassifyQso(QSOREC& record, uint32_t& invalidCount);
 
+// What the run makes of a QSO's multiplier and continent whatever its log
+// says: the JA call area of a Japanese call, the DXCC entity and continent of
+// a call the prefix table resolves (with the W, VE or VK call area). A field
+// the run takes from the log (Multiplier or Continent false) is one that a
+// correction in the log changes; its text here is empty.
+struct RUNMULTIPLIER {
+    bool Multiplier = false, Continent = false;
+    std::string OPT1, OPT2;
+};
+RUNMULTIPLIER RunMultiplierOf(const QSOREC& record);
+
 // True for a station in Japan (JA1ABC, 7K4QQQ, W1AW/JA1; not JD1ABC, KH0/JA1ABC, 8J1RL).
 bool IsJAStation(std::string_view call);
 

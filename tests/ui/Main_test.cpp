@@ -3,6 +3,7 @@
 // edit written back into both files, Setup and Re-totalize, the View menu, and
 // closing.
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -173,11 +174,11 @@ TEST_F(MainWndTest, FirstStartTakesTheLanguageOfTheLocale) {
         QString File, Load, Retotalize, Summary, Reflector;
     } rows[] = {
         {"japanese", Japanese, 0, u"ファイル(&F)"_s, u"ログファイルのロード(&L)..."_s,
-         u"再集計(&R)"_s, u"サマリシート..."_s, u"メーリングリスト..."_s},
+         u"再集計(&R)"_s, u"サマリシート(&S)..."_s, u"メーリングリスト(&R)..."_s},
         {"english", English, 1, u"&File"_s, u"&Load log..."_s, u"&Re-totalize"_s,
-         u"Summary sheet..."_s, u"Reflector..."_s},
+         u"&Summary sheet..."_s, u"&Reflector..."_s},
         {"german", QLocale(QLocale::German, QLocale::Germany), 1, u"&File"_s, u"&Load log..."_s,
-         u"&Re-totalize"_s, u"Summary sheet..."_s, u"Reflector..."_s},
+         u"&Re-totalize"_s, u"&Summary sheet..."_s, u"&Reflector..."_s},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -190,7 +191,7 @@ TEST_F(MainWndTest, FirstStartTakesTheLanguageOfTheLocale) {
         EXPECT_EQ(wnd.KFR->text(), row.Retotalize);
         EXPECT_EQ(wnd.KVS->text(), row.Summary);
         EXPECT_EQ(wnd.KHR->text(), row.Reflector);
-        EXPECT_EQ(wnd.KHT->text(), u"KORVANT.TXT"_s);
+        EXPECT_EQ(wnd.KHT->text(), u"&KORVANT.TXT"_s);
         // Fixed pitch as the warning columns need it: every letter as wide as any other.
         QFontMetrics metrics(wnd.Memo->font());
         EXPECT_EQ(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'W'));
@@ -757,8 +758,8 @@ TEST_F(MainWndTest, SetupSwitchesTheWindowLanguage) {
     }
     EXPECT_EQ(Language, 0);
     EXPECT_EQ(Wnd->KF->title(), u"ファイル(&F)"_s);
-    EXPECT_EQ(Wnd->KHW->text(), u"BELKOのホームページ..."_s);
-    EXPECT_EQ(Wnd->KHT->text(), u"KORVANT.TXT"_s);
+    EXPECT_EQ(Wnd->KHW->text(), u"BELKOのホームページ(&H)..."_s);
+    EXPECT_EQ(Wnd->KHT->text(), u"&KORVANT.TXT"_s);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, "集計しなおしますか ?");
 }
@@ -792,51 +793,76 @@ TEST_F(MainWndTest, ARunWithoutUnknownsOpensTheReportsAndTheViewMenuOffersThem) 
     EXPECT_EQ(Wnd->ReportViewer(ReportLogSheet)->GetFilePath(), Dir.File("JA1ABC.txt"));
 }
 
-TEST_F(MainWndTest, ViewersAreCascadedBesideTheMainWindowTheSummaryLast) {
+TEST_F(MainWndTest, ViewersShowWholeLinesAndLeaveTheWarningsPaneInView) {
     StartStation();
     Wnd->show();
     Load(WriteLog(CleanLog()));
+    QApplication::processEvents();
     const QRect screen = Wnd->screen()->availableGeometry();
-    const QRect main = Wnd->frameGeometry();
-    // Viewers have the main window's frame; the cascade steps by its title bar.
-    const QSize viewerFrame = QSize(640, 400) + main.size() - Wnd->geometry().size();
-    const int step = std::max(Wnd->geometry().top() - main.top(), 24);
-    const struct {
-        int Kind, Place;
-    } viewers[] = {{ReportAnalysis, 0}, {ReportLogSheet, 2}, {ReportSummary, 3}};
-    for (const auto& v : viewers) {
-        SCOPED_TRACE(v.Kind);
-        TFileEdit* viewer = Wnd->ReportViewer(v.Kind);
+    // The pane and all below it, the Total line among them.
+    const QRect pane(Wnd->Memo->mapToGlobal(QPoint(0, 0)), Wnd->frameGeometry().bottomRight());
+    QRect previous;
+    for (int kind : {ReportAnalysis, ReportLogSheet, ReportSummary}) {
+        SCOPED_TRACE(kind);
+        TFileEdit* viewer = Wnd->ReportViewer(kind);
         ASSERT_NE(viewer, nullptr);
-        const ViewerPlacement at = PlaceViewer(screen, main, viewerFrame, step, v.Place, 4);
-        EXPECT_EQ(viewer->frameGeometry(), at.Frame);
-        EXPECT_TRUE(screen.contains(viewer->frameGeometry()));
+        const QRect frame = viewer->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame));
+        EXPECT_FALSE(frame.intersects(pane));
+        // No line needs sideways scrolling.
+        EXPECT_EQ(viewer->Editor()->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GE(viewer->width(), viewer->LineWidth());
+        if (!previous.isNull()) {
+            EXPECT_GT(frame.left(), previous.left());
+            EXPECT_GT(frame.top(), previous.top());
+        }
+        previous = frame;
     }
 }
 
-TEST(ViewerPlacementTest, BesideTheMainWindowOnTheSideWithRoom) {
+TEST(ViewerPlacementTest, BesideTheMainWindowElseAboveItsWarningsPane) {
     const QSize viewer(648, 428);
+    enum How { Beside, AbovePane, Narrower, Covering };
     struct Row {
         const char* Name;
         QRect Screen, Main;
-        bool Beside;
+        How Expected;
     } rows[] = {
-        {"wide screen, main centred", QRect(0, 0, 1920, 1040), QRect(640, 330, 640, 380), true},
-        {"main at the right", QRect(0, 0, 1920, 1040), QRect(1270, 700, 640, 380), true},
-        {"second screen", QRect(1920, 0, 1600, 900), QRect(2400, 260, 640, 380), true},
-        {"small screen", QRect(0, 0, 1024, 768), QRect(192, 194, 640, 380), false},
+        {"room beside", QRect(0, 0, 1920, 1040), QRect(400, 330, 640, 380), Beside},
+        {"second screen, room beside", QRect(1920, 0, 1920, 1040), QRect(2320, 330, 640, 380),
+         Beside},
+        {"main centred on 1600 x 900", QRect(0, 0, 1600, 900), QRect(480, 260, 640, 380),
+         AbovePane},
+        {"main at the top, room for a narrower one", QRect(0, 0, 1920, 1040),
+         QRect(640, 0, 640, 380), Narrower},
+        {"main at the top of a small screen", QRect(0, 0, 1024, 768), QRect(0, 0, 640, 380),
+         Covering},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
+        const QRect pane(row.Main.left(), row.Main.top() + 260, row.Main.width(), 120);
         QRect previous;
         for (int place = 0; place < 4; ++place) {
-            const ViewerPlacement at = PlaceViewer(row.Screen, row.Main, viewer, 24, place, 4);
-            EXPECT_EQ(at.Beside, row.Beside);
+            const ViewerPlacement at = PlaceViewer(row.Screen, row.Main, pane, viewer, 24, place, 4);
             EXPECT_TRUE(row.Screen.contains(at.Frame)) << place;
-            if (row.Beside) {
+            EXPECT_EQ(at.Covers, row.Expected == Covering) << place;
+            switch (row.Expected) {
+            case Beside:
                 EXPECT_FALSE(at.Frame.intersects(row.Main)) << place;
-            } else {
-                EXPECT_EQ(at.Frame.size(), viewer);
+                EXPECT_EQ(at.Frame.size(), viewer) << place;
+                break;
+            case AbovePane:
+                EXPECT_TRUE(at.Frame.intersects(row.Main)) << place;
+                EXPECT_FALSE(at.Frame.intersects(pane)) << place;
+                EXPECT_EQ(at.Frame.width(), viewer.width()) << place;
+                break;
+            case Narrower:
+                EXPECT_FALSE(at.Frame.intersects(row.Main)) << place;
+                EXPECT_LT(at.Frame.width(), viewer.width()) << place;
+                break;
+            case Covering:
+                EXPECT_EQ(at.Frame.size(), viewer) << place;
+                break;
             }
             if (place > 0) {
                 EXPECT_EQ(at.Frame.topLeft() - previous.topLeft(), QPoint(24, 24));

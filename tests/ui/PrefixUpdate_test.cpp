@@ -83,14 +83,17 @@ class PrefixUpdateTest : public ::testing::Test {
 };
 
 TEST_F(PrefixUpdateTest, CountryFileBecomesTheUsersTableInUseAtOnce) {
-    EXPECT_EQ(Window->KHU->text(), u"Update prefix table..."_s);
-    EXPECT_EQ(Window->KHA->text(), u"About KORVANT..."_s);
+    EXPECT_EQ(Window->KHU->text(), u"&Update prefix table..."_s);
+    EXPECT_EQ(Window->KHA->text(), u"&About KORVANT..."_s);
     Files.Write("cty.dat", CountryFile(320));
     Chosen = Files.File("cty.dat");
     Window->KHUClick();
 
-    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    // The question, then what the table in use now holds (no log shown yet).
+    ASSERT_EQ(Boxes.Boxes.size(), 2u);
     EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::YesNo);
+    EXPECT_EQ(Boxes.Boxes[1].Kind, BoxKind::Info);
+    EXPECT_NE(Boxes.Boxes[1].Text.find(" entities"), std::string::npos) << Boxes.Boxes[1].Text;
     const std::string& question = Boxes.Boxes[0].Text;
     EXPECT_NE(question.find("320 DXCC entities"), std::string::npos) << question;
     EXPECT_NE(question.find("version entry: Land 319"), std::string::npos) << question;
@@ -152,6 +155,30 @@ TEST_F(PrefixUpdateTest, FileThatCannotServeLeavesTheTableInUse) {
         EXPECT_EQ(DxccTable.GetEntityCount(), 1);
         EXPECT_EQ(FilesInData(), 1);
     }
+
+    // In Japanese the reader's reasons are Japanese too.
+    Language = 0;
+    const struct {
+        const char* Name;
+        std::string Text;
+        const char* Told;
+    } japanese[] = {
+        {"cut short", whole.substr(0, whole.size() / 2), "途中で終わっています"},
+        {"too few entities", CountryFile(40), "DXCCエンティティが"},
+        {"not a country file", "hello\nworld\n", "カントリーファイルではない"},
+    };
+    for (const auto& c : japanese) {
+        SCOPED_TRACE(c.Name);
+        Boxes.Boxes.clear();
+        Chosen = Files.File("cty.dat");
+        Files.Write("cty.dat", c.Text);
+        Window->KHUClick();
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        const std::string& text = Boxes.Boxes[0].Text;
+        EXPECT_NE(text.find(c.Told), std::string::npos) << text;
+        for (const char* english : {"the file", "entities", "country file?", "cut short"})
+            EXPECT_EQ(text.find(english), std::string::npos) << text;
+    }
 }
 
 TEST_F(PrefixUpdateTest, AnsweredNoOrUnwritableFolderWritesNothing) {
@@ -196,8 +223,8 @@ TEST_F(PrefixUpdateTest, AboutBoxOfThePortableProgramNamesTheDeliveredTable) {
     TempDir program;
     program.Write("ARRL.DX", TempDir::ReadFile(KORVANT_SOURCE_DIR "/data/ARRL.DX"));
     Window = std::make_unique<TMainWnd>(FromPath(program.path()), QLocale(QLocale::Japanese));
-    EXPECT_EQ(Window->KHU->text(), u"プリフィックステーブルの更新..."_s);
-    EXPECT_EQ(Window->KHA->text(), u"KORVANTについて..."_s);
+    EXPECT_EQ(Window->KHU->text(), u"プリフィックステーブルの更新(&U)..."_s);
+    EXPECT_EQ(Window->KHA->text(), u"KORVANTについて(&A)..."_s);
     TAboutDlg about(Window.get());
     ModalAnswer<TAboutDlg> close([](TAboutDlg& d) { d.accept(); });
     about.Execute();
@@ -206,7 +233,11 @@ TEST_F(PrefixUpdateTest, AboutBoxOfThePortableProgramNamesTheDeliveredTable) {
     EXPECT_TRUE(text.contains(FromPath(program.File("ARRL.DX")))) << ToPath(text);
     EXPECT_TRUE(text.contains(u"プログラム付属のテーブル"_s)) << ToPath(text);
     EXPECT_FALSE(text.contains(u"from the country file"_s)) << ToPath(text);
-    EXPECT_TRUE(text.contains(u"カントリーファイル cty.dat (dated "_s)) << ToPath(text);
+    // The head's English words are the window's language too.
+    EXPECT_TRUE(text.contains(u"カントリーファイル cty.dat (日付 "_s)) << ToPath(text);
+    EXPECT_TRUE(text.contains(u", バージョン: "_s)) << ToPath(text);
+    EXPECT_FALSE(text.contains(u"dated"_s)) << ToPath(text);
+    EXPECT_FALSE(text.contains(u"version entry"_s)) << ToPath(text);
 }
 
 } // namespace

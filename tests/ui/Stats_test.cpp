@@ -94,8 +94,8 @@ TEST_F(StatsWindowTest, ChartsTheSampleLogInEitherLanguage) {
         const QLocale& Locale;
         QString Item, Title, QsoHeader, Save;
     } languages[] = {
-        {English, u"Statistics..."_s, u"Statistics"_s, u"QSOs"_s, u"Save as picture..."_s},
-        {Japanese, u"統計..."_s, u"統計"_s, u"QSO数"_s, u"画像として保存..."_s},
+        {English, u"S&tatistics..."_s, u"Statistics"_s, u"QSOs"_s, u"Save as picture..."_s},
+        {Japanese, u"統計(&T)..."_s, u"統計"_s, u"QSO数"_s, u"画像として保存..."_s},
     };
     for (const auto& lang : languages) {
         SCOPED_TRACE(lang.Title.toStdString());
@@ -185,7 +185,13 @@ TEST_F(StatsWindowTest, ChartsTheSampleLogInEitherLanguage) {
         stats->resize(opened.width() * 2, opened.height());
         EXPECT_EQ(stats->RateView->width(), opened.width() * 2);
         EXPECT_EQ(stats->RateView->height(), stats->ScoreView->y());
-        EXPECT_EQ(stats->SaveBtn->x(), saveLeft * 2);
+        // The button stays at the right edge, the totals keep their height.
+        EXPECT_GT(stats->SaveBtn->x(), saveLeft);
+        EXPECT_EQ(stats->SaveBtn->geometry().right(), stats->width() - 9);
+        const int totals = stats->Totals->height();
+        stats->resize(stats->width(), stats->height() + 100);
+        EXPECT_EQ(stats->Totals->height(), totals);
+        EXPECT_EQ(stats->ScoreView->geometry().bottom() + 5, stats->Note->y());
         EXPECT_TRUE(Boxes.Boxes.empty());
         Wnd->close();
         Wnd.reset();
