@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "logdata/Country.h"
+#include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/LogBuilder.h"
 #include "support/TempDir.h"
 #include "ui/AboutDlg.h"
 #include "ui/Main.h"
@@ -238,6 +240,56 @@ TEST_F(PrefixUpdateTest, AboutBoxOfThePortableProgramNamesTheDeliveredTable) {
     EXPECT_TRUE(text.contains(u", バージョン: "_s)) << ToPath(text);
     EXPECT_FALSE(text.contains(u"dated"_s)) << ToPath(text);
     EXPECT_FALSE(text.contains(u"version entry"_s)) << ToPath(text);
+}
+
+TEST_F(PrefixUpdateTest, AfterAnUpdateTheShownLogIsOfferedToBeTotalizedAgain) {
+    // A log of a station the delivered table does not know, totalized.
+    SysSet.Call = "JA1ABC";
+    LogBuilder builder;
+    QSOREC qso = MakeQso("AB0XYZ", 24, 615, TimeOf(21, 0), ModeRtty, 6);
+    qso.setSent("59945");
+    qso.setRcvd("59930");
+    builder.Add(qso);
+    const std::string log = builder.WriteTo(Files.File("station.nvr"));
+    Window->SetLogFileChooser([&](const QString&, const QString&) { return FromPath(log); });
+    Window->KFLClick();
+    ASSERT_TRUE(WorkLog.IsOpen());
+    QSOREC shown;
+    ASSERT_TRUE(WorkLog.ReadRecord(0, shown));
+    EXPECT_EQ(shown.OPT1(), "");
+
+    struct Row {
+        const char* Name;
+        BoxResult Answer;
+        const char* Multiplier; // of the QSO in the work log afterwards
+    } rows[] = {{"no: Re-totalize is offered", BoxResult::No, ""},
+                {"yes: run again with the new table", BoxResult::Yes, "AB0"}};
+    Files.Write("cty.dat", CountryFile(320));
+    Chosen = Files.File("cty.dat");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Boxes.Boxes.clear();
+        Boxes.Answer(BoxResult::Yes); // make the table
+        Boxes.Answer(row.Answer);
+        Window->KHUClick();
+        ASSERT_GE(Boxes.Boxes.size(), 2u);
+        EXPECT_EQ(Boxes.Boxes[1].Kind, BoxKind::YesNo);
+        const std::string& offer = Boxes.Boxes[1].Text;
+        EXPECT_NE(offer.find(std::to_string(DxccTable.GetEntityCount()) + " entities"),
+                  std::string::npos)
+            << offer;
+        EXPECT_NE(offer.find(log), std::string::npos) << offer;
+        ASSERT_TRUE(WorkLog.ReadRecord(0, shown));
+        EXPECT_EQ(shown.OPT1(), row.Multiplier);
+        Window->KFClick();
+        EXPECT_EQ(Window->KFR->isEnabled(), row.Answer == BoxResult::No);
+    }
+    // Cancelled in the file dialog: nothing is said.
+    Boxes.Boxes.clear();
+    Chosen.clear();
+    Window->KHUClick();
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    WorkLog.Close();
 }
 
 } // namespace

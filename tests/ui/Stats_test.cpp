@@ -2,6 +2,7 @@
 // follows a new run, the picture it saves, and a run without contest QSOs.
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -15,6 +16,9 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -322,4 +326,71 @@ TEST_F(StatsWindowTest, RunWithoutContestQsoShowsAnEmptyChart) {
         WorkLog.Close();
         ResetSettings();
     }
+}
+
+TEST_F(StatsWindowTest, HoverTextStaysWhileThePointerRestsOnABar) {
+    Start();
+    Load(SampleLog);
+    TStatsWnd* stats = OpenStats();
+    ASSERT_NE(stats, nullptr);
+    QApplication::processEvents();
+    // The pointer on a bar: the bar's text is shown.
+    emit stats->BandSets[2]->hovered(true, 0);
+    const QString text = stats->HoveredText();
+    ASSERT_FALSE(text.isEmpty());
+    // It rests there: the view's help event comes, and the text stays.
+    QWidget* viewport = stats->RateView->viewport();
+    const QPoint inside = viewport->rect().center();
+    QHelpEvent rest(QEvent::ToolTip, inside, viewport->mapToGlobal(inside));
+    QApplication::sendEvent(viewport, &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), text);
+    // Off the bar: the text goes.
+    emit stats->BandSets[2]->hovered(false, 0);
+    QTest::qWait(500); // a tip goes after a short delay
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+TEST_F(StatsWindowTest, PictureOntoTheLogIsRefusedBeforeAnyQuestion) {
+    Start();
+    Load({Qso("DL1AAA", 615, 21, 0)});
+    TStatsWnd* stats = OpenStats();
+    ASSERT_NE(stats, nullptr);
+    // The log: refused at once, nothing asked.
+    stats->SetPictureFileChooser(
+        [&](const QString&, const QString&) { return FromPath(Dir.File("station.nvr")); });
+    Boxes.Boxes.clear();
+    stats->SaveClick();
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Error);
+    // Another picture that is there: asked about; No keeps it.
+    Dir.Write("old.png", "old");
+    stats->SetPictureFileChooser(
+        [&](const QString&, const QString&) { return FromPath(Dir.File("old.png")); });
+    for (BoxResult answer : {BoxResult::No, BoxResult::Yes}) {
+        Boxes.Boxes.clear();
+        Boxes.Answer(answer);
+        stats->SaveClick();
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::YesNo);
+        EXPECT_NE(Boxes.Boxes[0].Text.find("old.png"), std::string::npos);
+        EXPECT_EQ(Dir.Read("old.png") == "old", answer == BoxResult::No);
+    }
+}
+
+TEST_F(StatsWindowTest, OpensBesideTheMainWindowClearOfItsWarningsPane) {
+    Start();
+    Wnd->show();
+    Load(SampleLog);
+    TStatsWnd* stats = OpenStats();
+    ASSERT_NE(stats, nullptr);
+    QApplication::processEvents();
+    const QRect pane(Wnd->Memo->mapToGlobal(QPoint(0, 0)), Wnd->frameGeometry().bottomRight());
+    const QRect screen = stats->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(stats->frameGeometry()));
+    // Where the screen is high enough for the charts above the pane.
+    if (pane.top() - screen.top() >= stats->minimumHeight())
+        EXPECT_FALSE(stats->frameGeometry().intersects(pane));
+    // The totals keep their designed height however low the window is.
+    EXPECT_GE(stats->Totals->height(), 150);
 }
