@@ -343,6 +343,7 @@ TEST_F(StatsWindowTest, HoverTextStaysWhileThePointerRestsOnABar) {
     const QPoint inside = viewport->rect().center();
     QHelpEvent rest(QEvent::ToolTip, inside, viewport->mapToGlobal(inside));
     QApplication::sendEvent(viewport, &rest);
+    QTest::qWait(500);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), text);
     // Off the bar: the text goes.
