@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -212,6 +213,8 @@ TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainW
     QApplication::setWindowIcon(ProgramIcon());
     setWindowIcon(QApplication::windowIcon());
 
+    adjustSize();
+    setFixedSize(sizeHint());
     CenterOnScreen(this);
 }
 
@@ -358,26 +361,37 @@ void TMainWnd::SetWarningsText(const std::string& text) {
     const std::string shown =
         !ImportNotes.empty() && RunLogPath == ImportNotesLog ? ImportNotes + text : text;
     Memo->setPlainText(FromSjis(DropCarriageReturns(shown.c_str())));
-    // The Total line, the last one, is what a run is for: it is in view.
-    QTextCursor end(Memo->document());
-    end.movePosition(QTextCursor::End);
-    end.movePosition(QTextCursor::StartOfBlock);
-    Memo->setTextCursor(end);
-    Memo->ensureCursorVisible();
+    // The Total line, the last one, is what a run is for: it is in view,
+    // with whole lines above it (the pane scrolls by lines).
+    QScrollBar* lines = Memo->verticalScrollBar();
+    lines->setValue(std::min(lines->maximum(), Memo->document()->blockCount() - MemoLines));
 }
 
 void TMainWnd::FitWarningsPane() {
     // Whole lines of the pane's font, none cut at the bottom.
+    // A line as the pane lays it out in its font (the font's own line
+    // spacing can be a pixel or two less on a real screen).
     const QFontMetricsF metrics(Memo->font());
-    const int line = int(std::ceil(metrics.lineSpacing()));
+    QTextDocument probe;
+    probe.setDocumentLayout(new QPlainTextDocumentLayout(&probe));
+    probe.setDefaultFont(Memo->font());
+    probe.setDocumentMargin(0);
+    probe.setPlainText(u"0"_s);
+    const qreal laidOut = probe.documentLayout()->blockBoundingRect(probe.firstBlock()).height();
+    const int line = int(std::ceil(std::max(laidOut, metrics.lineSpacing())));
     const int frame = 2 * Memo->frameWidth();
     const int margin = int(std::ceil(2 * Memo->document()->documentMargin()));
     const int height = MemoLines * line + frame + margin;
     Memo->setGeometry(0, GridHeight, ClientWidth, height);
     Client->setFixedSize(ClientWidth, GridHeight + height);
-    setFixedSize(QWidget::sizeHint());
-    adjustSize();
-    setFixedSize(sizeHint());
+    // A shown window is fitted at once; a window still being made is
+    // fitted at the end of its making, once its menu bar has its size.
+    if (isVisible()) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        adjustSize();
+        setFixedSize(sizeHint());
+    }
 }
 
 void TMainWnd::SelectQso(int32_t index) {

@@ -1065,7 +1065,9 @@ TEST_F(MainWndTest, WarningsPaneShowsWholeLinesAndTheTotalLineAfterARun) {
         const QTextBlock first = pane->document()->firstBlock();
         const qreal line = pane->document()->documentLayout()->blockBoundingRect(first).height();
         const qreal margins = 2 * pane->document()->documentMargin();
-        // Six whole lines, none cut.
+        // The window holds the whole pane: six whole lines, none cut.
+        EXPECT_LE(pane->mapTo(Wnd.get(), QPoint(0, pane->height())).y(), Wnd->height());
+        EXPECT_EQ(Wnd->height(), Wnd->menuBar()->height() + pane->geometry().bottom() + 1);
         EXPECT_NEAR((pane->viewport()->height() - margins) / line, 6.0, 0.1);
         // The Total line is in view, whole.
         const QTextBlock last = pane->document()->lastBlock();
@@ -1073,6 +1075,9 @@ TEST_F(MainWndTest, WarningsPaneShowsWholeLinesAndTheTotalLineAfterARun) {
         const QRect at = pane->cursorRect(QTextCursor(last));
         EXPECT_GE(at.top(), 0);
         EXPECT_LE(at.bottom(), pane->viewport()->height());
+        // And the line at the top is a whole one.
+        const QTextBlock top = pane->cursorForPosition(QPoint(4, 1)).block();
+        EXPECT_GE(pane->cursorRect(QTextCursor(top)).top(), 0);
         Wnd->close();
         Wnd.reset();
         WorkLog.Close();
