@@ -204,6 +204,7 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setNameFilters(SaveFilters());
+    ShowDatesInLanguage(*SaveDialog);
 
     FindDialog = new TFindDialog(this);
     connect(FindDialog, &TFindDialog::Find, this, &TFileEdit::FindDialogFind);

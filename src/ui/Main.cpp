@@ -459,6 +459,7 @@ QString TMainWnd::ChooseWithDialog(const QString& filter, const QString& folder)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    ShowDatesInLanguage(dialog);
     dialog.setNameFilter(filter);
     // Before any log was loaded, the dialog starts in the user's home folder.
     dialog.setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
@@ -569,6 +570,7 @@ QString TMainWnd::ChooseSaveWithDialog(const QString& filter, const QString& pro
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
+    ShowDatesInLanguage(dialog);
     dialog.setDirectory(QFileInfo(proposed).absolutePath());
     dialog.selectFile(QFileInfo(proposed).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

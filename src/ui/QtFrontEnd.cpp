@@ -10,7 +10,10 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStringDecoder>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QStringList>
 #include <QTranslator>
 #include <memory>
@@ -214,4 +217,34 @@ bool ConfirmReplace(const std::string& path) {
                                      path.c_str())
                           : YesNoBox("'%s'は既に存在します.\r\n置き換えますか ?", path.c_str())) ==
            BoxResult::Yes;
+}
+
+namespace {
+
+// The file dialog's model with its date column written by the default locale
+// (which follows the program's language) in place of the system's.
+class TFileDateProxy : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int DateColumn = 3;
+        if (index.column() == DateColumn && role == Qt::DisplayRole)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)),
+                                          QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+void ShowDatesInLanguage(QFileDialog& dialog) {
+    // Only Qt's own dialog has a model to show through: it is the one used
+    // here, so that every text of the dialog speaks the program's language.
+    // (Windows keeps its own dialog, which speaks the system's.)
+#ifndef _WIN32
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+#endif
+    if (dialog.testOption(QFileDialog::DontUseNativeDialog))
+        dialog.setProxyModel(new TFileDateProxy(&dialog));
 }

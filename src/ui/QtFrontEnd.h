@@ -54,6 +54,11 @@ QIcon ProgramIcon();
 // when nothing stands at path or the user answers Yes.
 bool ConfirmReplace(const std::string& path);
 
+class QFileDialog;
+// The dates of a file dialog in the language's form: Qt writes them in the
+// system's, whatever language the program speaks.
+void ShowDatesInLanguage(QFileDialog& dialog);
+
 class QLabel;
 class QWidget;
 // A right-aligned label sizes itself to its caption and keeps its right edge.

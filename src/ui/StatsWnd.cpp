@@ -135,7 +135,8 @@ TStatsWnd::TStatsWnd(QWidget* owner) : QWidget(owner, Qt::Window) {
     ScoreLine->attachAxis(ScoreAxis);
     MultiLine->attachAxis(ScoreDays);
     MultiLine->attachAxis(MultiAxis);
-    ScoreChart->legend()->setAlignment(Qt::AlignTop);
+    // Beside the plot, so that a low window leaves the plot its height.
+    ScoreChart->legend()->setAlignment(Qt::AlignRight);
     ScoreView = new QChartView(ScoreChart, this);
     ScoreView->setObjectName(u"ScoreView"_s);
     ScoreView->setRenderHint(QPainter::Antialiasing);
@@ -421,6 +422,7 @@ void TStatsWnd::SaveClick() {
         // A file to be replaced is asked about below, once it is known to be
         // one that may be replaced.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        ShowDatesInLanguage(dialog);
         dialog.setNameFilter(filter);
         dialog.setDefaultSuffix(u"png"_s);
         dialog.setDirectory(QFileInfo(proposed).absolutePath());
