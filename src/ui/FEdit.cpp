@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,8 +15,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
+#include <QStatusBar>
 #include <QStringList>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -126,6 +133,16 @@ void TFindDialog::SetMatchCase(bool on) { MatchCaseBox->setChecked(on); }
 bool TFindDialog::WholeWord() const { return WholeWordBox->isChecked(); }
 void TFindDialog::SetWholeWord(bool on) { WholeWordBox->setChecked(on); }
 
+bool HandToTextEditor(IProgramStarter& starter, const std::string& path) {
+#ifdef _WIN32
+    // Windows knows no application for .sum, .chk and .ana: Notepad itself,
+    // as the menu item says, found in the system folder.
+    return starter.StartProgram("notepad.exe", {path});
+#else
+    return starter.OpenDocument(path);
+#endif
+}
+
 TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     : QMainWindow(owner, Qt::Window), Starter(starter ? starter : &DefaultProgramStarter()) {
     const bool english = Language != 0;
@@ -139,6 +156,12 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     REdit->setFont(FixedPitchFont(Language, ViewerFontHeight));
     REdit->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(REdit);
+    // The folder of the report, for the entrant who looks for the file
+    // itself (to send it, or open it elsewhere).
+    FolderLabel = new QLabel(this);
+    FolderLabel->setObjectName(u"FolderLabel"_s);
+    FolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(FolderLabel, 1);
 
     auto byLanguage = [english](const char16_t* en, const char16_t* ja) {
         return QString::fromUtf16(english ? en : ja);
@@ -198,6 +221,7 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setNameFilters(SaveFilters());
+    ShowDatesInLanguage(*SaveDialog);
 
     FindDialog = new TFindDialog(this);
     connect(FindDialog, &TFindDialog::Find, this, &TFileEdit::FindDialogFind);
@@ -206,7 +230,7 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
 
 TFileEdit::~TFileEdit() = default;
 
-bool TFileEdit::OpenFile(const std::string& path) {
+bool TFileEdit::OpenFile(const std::string& path, bool showWindow) {
     std::string bytes;
     {
         CWaitCursor wait;
@@ -229,13 +253,30 @@ bool TFileEdit::OpenFile(const std::string& path) {
             return false;
         }
         setWindowTitle(FromPath(path));
+        const size_t slash = LastPathSeparator(path);
+        const QString folder = FromPath(slash == std::string::npos
+                                            ? std::string_view(".")
+                                            : std::string_view(path).substr(0, slash + 1));
+        FolderLabel->setText((Language != 0 ? u"Folder: "_s : u"フォルダ: "_s) + folder);
         FilePath = path;
         Stamp = StampOf(path);
         REdit->setPlainText(TextFromFile(bytes));
     }
     REdit->document()->setModified(false);
-    show();
+    if (showWindow)
+        show();
     return true;
+}
+
+int TFileEdit::LineWidth() const {
+    const QFontMetricsF metrics(REdit->font());
+    qreal widest = 0;
+    for (QTextBlock block = REdit->document()->firstBlock(); block.isValid(); block = block.next())
+        widest = std::max(widest, metrics.horizontalAdvance(block.text()));
+    const int margins = int(std::ceil(2 * REdit->document()->documentMargin())) +
+                        2 * REdit->frameWidth() + REdit->verticalScrollBar()->sizeHint().width();
+    // A little more, so that the caret after the last character has its room.
+    return int(std::ceil(widest)) + margins + metrics.averageCharWidth();
 }
 
 void TFileEdit::KEClick() {
@@ -287,6 +328,31 @@ void TFileEdit::FindDialogFind() {
     found.setPosition(int(at));
     found.setPosition(int(at + needle.size()), QTextCursor::KeepAnchor);
     REdit->setTextCursor(found);
+    KeepFindDialogOff(found);
+}
+
+void TFileEdit::KeepFindDialogOff(const QTextCursor& found) {
+    if (!FindDialog->isVisible())
+        return;
+    QTextCursor start(found);
+    start.setPosition(found.selectionStart());
+    QTextCursor end(found);
+    end.setPosition(found.selectionEnd());
+    const QRect local = REdit->cursorRect(start).united(REdit->cursorRect(end));
+    const QRect match(REdit->viewport()->mapToGlobal(local.topLeft()), local.size());
+    const QRect dialog = FindDialog->frameGeometry();
+    if (!dialog.intersects(match.adjusted(-4, -4, 4, 4)))
+        return;
+    // Below the found text where the screen has room for the dialog, else above it.
+    const QRect screenArea = FindDialog->screen() ? FindDialog->screen()->availableGeometry()
+                                                  : QRect(dialog.topLeft(), dialog.size());
+    const int gap = match.height();
+    int top = match.bottom() + 1 + gap;
+    if (top + dialog.height() > screenArea.bottom() + 1)
+        top = match.top() - gap - dialog.height();
+    top = std::max(top, screenArea.top());
+    const QPoint offset = FindDialog->pos() - dialog.topLeft();
+    FindDialog->move(QPoint(dialog.left(), top) + offset);
 }
 
 void TFileEdit::KFAClick() {
@@ -328,7 +394,7 @@ void TFileEdit::KFNClick() {
     // The text editor gets the file as it is on disk: saved now when the
     // entrant says so, as last saved when the close was cancelled.
     close();
-    if (FilePath.empty() || Starter->OpenDocument(FilePath))
+    if (FilePath.empty() || HandToTextEditor(*Starter, FilePath))
         return;
     // No editor could be started: the viewer stays, and the box names the
     // file so that the entrant can open it by hand.

@@ -17,16 +17,23 @@ class QAction;
 class QCheckBox;
 class QCloseEvent;
 class QFileDialog;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTextCursor;
 
 // A report or help text as a window shows it: Shift-JIS decoded, every line
 // end (CR LF, LF or a lone CR) as one "\n".
 QString TextFromFile(std::string_view bytes);
 // The text as a report file holds it: Shift-JIS, every line ended by CR LF.
 std::string TextToFile(const QString& text);
+
+// Hands the report file at path to the system's text editor: Notepad on
+// Windows, the desktop's application for text files elsewhere. False when
+// none could be started.
+bool HandToTextEditor(IProgramStarter& starter, const std::string& path);
 
 // The find dialog of the viewer: search text, match case, whole word; down
 // only. Not modal: each press of its Find button emits Find().
@@ -62,9 +69,13 @@ public:
     explicit TFileEdit(QWidget* owner, IProgramStarter* starter = nullptr);
     ~TFileEdit() override;
 
-    // Shows the report file in the window. When it cannot be read an error
-    // box says so, the window stays hidden and the result is false.
-    bool OpenFile(const std::string& path);
+    // Shows the report file in the window (loads it only, when showWindow is
+    // false: the caller places the window first). When it cannot be read an
+    // error box says so, the window stays hidden and the result is false.
+    bool OpenFile(const std::string& path, bool showWindow = true);
+    // The width of the window that shows the text's longest line whole, in
+    // the text's font (scroll bar and frame included).
+    int LineWidth() const;
 
     // Menu handlers.
     void KEClick();
@@ -94,6 +105,8 @@ public:
     QPlainTextEdit* Editor() const { return REdit; }
     TFindDialog* GetFindDialog() const { return FindDialog; }
     QMenu* GetPopupMenu() const { return PopupMenu; }
+    // The folder of the file, shown under the text.
+    QLabel* GetFolderLabel() const { return FolderLabel; }
 
     QMenu* KF;
     QAction* KFA;
@@ -124,11 +137,14 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp StampOf(const std::string& path);
+    // Moves the find dialog off the text it has just found.
+    void KeepFindDialogOff(const QTextCursor& found);
 
     std::string FilePath;
     FileStamp Stamp;
     int FilterIndex = 1; // 1-based, into the save dialog's filters
     QPlainTextEdit* REdit;
+    QLabel* FolderLabel;
     QMenu* PopupMenu;
     QFileDialog* SaveDialog;
     TFindDialog* FindDialog;

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <filesystem>
 #include <functional>
+#include <QTextBlock>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "support/TempDir.h"
 #include "ui/FEdit.h"
 #include "ui/Launcher.h"
+#include "ui/Sjis.h"
 #include "ui/WindowTest.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,13 +45,19 @@ const std::string SummaryBytes =
 
 class RecordingStarter : public IProgramStarter {
 public:
-    bool StartProgram(const std::string&, const std::vector<std::string>&) override { return true; }
+    // A program started counts as its last argument opened (the file given
+    // to Notepad), and is remembered by its name.
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
+        Programs.push_back(program);
+        return args.empty() || OpenDocument(args.back());
+    }
     bool OpenDocument(const std::string& path) override {
         Documents.push_back(path);
         if (OnOpen)
             OnOpen(path);
         return true;
     }
+    std::vector<std::string> Programs;
     std::vector<std::string> Documents;
     std::function<void(const std::string&)> OnOpen;
 };
@@ -94,6 +103,8 @@ TEST_F(FileEditTest, OpenFileShowsTheDecodedReport) {
     EXPECT_FALSE(viewer->Editor()->document()->isModified());
     EXPECT_TRUE(viewer->Editor()->font().fixedPitch());
     EXPECT_TRUE(Boxes.Boxes.empty());
+    // The folder of the report is shown under the text.
+    EXPECT_EQ(viewer->GetFolderLabel()->text(), u"Folder: "_s + FromPath(Dir.path()));
 }
 
 TEST_F(FileEditTest, OpenFileOfAMissingReportShowsAnErrorAndNoWindow) {
@@ -207,7 +218,7 @@ TEST_F(FileEditTest, SaveAsProposesNameExtensionAndFilterOfTheReportKind) {
             viewer.KFAClick();
             EXPECT_EQ(answer.Count, 1);
         }
-        EXPECT_EQ(proposed, QString::fromStdString(Dir.File("JA1XYZ")));
+        EXPECT_EQ(ToPath(proposed), Dir.File("JA1XYZ")); // Qt gives it in its "/" form
         EXPECT_EQ(suffix, row.Suffix);
         EXPECT_EQ(filter, filters[row.FilterIndex - 1]);
         EXPECT_EQ(offered, filters);
@@ -391,6 +402,7 @@ TEST_F(FileEditTest, SwitchToNotepadStartsTheEditorOnTheFileAsOnDisk) {
         SCOPED_TRACE(row.Name);
         Dir.Write("JA1XYZ.sum", SummaryBytes);
         Starter.Documents.clear();
+        Starter.Programs.clear();
         auto viewer = OpenSummary();
         Edit(*viewer, u"EDIT "_s);
         std::string onDisk;
@@ -399,6 +411,9 @@ TEST_F(FileEditTest, SwitchToNotepadStartsTheEditorOnTheFileAsOnDisk) {
         viewer->KFNClick();
         EXPECT_EQ(viewer->isVisible(), row.StaysOpen);
         EXPECT_EQ(Starter.Documents, std::vector<std::string>{Dir.File("JA1XYZ.sum")});
+        // Windows has no application for the report kinds: Notepad itself.
+        EXPECT_EQ(Starter.Programs,
+                  OnWindows ? std::vector<std::string>{"notepad.exe"} : std::vector<std::string>{});
         EXPECT_EQ(onDisk, row.OnDiskAtStart);
         Starter.OnOpen = nullptr;
     }
@@ -408,6 +423,39 @@ TEST(ReportText, LineEndsAndShiftJisRoundTrip) {
     EXPECT_EQ(TextFromFile("a\r\nb\nc\rd"), u"a\nb\nc\nd"_s);
     EXPECT_EQ(TextToFile(u"総得点\nx\n"_s), "\x91\x8d\x93\xbe\x93\x5f\r\nx\r\n");
     EXPECT_EQ(TextToFile(TextFromFile(SummaryBytes)), SummaryBytes);
+}
+
+TEST_F(FileEditTest, FindDialogMovesOffTheTextItFound) {
+    std::string text;
+    for (int k = 0; k < 30; ++k)
+        text += (k == 12 ? "line 12 TARGET here" : "line " + std::to_string(k)) + std::string("\r\n");
+    Dir.Write("long.txt", text);
+    TFileEdit viewer(nullptr, &Starter);
+    viewer.setGeometry(100, 100, 640, 400);
+    ASSERT_TRUE(viewer.OpenFile(Dir.File("long.txt")));
+    QApplication::processEvents();
+    viewer.KSSClick();
+    TFindDialog* dialog = viewer.GetFindDialog();
+    dialog->SetFindText(u"TARGET"_s);
+    QApplication::processEvents();
+    // The dialog stands over the middle of the text, where the match will be.
+    const QTextBlock block = viewer.Editor()->document()->findBlockByNumber(12);
+    QTextCursor at(block);
+    const QPoint place = viewer.Editor()->viewport()->mapToGlobal(viewer.Editor()->cursorRect(at).topLeft());
+    dialog->move(place - QPoint(20, 20));
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog->frameGeometry().contains(place));
+    viewer.FindDialogFind();
+    QApplication::processEvents();
+    const QTextCursor found = viewer.Editor()->textCursor();
+    ASSERT_TRUE(found.hasSelection());
+    QTextCursor start(found), end(found);
+    start.setPosition(found.selectionStart());
+    end.setPosition(found.selectionEnd());
+    const QRect local = viewer.Editor()->cursorRect(start).united(viewer.Editor()->cursorRect(end));
+    const QRect match(viewer.Editor()->viewport()->mapToGlobal(local.topLeft()), local.size());
+    EXPECT_FALSE(dialog->frameGeometry().intersects(match));
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 } // namespace
