@@ -82,6 +82,10 @@ using CPosixFileOps = CSystemFileOps;
 
 // The installed file access (the real one unless a test installed another).
 IFileOps& FileOps();
+// True when the real file access is installed: its transfers on one handle
+// may then run on several threads at once (an installed test double counts
+// its calls and is used from one thread).
+bool RealFileOpsInstalled();
 // Installs ops (not owned); nullptr puts the real one back. Returns the previous one.
 IFileOps* SetFileOps(IFileOps* ops);
 

@@ -807,6 +807,25 @@ void CLogFile::ReadRange(int32_t first, int32_t n, uint8_t* bytes) {
     OverlayBuffered(first, n, bytes);
 }
 
+bool CLogFile::MayReadConcurrently() const {
+    return isOpen && handle != NoFile && bufferNumbers.empty() && RealFileOpsInstalled();
+}
+
+bool CLogFile::ReadStored(int32_t first, int32_t n, uint8_t* bytes) const {
+    if (first < 0 || n < 0 || int64_t(first) + n > head.count())
+        return false;
+    const size_t length = size_t(n) * RecordSize;
+    size_t done = 0;
+    while (done < length) {
+        int64_t got = FileOps().ReadAt(handle, bytes + done, length - done,
+                                       RecordOffset(first) + int64_t(done));
+        if (got <= 0)
+            return false;
+        done += size_t(got);
+    }
+    return true;
+}
+
 bool CLogFile::Fetch(int32_t i, QSOREC& record) {
     const uint8_t* bytes = Locate(i);
     if (!bytes) {

@@ -187,6 +187,15 @@ class CLogFile {
             return &window[size_t(i - windowFirst) * RecordSize];
         return isOpen ? Locate(i) : nullptr;
     }
+    // True when ReadStored may be called on several threads at once: a file
+    // open with nothing of it buffered, on the real file access.
+    bool MayReadConcurrently() const;
+    // Records first to first + n - 1 straight from the file into bytes
+    // (n * RecordSize of room), without the window or any buffer: safe on
+    // several threads at once while MayReadConcurrently holds and nothing
+    // else uses the file. False when not every one of them could be read
+    // whole; bytes then hold nothing to rely on.
+    bool ReadStored(int32_t first, int32_t n, uint8_t* bytes) const;
     // Record i from record, 0 <= i <= GetCount() (GetCount() appends). The
     // bytes may reach the file only later; a failure then is reported then.
     bool WriteRecord(int32_t i, const QSOREC& record);

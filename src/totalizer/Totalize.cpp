@@ -1,12 +1,15 @@
 // The totalization run: the user's log data file in, the work log of contest
 // QSOs out, then the scoring pass on it.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -396,7 +399,147 @@ class CWorkLogFill final : public IRecordIntake {
     QSOREC Record;
 };
 
+// A large log is read in ranges of PieceRecords records (256 KB) on several
+// threads: each thread reads a range straight from the file and prepares the
+// contest QSOs in it, a bounded number of ranges ahead, and the run's thread
+// keeps them in the log's order. A range that could not be read whole is read
+// again on the run's thread, record by record, as a log is read on one thread,
+// so that every count of threads gives the same work log.
+constexpr int32_t PieceRecords = 1024;
+
+class CRangeReaders {
+  public:
+    CRangeReaders(CLogFile& source, int32_t count, const CWorkLogFill& fill)
+        : Source(source), Count(count), Fill(fill),
+          Pieces((count + PieceRecords - 1) / PieceRecords) {}
+    CRangeReaders(const CRangeReaders&) = delete;
+    CRangeReaders& operator=(const CRangeReaders&) = delete;
+    ~CRangeReaders() { Stop(); }
+
+    // Starts up to threads readers; false when not one could be started.
+    bool Start(unsigned threads) {
+        Slots.resize(4 * size_t(threads));
+        for (unsigned t = 0; t < threads; ++t) {
+            try {
+                Threads.emplace_back([this] { Work(); });
+            } catch (...) {
+                break;
+            }
+        }
+        return !Threads.empty();
+    }
+
+    // Every record, in the log's order, into fill.
+    void Put(CWorkLogFill& fill) {
+        for (int32_t k = 0; k < Pieces; ++k) {
+            Slot& slot = Slots[size_t(k) % Slots.size()];
+            {
+                std::unique_lock<std::mutex> lock(Mutex);
+                PieceDone.wait(lock, [&] { return slot.Number == k && slot.Done; });
+            }
+            if (slot.Read) {
+                for (const Prepared& p : slot.Kept)
+                    fill.Keep(p.Kind, p.Record);
+            } else {
+                const int32_t first = k * PieceRecords;
+                const int32_t last = std::min(Count, first + PieceRecords);
+                for (int32_t j = first; j < last; ++j)
+                    fill.Take(Source.PeekRecord(j));
+            }
+            std::lock_guard<std::mutex> lock(Mutex);
+            slot.Done = false;
+            slot.Kept.clear();
+            Consumed = k + 1;
+            SlotFree.notify_all();
+        }
+    }
+
+  private:
+    struct Prepared {
+        uint8_t Kind;
+        QSOREC Record;
+    };
+    struct Slot {
+        int32_t Number = -1; // the piece it holds
+        bool Done = false;   // that piece has been read and prepared
+        bool Read = false;   // ... and every record of it was read whole
+        std::vector<Prepared> Kept;
+    };
+
+    void Work() {
+        std::vector<uint8_t> bytes;
+        for (;;) {
+            int32_t k;
+            Slot* slot;
+            {
+                std::unique_lock<std::mutex> lock(Mutex);
+                SlotFree.wait(lock, [&] {
+                    return Stopping || Next >= Pieces || Next < Consumed + int32_t(Slots.size());
+                });
+                if (Stopping || Next >= Pieces)
+                    return;
+                k = Next++;
+                slot = &Slots[size_t(k) % Slots.size()];
+            }
+            const int32_t first = k * PieceRecords;
+            const int32_t n = std::min(Count - first, PieceRecords);
+            bool read = false;
+            try {
+                bytes.resize(size_t(PieceRecords) * RecordSize);
+                read = Source.ReadStored(first, n, bytes.data());
+                for (int32_t r = 0; read && r < n; ++r) {
+                    const uint8_t* record = &bytes[size_t(r) * RecordSize];
+                    if (!CWorkLogFill::MayBeWanted(record))
+                        continue;
+                    Prepared p;
+                    std::memcpy(p.Record.raw.data(), record, RecordSize);
+                    p.Kind = Fill.Prepare(p.Record);
+                    if (p.Kind != IRecordIntake::Unwanted)
+                        slot->Kept.push_back(p);
+                }
+            } catch (...) {
+                read = false; // out of memory: the run's thread reads it
+            }
+            if (!read)
+                slot->Kept.clear();
+            std::lock_guard<std::mutex> lock(Mutex);
+            slot->Number = k;
+            slot->Read = read;
+            slot->Done = true;
+            PieceDone.notify_one();
+        }
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Stopping = true;
+            SlotFree.notify_all();
+        }
+        for (std::thread& thread : Threads)
+            thread.join();
+        Threads.clear();
+    }
+
+    CLogFile& Source;
+    const int32_t Count;
+    const CWorkLogFill& Fill;
+    const int32_t Pieces;
+    std::vector<Slot> Slots;
+    std::vector<std::thread> Threads;
+    std::mutex Mutex;
+    std::condition_variable SlotFree;  // a slot was let go (or the reading stops)
+    std::condition_variable PieceDone; // a piece was read
+    int32_t Next = 0;     // the next piece a reader takes
+    int32_t Consumed = 0; // the pieces put so far
+    bool Stopping = false;
+};
+
 } // namespace
+
+unsigned LogReadingThreads() {
+    return std::min(ProcessorsForThisProcess(), 8u);
+}
 
 uint64_t LoggedKey(const QSOREC& record) {
     // FNV-1a over the bytes before points and between points and OPT1.
@@ -428,6 +571,10 @@ bool CContest::Totalize(const char* path) {
 }
 
 bool CContest::Totalize(CLogFile& source, const char* path) {
+    return Totalize(source, path, LogReadingThreads());
+}
+
+bool CContest::Totalize(CLogFile& source, const char* path, unsigned threads) {
     RetotalizePending = false;
     CWaitCursor wait;
 
@@ -441,7 +588,15 @@ bool CContest::Totalize(CLogFile& source, const char* path) {
     if (!fill.Begin())
         return false;
     const int32_t count = source.GetCount();
-    for (int32_t j = 0; j < count; ++j)
+    bool done = false;
+    if (threads > 1 && count >= 2 * PieceRecords && source.MayReadConcurrently()) {
+        CRangeReaders readers(source, count, fill);
+        if (readers.Start(threads)) {
+            readers.Put(fill);
+            done = true;
+        }
+    }
+    for (int32_t j = 0; !done && j < count; ++j)
         fill.Take(source.PeekRecord(j));
     // The source's memory is given back before the sort needs its own. A
     // scratch source that could not hold all its records failed the run.
