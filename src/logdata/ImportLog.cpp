@@ -495,9 +495,12 @@ std::string TempNameBeside(const std::string& target) {
 // disk before it is renamed into place.
 bool FinishFile(const std::string& path, const LOGHEAD& head, bool durable) {
     IFileOps& ops = FileOps();
-    const FileHandle handle = ops.OpenFile(path.c_str(), FileAccess::ReadWriteCreate);
+    const FileHandle handle = ops.OpenFile(path.c_str(), FileAccess::ReadWriteNoFollow);
     if (handle == NoFile)
         return false;
+    // Made as a file of our own (for its owner alone); the log it becomes
+    // gets the permission a new file of the user gets.
+    SetNewFileMode(handle);
     const size_t length = size_t(UserModeCount * UserModeNameSize);
     bool ok = ops.WriteAt(handle, &head.raw[LOGHEAD::ModeNamesAt], length, LOGHEAD::ModeNamesAt) ==
                   int64_t(length) &&
@@ -576,7 +579,7 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
     const std::string temp = TempNameBeside(target);
     CLogFile out;
     // The folder the log data file reader noted is the one of the new file.
-    if (!out.Open(temp.c_str(), true, LogKind::Scratch))
+    if (!out.OpenNew(temp.c_str()))
         return false;
     CFileImport import(out);
     bool ok = ReadConversion(kind, file, import, result);

@@ -265,7 +265,7 @@ class CWorkLogFill final : public IRecordIntake {
             ErrorBox("Cannot open '%s'.", workPath.c_str());
             return false;
         }
-        if (!WorkLog.Open(workPath.c_str(), true, LogKind::Scratch))
+        if (!WorkLog.OpenNew(workPath.c_str()))
             return false;
         WorkLog.SetEmpty();
         Contest.DupCount = 0;

@@ -79,7 +79,7 @@ TEST_F(JournalTest, OpenInEitherModePutsTheLogBackFirst) {
 TEST_F(JournalTest, JournalCutOffWhileFirstWrittenIsRemoved) {
     // The log is touched only after the journal's head and entries are on
     // the disk: a journal shorter than its head was never acted on.
-    for (const std::string& journal : {std::string(), std::string("KORVANT JOURNAL\2\1\2", 18)}) {
+    for (const std::string& journal : {std::string(), std::string("KORVANT JOURNAL\3\1\2", 18)}) {
         SCOPED_TRACE(journal.size());
         std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
         dir.Write("user.nvr-journal", journal);
