@@ -1,5 +1,6 @@
 // The totalization run: the user's log data file in, the work log of contest
 // QSOs out, then the scoring pass on it.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "logdata/FileLock.h"
+#include "logdata/FileOps.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
@@ -253,6 +255,7 @@ class CWorkLogFill final : public IRecordIntake {
         // work logs and reports.
         if (!LockProgramFolder())
             return false;
+        RemoveStaleRunFiles();
         // The work log is our own file, rebuilt by every run: it needs no
         // journal. It is made anew: whatever stands at its name (a damaged
         // work log left by a stopped run, a link to some other file) is
@@ -323,9 +326,15 @@ class CWorkLogFill final : public IRecordIntake {
             Failed = true;
     }
 
-    // One record of a log data file; nullptr for one that could not be read.
-    void Take(const uint8_t* bytes) {
-        if (!bytes || !MayBeWanted(bytes))
+    // One record of a log data file; nullptr for one that could not be read,
+    // which fails the run (a QSO is never just left out).
+    void Take(int32_t number, const uint8_t* bytes) {
+        if (!bytes) {
+            if (UnreadCount++ == 0)
+                FirstUnread = number;
+            return;
+        }
+        if (!MayBeWanted(bytes))
             return;
         std::memcpy(Record.raw.data(), bytes, RecordSize); // copied over whole
         Keep(Prepare(Record), Record);
@@ -335,7 +344,12 @@ class CWorkLogFill final : public IRecordIntake {
     // True when every kept QSO reached the work log and every report was
     // written.
     bool Finish(const char* path) {
+        // A run that failed replaces no report: the old ones stay whole.
+        if (Failed || WorkLog.WriteFailed())
+            return false;
         WorkLog.SortByTime(0, Written);
+        if (WorkLog.WriteFailed())
+            return false;
         if (Contest.View)
             Contest.View->SetGridRowCount(Written < 8 ? 9 : Written + 1);
         // The reports are named after the station's home call; MakeReports
@@ -346,8 +360,48 @@ class CWorkLogFill final : public IRecordIntake {
         return written && !Failed;
     }
 
+    // Records of the source that could not be read: the run fails, with a
+    // message naming the first of them.
+    bool ReportUnread(const char* path) const {
+        if (UnreadCount == 0)
+            return false;
+        if (Language != 0)
+            ErrorBox("%d records of '%s' could not be read (the first is record %d). The log "
+                     "was not totaled and no report was replaced.",
+                     UnreadCount, path, FirstUnread + 1);
+        else
+            ErrorBox("'%s' の %d 件のレコードを読めませんでした (最初はレコード %d). "
+                     "集計せず, レポートも置き換えていません.",
+                     path, UnreadCount, FirstUnread + 1);
+        return true;
+    }
+
   private:
+    // What killed runs left in the program folder: the work log's sort copy,
+    // and the temporary files of a prefix table or settings file being
+    // written. The run holds the folder, so no other run is using them.
+    static void RemoveStaleRunFiles() {
+        FileOps().DeleteFile((WorkLogPath() + ".~sort").c_str());
+        const std::string own[] = {UserPrefixTablePath(), SettingsPath()};
+        for (const std::string& file : own) {
+            const size_t slash = LastPathSeparator(file);
+            const std::string folder = slash == std::string::npos ? "./" : file.substr(0, slash + 1);
+            const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+            ForEachFolderEntry(folder, [&](const char* entry) {
+                // "<name>.XXXXXX", the names the temporary file of one gets.
+                const std::string_view e = entry;
+                if (e.size() != name.size() + 7 || !e.starts_with(name) || e[name.size()] != '.')
+                    return;
+                for (char c : e.substr(name.size() + 1))
+                    if (!std::isalnum(static_cast<unsigned char>(c)))
+                        return;
+                FileOps().DeleteFile((folder + entry).c_str());
+            });
+        }
+    }
+
     CContest& Contest;
+    int32_t UnreadCount = 0, FirstUnread = 0;
     int32_t Written = 0; // records in the work log
     bool Failed = false;
     QSOREC Record;
@@ -380,11 +434,13 @@ bool CContest::Totalize(CLogFile& source, const char* path) {
         return false;
     const int32_t count = source.GetCount();
     for (int32_t j = 0; j < count; ++j)
-        fill.Take(source.PeekRecord(j));
+        fill.Take(j, source.PeekRecord(j));
     // The source's memory is given back before the sort needs its own. A
     // scratch source that could not hold all its records failed the run.
     const bool sourceWhole = source.Discard();
-    return fill.Finish(path) && sourceWhole;
+    if (fill.ReportUnread(path) || !sourceWhole)
+        return false;
+    return fill.Finish(path);
 }
 
 bool CContest::Totalize(IRecordSource& source, const char* path) {
