@@ -633,6 +633,45 @@ TEST_F(ConvertTest, ReadingAFileGivesTheRecordsTheConversionWrites) {
     }
 }
 
+// A file cut short while it is read (another program truncates it): no
+// crash, a message naming it, and nothing of it used.
+TEST_F(ConvertTest, FileCutShortWhileItIsReadGivesAMessage) {
+    std::string text = "<EOH>\n";
+    for (int i = 0; i < 40000; ++i)
+        text += AdifQso("JA" + std::to_string(i), "20231125", "1200");
+    Dir.Write("log.adi", text);
+    const std::string source = Dir.File("log.adi");
+    for (const char* cabrillo : {"", "cabrillo"}) {
+        SCOPED_TRACE(*cabrillo ? "Cabrillo" : "ADIF");
+        if (*cabrillo) {
+            std::string lines = "START-OF-LOG: 3.0\n";
+            for (int i = 0; i < 40000; ++i)
+                lines += "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA" + std::to_string(i) +
+                         " 599 60\n";
+            Dir.Write("log.adi", lines + "END-OF-LOG:\n");
+        }
+        class CutAtFirst : public Collect {
+          public:
+            explicit CutAtFirst(std::string path) : Path(std::move(path)) {}
+            bool Put(const QSOREC& record) override {
+                if (Records.empty())
+                    std::filesystem::resize_file(Path, 0);
+                return Collect::Put(record);
+            }
+            std::string Path;
+        } cut(source);
+        ImportResult result;
+        Boxes.Boxes.clear();
+        EXPECT_FALSE(ReadLogFile(source.c_str(), *cabrillo ? LogFileKind::Cabrillo : LogFileKind::Adif,
+                                 cut, result));
+        ASSERT_FALSE(Boxes.Boxes.empty());
+        EXPECT_EQ(Boxes.Boxes.back().Kind, BoxKind::Error);
+        EXPECT_NE(Boxes.Boxes.back().Text.find("changed while it was read"), std::string::npos)
+            << Boxes.Boxes.back().Text;
+        EXPECT_NE(Boxes.Boxes.back().Text.find(source), std::string::npos);
+    }
+}
+
 // The conversion of a file large enough to be read in pieces writes the
 // records and user modes of one pass.
 TEST_F(ConvertTest, LargeFileIsConvertedAsOnePassReadsIt) {
