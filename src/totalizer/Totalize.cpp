@@ -388,14 +388,22 @@ class CWorkLogFill final : public IRecordIntake {
             const std::string folder = slash == std::string::npos ? "./" : file.substr(0, slash + 1);
             const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
             ForEachFolderEntry(folder, [&](const char* entry) {
-                // "<name>.XXXXXX", the names the temporary file of one gets.
+                // "<name>.XXXXXX" (six letters or digits), the names the
+                // temporary file of one gets; on Windows "<name>.<process>~<n>".
                 const std::string_view e = entry;
-                if (e.size() != name.size() + 7 || !e.starts_with(name) || e[name.size()] != '.')
+                if (e.size() <= name.size() + 1 || !e.starts_with(name) || e[name.size()] != '.')
                     return;
-                for (char c : e.substr(name.size() + 1))
-                    if (!std::isalnum(static_cast<unsigned char>(c)))
-                        return;
-                FileOps().DeleteFile((folder + entry).c_str());
+                const std::string_view rest = e.substr(name.size() + 1);
+                const size_t tilde = rest.find('~');
+                const bool windowsForm =
+                    tilde != std::string_view::npos && tilde > 0 && tilde + 1 < rest.size() &&
+                    rest.find_first_not_of("0123456789~") == std::string_view::npos &&
+                    rest.find('~', tilde + 1) == std::string_view::npos;
+                bool tempForm = rest.size() == 6;
+                for (char c : rest)
+                    tempForm = tempForm && std::isalnum(static_cast<unsigned char>(c));
+                if (tempForm || windowsForm)
+                    FileOps().DeleteFile((folder + entry).c_str());
             });
         }
     }

@@ -146,6 +146,7 @@ TEST_F(RunFailureTest, WhatKilledRunsLeftIsClearedAtTheStart) {
     Program.Write("BELKO.$$$.~sort", std::string(100000, 'x'));
     Program.Write("ARRL.DX.a1B2c3", "half a table");
     Program.Write("KORVANT.ini.Zz9Yy8", "half a settings file");
+    Program.Write("ARRL.DX.1234~5", "half a table on Windows");
     // Names of another form stay.
     Program.Write("ARRL.DX.keep", "mine");
     Program.Write("ARRL.DX.a1B2c3d", "mine too");
@@ -155,6 +156,7 @@ TEST_F(RunFailureTest, WhatKilledRunsLeftIsClearedAtTheStart) {
     EXPECT_FALSE(Program.Exists("BELKO.$$$.~sort"));
     EXPECT_FALSE(Program.Exists("ARRL.DX.a1B2c3"));
     EXPECT_FALSE(Program.Exists("KORVANT.ini.Zz9Yy8"));
+    EXPECT_FALSE(Program.Exists("ARRL.DX.1234~5"));
     EXPECT_TRUE(Program.Exists("ARRL.DX.keep"));
     EXPECT_TRUE(Program.Exists("ARRL.DX.a1B2c3d"));
 }
