@@ -122,6 +122,10 @@ class CPlantingOps : public CFaultyFileOps {
 class JournalTrustTest : public ::testing::Test {
   protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "owners, permission bits, device and file numbers as stat gives them, "
+                        "and links for every user are POSIX's";
+#endif
         language = Language;
         Language = 1; // English
     }
