@@ -372,3 +372,7 @@ OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
     opened.Fd = fd;
     return opened;
 }
+
+std::string KnownUserFolder(UserFolder) {
+    return std::string();
+}

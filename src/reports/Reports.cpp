@@ -109,7 +109,7 @@ std::string ReportFilePath(const char* baseName, int kind) {
     if (kind < ReportLogSheet || kind > ReportAnalysis)
         return std::string();
     std::string base = SafeBaseName(baseName ? baseName : "OUTPUT");
-    return FormatText("%s%s.%s", ProgramFolder, base.c_str(), ReportExtensions[kind]);
+    return FormatText("%s%s.%s", ReportFolderPath().c_str(), base.c_str(), ReportExtensions[kind]);
 }
 
 const char* BandMeterLabel(int bandIndex) {

@@ -33,11 +33,12 @@ const char* const CliUsage =
     "Options:\n"
     "  --folder DIR            program folder: reads DIR/KORVANT.ini and DIR/ARRL.DX,\n"
     "                          writes the work log and the reports there\n"
-    "                          (default: the folder of this program when it holds\n"
-    "                          ARRL.DX and can be written; else, as installed,\n"
-    "                          ~/.config/korvant/KORVANT.ini, the reports in\n"
-    "                          ~/.local/share/korvant/ and the ARRL.DX there or\n"
-    "                          the one installed with the program)\n"
+    "                          (default: the folder of this program; when it was\n"
+    "                          installed (the mark KORVANT.installed beside its\n"
+    "                          files) ~/.config/korvant/KORVANT.ini, the work log\n"
+    "                          in ~/.local/share/korvant/, the reports in\n"
+    "                          ~/Documents/KORVANT/ and the ARRL.DX of\n"
+    "                          ~/.local/share/korvant/ or the one installed)\n"
     "  --call CALL             station callsign: letters, digits, '-', and '/'\n"
     "                          between parts, at most 16 characters\n"
     "                          (default: Call in KORVANT.ini)\n"
@@ -59,7 +60,8 @@ const char* const CliUsage =
     "  --keep-work-log         leave the work log BELKO.$$$ in DIR\n"
     "  --help                  show this text\n"
     "\n"
-    "Standard output: the warnings and the total line. Standard error: every\n"
+    "Standard output: the warnings and the total line, then the path of each\n"
+    "report written (\"Log sheet: PATH\" and so on). Standard error: every\n"
     "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
     "1 when they (or the work log, or the Cabrillo log) could not all be written\n"
     "(then no report was replaced), when another KORVANT is working in the\n"
@@ -395,6 +397,20 @@ int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
     return ok ? 0 : 1;
 }
 
+// Where the run put its reports, one line per report written: the user
+// finds them without knowing the layout.
+void PrintReportPaths(const CContest& contest, std::ostream& out) {
+    static const char* const Names[2][ReportAnalysis + 1] = {
+        {"", "ログシート", "サマリシート", "デュープチェックファイル", "分析ファイル"},
+        {"", "Log sheet", "Summary sheet", "Duplicate check file", "Analysis file"}};
+    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind) {
+        const std::string& path = contest.ReportPath[kind];
+        if (!path.empty() && FileExists(path.c_str()))
+            out << Names[Language != 0 ? 1 : 0][kind] << ": " << path << '\n';
+    }
+    out.flush();
+}
+
 } // namespace
 
 int LanguageFromLocale() {
@@ -433,8 +449,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     }
     if (std::string problem = FolderProblem(folder); !problem.empty())
         return UsageError(err, problem);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
+    if (folder.empty() || LastPathSeparator(folder) != folder.size() - 1)
+        folder += PathSeparator;
     if (!SetProgramFolder(folder.c_str()))
         return UsageError(err, "the program folder path is too long for the system: " + folder);
     ResetSettings();
@@ -520,6 +536,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         out << LfLineEnds(view.Text) << '\n';
         out.flush();
     }
+    if (written && view.HasText)
+        PrintReportPaths(contest, out);
     // The Cabrillo log needs a finished scoring pass: its score and the
     // work log's "*DUP*" marks. A failure has been reported on standard error.
     if (opt.HasCabrillo && view.HasText && !WriteCabrillo(contest, opt.Cabrillo))

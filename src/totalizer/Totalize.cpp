@@ -18,6 +18,7 @@
 #include "common/WaitCursor.h"
 #include "logdata/FileLock.h"
 #include "logdata/FileOps.h"
+#include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
@@ -205,7 +206,13 @@ bool LockProgramFolder() {
         return false;
     case LockResult::Failed:
     default:
-        ErrorBox("Cannot open '%s'.", lockPath.c_str());
+        // A portable folder that cannot be written (a read-only medium, a
+        // system folder) is told as such: the run has no place for its files.
+        if (EntryTypeOf(ProgramFolder, true) == EntryType::Folder &&
+            !IsWritableFolder(ProgramFolder))
+            ReportFolderNotWritable(ProgramFolder);
+        else
+            ErrorBox("Cannot open '%s'.", lockPath.c_str());
         return false;
     }
 }
@@ -227,7 +234,10 @@ bool IsOwnFile(const std::string& path, const std::string& logPath) {
                                     folder + "EKORVANT.TXT",
                                     PrefixTablePath(),
                                     DeliveredFilePath("KORVANT.TXT"),
-                                    DeliveredFilePath("EKORVANT.TXT")};
+                                    DeliveredFilePath("EKORVANT.TXT"),
+                                    // A file of this name would make a portable
+                                    // copy an installed one at its next start.
+                                    DeliveredFilePath(InstalledMarkName)};
     const std::string base = HomeCall(SysSet.Call);
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
         own.push_back(ReportFilePath(base.c_str(), kind));
