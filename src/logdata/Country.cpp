@@ -195,15 +195,15 @@ void CCountry::LoadTable(const char* path) {
         }
     } else if (noEntry > 0) {
         if (Language) {
-            WarningBox("'ARRL.DX' looks damaged: %d of its %d lines are no entry "
+            WarningBox("The prefix table '%s' looks damaged: %d of its %d lines are no entry "
                        "(\"multiplier;prefixes;...\" text) and match no call. Make the table "
                        "again (Help: Update prefix table).",
-                       noEntry, lines);
+                       path, noEntry, lines);
         } else {
-            WarningBox("'ARRL.DX'が壊れているようです: %d行のうち%d行はエントリ"
-                       "(\"マルチ;プリフィックス;...\")ではなく, どのコールにも一致しません. "
+            WarningBox("プリフィックステーブル'%s'が壊れているようです: %d行のうち%d行は"
+                       "エントリ(\"マルチ;プリフィックス;...\")ではなく, どのコールにも一致しません. "
                        "テーブルを作り直して下さい (ヘルプ: プリフィックステーブルの更新).",
-                       lines, noEntry);
+                       path, lines, noEntry);
         }
     }
     if (entityCount > 0 && leftOver > 0) {

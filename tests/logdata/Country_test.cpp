@@ -379,7 +379,8 @@ TEST_F(CountryTest, LinesThatAreNoEntryAreCountedAndMatchNothing) {
     EXPECT_EQ(Table.Lookup("ZZ9ZZ"), 0);
     ASSERT_EQ(Presenter.Boxes.size(), 1u);
     EXPECT_EQ(Presenter.Boxes[0].Kind, BoxKind::Warning);
-    EXPECT_NE(Presenter.Boxes[0].Text.find("'ARRL.DX' looks damaged: 3 of its 6 lines are no entry"),
+    EXPECT_NE(Presenter.Boxes[0].Text.find("The prefix table '" + Dir.File("ARRL.DX") +
+                                           "' looks damaged: 3 of its 6 lines are no entry"),
               std::string::npos)
         << Presenter.Boxes[0].Text;
     // A sound table says nothing.
