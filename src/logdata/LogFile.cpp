@@ -907,9 +907,11 @@ void CLogFile::OverlayBuffered(int32_t first, int32_t n, uint8_t* bytes) const {
 void CLogFile::ReadRange(int32_t first, int32_t n, uint8_t* bytes) {
     const size_t length = size_t(n) * RecordSize;
     size_t done = 0;
+    bool readError = false;
     while (done < length) {
         int64_t got = FileOps().ReadAt(handle, bytes + done, length - done,
                                        RecordOffset(first) + int64_t(done));
+        readError = got < 0;
         if (got <= 0)
             break;
         done += size_t(got);
@@ -918,6 +920,10 @@ void CLogFile::ReadRange(int32_t first, int32_t n, uint8_t* bytes) {
     done -= done % RecordSize;
     std::memset(bytes + done, 0, length - done);
     OverlayBuffered(first, n, bytes);
+    // Records the file could not give would be put back as zeros: the
+    // change fails instead (a user's log is put back as it was).
+    if (readError && !failed)
+        Fail();
 }
 
 bool CLogFile::Fetch(int32_t i, QSOREC& record) {
@@ -1226,11 +1232,15 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         QSOREC record;
         bool ordered = true;
         for (int32_t k = 0; k < n; ++k) {
-            if (held)
+            if (held) {
                 // The time key needs the year, the date and the time only.
                 std::memcpy(record.raw.data(), &held[size_t(k) * RecordSize], QSOREC::Time2At);
-            else
-                Fetch(a + k, record);
+            } else if (!Fetch(a + k, record)) {
+                // A record that cannot be read would be sorted as zeros.
+                if (!failed)
+                    Fail();
+                return;
+            }
             items[size_t(k)] = {QsoTimeKey(record), k};
             if (k > 0 && items[size_t(k - 1)].key > items[size_t(k)].key)
                 ordered = false;
@@ -1305,15 +1315,22 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
             for (int32_t s = 0; s < n && !failed; ++s) {
                 if (from[size_t(s)] == s)
                     continue;
-                Fetch(a + s, first);
-                for (int32_t k = s;;) {
+                // A record that cannot be read would be written as zeros.
+                if (!Fetch(a + s, first)) {
+                    Fail();
+                    break;
+                }
+                for (int32_t k = s; !failed;) {
                     int32_t source = from[size_t(k)];
                     from[size_t(k)] = k;
                     if (source == s) {
                         Put(a + k, first);
                         break;
                     }
-                    Fetch(a + source, record);
+                    if (!Fetch(a + source, record)) {
+                        Fail();
+                        break;
+                    }
                     Put(a + k, record);
                     k = source;
                 }

@@ -121,6 +121,22 @@ TEST_F(RunFailureTest, DiskFullDuringTheSortCopyReplacesNoReport) {
     ExpectOldReports();
 }
 
+TEST_F(RunFailureTest, WorkLogThatCannotBeReadBackDuringTheSortReplacesNoReport) {
+    LogBuilder log;
+    for (int i = 0; i < 5000; ++i)
+        log.Add(Rtty("JA" + std::to_string(i), uint16_t(TimeOf(23, 0) - i)));
+    const std::string path = log.WriteTo(Logs.File("station.nvr"));
+    OldReports();
+    WorkLog.SetSortMemory(64);
+    Ops.UnreadableSuffix = "BELKO.$$$";
+    Ops.UnreadableFrom = 0;
+    Ops.UnreadableCount = 1;
+    EXPECT_FALSE(Contest.Totalize(path.c_str()));
+    ASSERT_FALSE(Boxes.Boxes.empty());
+    EXPECT_NE(Boxes.Boxes[0].Text.find("BELKO.$$$"), std::string::npos) << Boxes.Boxes[0].Text;
+    ExpectOldReports();
+}
+
 TEST_F(RunFailureTest, RecordThatCannotBeReadFailsTheRun) {
     LogBuilder log;
     for (int i = 0; i < 50; ++i)
