@@ -18,6 +18,7 @@
 #include "reports/Cabrillo.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
+#include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
 
 const char* const CliUsage =
@@ -348,8 +349,8 @@ void PrintImportProblems(const ImportResult& result, std::ostream& out) {
 // file; its problems are printed on out, one per line, once it has been read.
 class CImportSource : public IRecordSource {
   public:
-    CImportSource(const std::string& path, LogFileKind kind, std::ostream& out)
-        : Path(path), Kind(kind), Out(out) {}
+    CImportSource(const std::string& path, LogFileKind kind, std::ostream& out, CContest& contest)
+        : Path(path), Kind(kind), Out(out), Contest(contest) {}
     bool Read(IRecordIntake& intake) override {
         struct Run : CLogImport {
             explicit Run(IRecordIntake& intake) : Intake(intake) {}
@@ -365,8 +366,10 @@ class CImportSource : public IRecordSource {
             }
             IRecordIntake& Intake;
         } run(intake);
+        run.Continents = PrefixContinent;
         ImportResult result;
         const bool ok = ReadLogFile(Path.c_str(), Kind, run, result);
+        Contest.SkippedCount = result.ProblemCount;
         PrintImportProblems(result, Out);
         if (ok)
             ShowImportProblems(Path.c_str(), result);
@@ -377,6 +380,7 @@ class CImportSource : public IRecordSource {
     const std::string& Path;
     LogFileKind Kind;
     std::ostream& Out;
+    CContest& Contest;
 };
 
 // --convert: LOGFILE (ADIF or Cabrillo) into the log data file OUT.
@@ -390,7 +394,11 @@ int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
     StreamPresenter presenter(err);
     PresenterGuard presenterGuard(&presenter);
     ImportResult result;
-    const bool ok = ConvertLog(opt.LogFile.c_str(), kind, opt.Convert, result);
+    // The converted QSOs get the prefix table's continent where the file
+    // gives none, as the logging program stores one.
+    DxccTable.LoadTable(PrefixTablePath().c_str());
+    const bool ok =
+        ConvertLog(opt.LogFile.c_str(), kind, opt.Convert, result, true, PrefixContinent);
     PrintImportProblems(result, out);
     if (ok)
         ShowImportProblems(opt.LogFile.c_str(), result);
@@ -526,7 +534,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
     bool written;
     if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
-        CImportSource source(opt.LogFile, kind, out);
+        CImportSource source(opt.LogFile, kind, out, contest);
         written = contest.Totalize(source, opt.LogFile.c_str());
     } else {
         written = contest.Totalize(contest.LogPath.c_str());
@@ -548,7 +556,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     // A kept work log ends as it does when the main window closes; one that
     // is not kept is removed without writing out what it still holds in
     // memory. A failed write of the run (the user has been told) fails it.
-    if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close() : WorkLog.Discard()))
+    if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close(true) : WorkLog.Discard()))
         written = false;
     return written ? 0 : 1;
 }
