@@ -288,6 +288,9 @@ TEST_F(FaultInjectionTest, StopDuringTheRollbackIsRolledBackLater) {
                              std::to_string(again) + " of the rollback");
                 TempDir::WriteFile(path, logBytes);
                 TempDir::WriteFile(journal, journalBytes);
+                // For its owner alone, as the program made it.
+                std::filesystem::permissions(journal, std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
                 Arm(Fault::Stop, again);
                 {
                     CLogFile log;

@@ -68,6 +68,14 @@ struct ForgedJournal {
 
 constexpr uint32_t Original = 1, Written = 2, Cut = 3;
 
+// A file written for its owner alone, as the program makes its journals
+// (whatever the umask of the test).
+void WritePrivate(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    dir.Write(name, bytes);
+    std::filesystem::permissions(dir.File(name), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_write);
+}
+
 // The real file system; handles of files whose names end as OthersSuffix
 // say they belong to another user, and a link to LinkTarget is planted at
 // the first name ending as PlantSuffix just before it is made or after it
@@ -171,8 +179,7 @@ TEST_F(JournalTrustTest, ForgedJournalOfTheOwnerForThisFileIsPutBack) {
     // The forger's format is the program's: a journal of the log's owner,
     // for this file in the state it is in, is replayed.
     const std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
-    dir.Write("user.nvr-journal", CallChanger(path).Bytes());
-    ::chmod(dir.File("user.nvr-journal").c_str(), 0600);
+    WritePrivate(dir, "user.nvr-journal", CallChanger(path).Bytes());
     OpenToRead(path);
     EXPECT_EQ(ReadLog(path).Records[1].call(), "ZZ9ZZZ");
     EXPECT_FALSE(dir.Exists("user.nvr-journal"));
@@ -188,30 +195,30 @@ TEST_F(JournalTrustTest, JournalThatCannotBeTrustedIsSetAsideWithTheReason) {
          [](const std::string& path, TempDir& here) {
              ForgedJournal j = CallChanger(path);
              j.Id ^= 1;
-             here.Write("user.nvr-journal", j.Bytes());
+             WritePrivate(here, "user.nvr-journal", j.Bytes());
          },
          "made for another file"},
         {"writable by others",
          [](const std::string& path, TempDir& here) {
-             here.Write("user.nvr-journal", CallChanger(path).Bytes());
+             WritePrivate(here, "user.nvr-journal", CallChanger(path).Bytes());
              ::chmod(here.File("user.nvr-journal").c_str(), 0666);
          },
          "other than its owner may write"},
         {"owned by another user",
          [this](const std::string& path, TempDir& here) {
-             here.Write("user.nvr-journal", CallChanger(path).Bytes());
+             WritePrivate(here, "user.nvr-journal", CallChanger(path).Bytes());
              ops.OthersSuffix = "-journal";
          },
          "not owned by both"},
         {"a link at the journal's name",
          [](const std::string& path, TempDir& here) {
-             here.Write("elsewhere", CallChanger(path).Bytes());
+             WritePrivate(here, "elsewhere", CallChanger(path).Bytes());
              std::filesystem::create_symlink(here.File("elsewhere"), here.File("user.nvr-journal"));
          },
          "a link stands at its name"},
         {"a second name of another file",
          [](const std::string& path, TempDir& here) {
-             here.Write("elsewhere", CallChanger(path).Bytes());
+             WritePrivate(here, "elsewhere", CallChanger(path).Bytes());
              std::filesystem::create_hard_link(here.File("elsewhere"), here.File("user.nvr-journal"));
          },
          "other names"},
@@ -219,7 +226,7 @@ TEST_F(JournalTrustTest, JournalThatCannotBeTrustedIsSetAsideWithTheReason) {
          [](const std::string& path, TempDir& here) {
              std::string bytes = CallChanger(path).Bytes();
              bytes[15] = 2;
-             here.Write("user.nvr-journal", bytes);
+             WritePrivate(here, "user.nvr-journal", bytes);
          },
          "older kind"},
         {"growing the log to 64 GiB",
@@ -227,7 +234,7 @@ TEST_F(JournalTrustTest, JournalThatCannotBeTrustedIsSetAsideWithTheReason) {
              ForgedJournal j(path);
              j.Length = int64_t(64) << 30;
              j.Entry(Cut, 0, "");
-             here.Write("user.nvr-journal", j.Bytes());
+             WritePrivate(here, "user.nvr-journal", j.Bytes());
          },
          "was changed after"},
         {"cutting the log to bytes it never saved",
@@ -235,7 +242,7 @@ TEST_F(JournalTrustTest, JournalThatCannotBeTrustedIsSetAsideWithTheReason) {
              ForgedJournal j(path);
              j.Length = 256 + 3 * 256 + 4096;
              j.Entry(Cut, 256, "");
-             here.Write("user.nvr-journal", j.Bytes());
+             WritePrivate(here, "user.nvr-journal", j.Bytes());
          },
          "was changed after"},
     };
@@ -265,7 +272,7 @@ TEST_F(JournalTrustTest, OwnersJournalFoundByAnotherUserStaysAndTheLogIsNotRead)
     // owner may put the log back: the open refuses, the journal stays.
     const std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
     const std::string journal = CallChanger(path).Bytes();
-    dir.Write("user.nvr-journal", journal);
+    WritePrivate(dir, "user.nvr-journal", journal);
     class AnotherUserRuns : public CFaultyFileOps {
       public:
         bool HandleStatus(FileHandle handle, FileStatus& status) override {
