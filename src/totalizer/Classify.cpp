@@ -241,9 +241,13 @@ std::string PrefixContinent(std::string_view call) {
 }
 
 void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
+    ClassifyQso(record, invalidCount, SysSet.Continent);
+}
+
+void ClassifyQso(QSOREC& record, uint32_t& invalidCount, std::string_view stationContinent) {
     // Points by the continent the log gives, before the prefix table may replace it.
     std::string_view logContinent = record.OPT2();
-    record.setPoints(logContinent.empty() || SameText(logContinent, SysSet.Continent) ? "2" : "3");
+    record.setPoints(logContinent.empty() || SameText(logContinent, stationContinent) ? "2" : "3");
 
     // The call stays in place: only points, OPT1 and OPT2 change below.
     std::string_view call = record.call();

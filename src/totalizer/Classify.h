@@ -18,6 +18,10 @@
 // possibly OPT2 (continent), and rcvd in its normal form. Raises invalidCount
 // when the received report is not a valid exchange (the QSO becomes "*INV*").
 void ClassifyQso(QSOREC& record, uint32_t& invalidCount);
+// The same for a station whose continent is stationContinent (a committee
+// checking many entries, each of its own station); only reads the prefix
+// table, so entries can be tagged on several threads at once.
+void ClassifyQso(QSOREC& record, uint32_t& invalidCount, std::string_view stationContinent);
 
 // The continent the prefix table gives a callsign (the lookup ClassifyQso
 // makes), empty when it gives none. Safe on several threads at once.

@@ -75,8 +75,10 @@ int TAboutDlg::Execute() {
             (english ? u"Settings: "_s : u"設定: "_s) + Escaped(SettingsPath()) + u"<br>"_s +
             (english ? u"Work log: "_s : u"作業ログ: "_s) + Escaped(ProgramFolder);
     text += u"</p><p>"_s +
-            (english ? u"Licence: MIT License. Copyright 2026 The KORVANT developers."_s
-                     : u"ライセンス: MIT License. Copyright 2026 The KORVANT developers."_s) +
+            (english ? u"Licence: GNU General Public License, version 3 or later "
+                       u"(GPL-3.0-or-later). Copyright 2026 The KORVANT developers."_s
+                     : u"ライセンス: GNU General Public License, version 3 or later "
+                       u"(GPL-3.0-or-later). Copyright 2026 The KORVANT developers."_s) +
             u"</p>"_s;
     Label->setText(text);
     adjustSize();

@@ -27,6 +27,7 @@
 #include "totalizer/Classify.h"
 #include "totalizer/WriteBack.h"
 #include "ui/AboutDlg.h"
+#include "ui/CheckWnd.h"
 #include "ui/FEdit.h"
 #include "ui/OptDlg.h"
 #include "ui/PrefixUpdate.h"
@@ -222,6 +223,15 @@ void TMainWnd::BuildMenus() {
     KFC->setEnabled(false);
     KFA = item(KF, "KFA", &TMainWnd::KFAClick);
     KFA->setEnabled(false);
+    // The contest committee's check of many entries; it needs no log loaded.
+    KF->addSeparator()->setObjectName(u"N3"_s);
+    QAction* check = KF->addAction(QString());
+    check->setObjectName(u"KFK"_s);
+    connect(check, &QAction::triggered, this, [this] {
+        CheckEntries(this, [this] {
+            return QFileDialog::getExistingDirectory(this, QString(), FromPath(LogFolder));
+        });
+    });
 
     KV = bar->addMenu(QString());
     KV->setObjectName(u"KV"_s);
@@ -268,6 +278,7 @@ void TMainWnd::ApplyLanguage() {
         KFR->setText(u"&Re-totalize"_s);
         KFC->setText(u"Save Cabrillo log..."_s);
         KFA->setText(u"Save ADIF log..."_s);
+        KF->findChild<QAction*>(u"KFK"_s)->setText(u"Check entries..."_s);
         KVL->setText(u"Log sheet..."_s);
         KVS->setText(u"Summary sheet..."_s);
         KVC->setText(u"Duplicate check file..."_s);
@@ -287,6 +298,7 @@ void TMainWnd::ApplyLanguage() {
         KFR->setText(u"再集計(&R)"_s);
         KFC->setText(u"Cabrilloログの保存..."_s);
         KFA->setText(u"ADIFログの保存..."_s);
+        KF->findChild<QAction*>(u"KFK"_s)->setText(u"エントリーのチェック..."_s);
         KVL->setText(u"ログシート..."_s);
         KVS->setText(u"サマリシート..."_s);
         KVC->setText(u"デュープチェックファイル..."_s);
