@@ -93,7 +93,7 @@ TEST_F(CheckWindowTest, TheFileMenuOffersTheCheck) {
     Start();
     auto* action = Wnd->findChild<QAction*>(u"KFK"_s);
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->text(), u"Check entries..."_s);
+    EXPECT_EQ(action->text(), u"Check &entries..."_s);
     // A folder chooser that is cancelled runs nothing.
     bool asked = false;
     CheckEntries(Wnd.get(), [&] {
