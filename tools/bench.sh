@@ -205,6 +205,19 @@ echo "$result" | awk '
         if (status != 0) goal = goal " (korvant-cli exit status " status ")"
         printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", "one line of 50M columns", k, c, ratio, mib, goal
     }'
+# A 3 GB ADIF file that is one record and then a hole of zeros: the pages of
+# the file read are let go as the reading goes on.
+SPARSE=$BENCH/sparse-3g.adi
+if [ ! -s "$SPARSE" ]; then
+    printf 'sparse\n<EOH>\n<CALL:6>JA2BBB<QSO_DATE:8>20231125<TIME_ON:4>1200<BAND:3>20m<MODE:4>RTTY<RST_SENT:3>599<STX_STRING:2>45<RST_RCVD:3>599<SRX_STRING:2>60<EOR>\n' > "$SPARSE"
+    truncate -s 3G "$SPARSE"
+fi
+result=$("$RUNNER" --runs 3 -- "$CLI" --folder "$BENCH/program" "$SPARSE")
+echo
+printf '%-30s %10s %12s  %s\n' "sparse ADIF (3 GB)" "s" "peak MiB" "goal"
+echo "$result" | awk 'NR == 1 {
+    goal = sprintf("peak < 64 MiB: %s", $4 / 1024 < 64 ? "met" : "MISSED")
+    printf "%-30s %10.4f %12.1f  %s\n", "one record, then zeros", $1, $4 / 1024, goal }'
 
 # The log check of a whole contest.
 CHECK=$BUILD/korvant-check

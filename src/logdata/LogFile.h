@@ -149,6 +149,9 @@ class CLogFile {
     // Read-only, or for reading and writing (a missing file is then created).
     // Closes whatever was open first. Shows the reason when it fails.
     bool Open(const char* path, bool forUpdate, LogKind kind = LogKind::UserLog);
+    // A scratch log of our own made anew, empty: whatever stands at path (a
+    // file, a link) is removed and a new file made where nothing stands.
+    bool OpenNew(const char* path);
     // Writes back the records still buffered and the header, index and
     // trailing block of a changed file. False when something was not written
     // whole or the file did not close cleanly (the user has seen why). Safe
@@ -285,6 +288,7 @@ class CLogFile {
     int32_t firstAppended = 0;
     LogKind kind = LogKind::UserLog;
     int32_t sortRecordsInMemory = SortRecordsInMemory;
+    bool makeNew = false; // the open of OpenNew
 
     // The file as opened: when its header, index and trailing block would be
     // written back byte for byte as they are, Close writes only the records.

@@ -9,6 +9,7 @@
 
 #include "common/MsgBox.h"
 #include "common/Platform.h"
+#include "logdata/FileOps.h"
 
 namespace {
 
@@ -98,13 +99,19 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int mode, bo
 }
 
 // Rewrites the file's contents where it lies, for a folder that takes no new
-// file: the whole new text from the start, then the file is cut to its length.
+// file: the room for the new length is taken first (the old content stays
+// whole when the disk has none), then the whole new text from the start,
+// then the file is cut to its length.
 bool ReplaceInPlace(const std::string& path, const std::string& bytes) {
-    int fd = OpenForRewrite(path.c_str());
-    if (fd < 0)
+    IFileOps& ops = FileOps();
+    const FileHandle handle = ops.OpenFile(path.c_str(), FileAccess::ReadWriteNoFollow);
+    if (handle == NoFile)
         return false;
-    bool ok = WriteAllAt(fd, bytes) && TruncateFile(fd, int64_t(bytes.size())) && SyncFile(fd);
-    if (close(fd) != 0)
+    const int64_t length = int64_t(bytes.size());
+    bool ok = ops.Reserve(handle, length) &&
+              ops.WriteAt(handle, bytes.data(), bytes.size(), 0) == length &&
+              ops.Truncate(handle, length) && ops.Flush(handle);
+    if (!ops.CloseFile(handle))
         ok = false;
     return ok;
 }

@@ -1,6 +1,7 @@
 // The totalization run: the user's log data file in, the work log of contest
 // QSOs out, then the scoring pass on it.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "logdata/FileLock.h"
+#include "logdata/FileOps.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
@@ -267,6 +269,7 @@ class CWorkLogFill final : public IRecordIntake {
         // work logs and reports.
         if (!LockProgramFolder())
             return false;
+        RemoveStaleRunFiles();
         // The work log is our own file, rebuilt by every run: it needs no
         // journal. It is made anew: whatever stands at its name (a damaged
         // work log left by a stopped run, a link to some other file) is
@@ -279,7 +282,7 @@ class CWorkLogFill final : public IRecordIntake {
             ErrorBox("Cannot open '%s'.", workPath.c_str());
             return false;
         }
-        if (!WorkLog.Open(workPath.c_str(), true, LogKind::Scratch))
+        if (!WorkLog.OpenNew(workPath.c_str()))
             return false;
         WorkLog.SetEmpty();
         Contest.DupCount = 0;
@@ -367,9 +370,15 @@ class CWorkLogFill final : public IRecordIntake {
             Failed = true;
     }
 
-    // One record of a log data file; nullptr for one that could not be read.
-    void Take(const uint8_t* bytes) {
-        if (!bytes || !MayBeWanted(bytes))
+    // One record of a log data file; nullptr for one that could not be read,
+    // which fails the run (a QSO is never just left out).
+    void Take(int32_t number, const uint8_t* bytes) {
+        if (!bytes) {
+            if (UnreadCount++ == 0)
+                FirstUnread = number;
+            return;
+        }
+        if (!MayBeWanted(bytes))
             return;
         std::memcpy(Record.raw.data(), bytes, RecordSize); // copied over whole
         Keep(Prepare(Record), Record);
@@ -379,7 +388,12 @@ class CWorkLogFill final : public IRecordIntake {
     // True when every kept QSO reached the work log and every report was
     // written.
     bool Finish(const char* path) {
+        // A run that failed replaces no report: the old ones stay whole.
+        if (Failed || WorkLog.WriteFailed())
+            return false;
         WorkLog.SortByTime(0, Written);
+        if (WorkLog.WriteFailed())
+            return false;
         if (Contest.View)
             Contest.View->SetGridRowCount(Written < 8 ? 9 : Written + 1);
         // The reports are named after the station's home call; MakeReports
@@ -390,8 +404,56 @@ class CWorkLogFill final : public IRecordIntake {
         return written && !Failed;
     }
 
+    // Records of the source that could not be read: the run fails, with a
+    // message naming the first of them.
+    bool ReportUnread(const char* path) const {
+        if (UnreadCount == 0)
+            return false;
+        if (Language != 0)
+            ErrorBox("%d records of '%s' could not be read (the first is record %d). The log "
+                     "was not totaled and no report was replaced.",
+                     UnreadCount, path, FirstUnread + 1);
+        else
+            ErrorBox("'%s' の %d 件のレコードを読めませんでした (最初はレコード %d). "
+                     "集計せず, レポートも置き換えていません.",
+                     path, UnreadCount, FirstUnread + 1);
+        return true;
+    }
+
   private:
+    // What killed runs left in the program folder: the work log's sort copy,
+    // and the temporary files of a prefix table or settings file being
+    // written. The run holds the folder, so no other run is using them.
+    static void RemoveStaleRunFiles() {
+        FileOps().DeleteFile((WorkLogPath() + ".~sort").c_str());
+        const std::string own[] = {UserPrefixTablePath(), SettingsPath()};
+        for (const std::string& file : own) {
+            const size_t slash = LastPathSeparator(file);
+            const std::string folder = slash == std::string::npos ? "./" : file.substr(0, slash + 1);
+            const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+            ForEachFolderEntry(folder, [&](const char* entry) {
+                // "<name>.XXXXXX" (six letters or digits), the names the
+                // temporary file of one gets; on Windows "<name>.<process>~<n>".
+                const std::string_view e = entry;
+                if (e.size() <= name.size() + 1 || !e.starts_with(name) || e[name.size()] != '.')
+                    return;
+                const std::string_view rest = e.substr(name.size() + 1);
+                const size_t tilde = rest.find('~');
+                const bool windowsForm =
+                    tilde != std::string_view::npos && tilde > 0 && tilde + 1 < rest.size() &&
+                    rest.find_first_not_of("0123456789~") == std::string_view::npos &&
+                    rest.find('~', tilde + 1) == std::string_view::npos;
+                bool tempForm = rest.size() == 6;
+                for (char c : rest)
+                    tempForm = tempForm && std::isalnum(static_cast<unsigned char>(c));
+                if (tempForm || windowsForm)
+                    FileOps().DeleteFile((folder + entry).c_str());
+            });
+        }
+    }
+
     CContest& Contest;
+    int32_t UnreadCount = 0, FirstUnread = 0;
     // Prepare runs on the threads that read another logger's file.
     mutable std::mutex LoggedLock;
     int32_t Written = 0; // records in the work log
@@ -444,7 +506,7 @@ class CRangeReaders {
                 const int32_t first = k * PieceRecords;
                 const int32_t last = std::min(Count, first + PieceRecords);
                 for (int32_t j = first; j < last; ++j)
-                    fill.Take(Source.PeekRecord(j));
+                    fill.Take(j, Source.PeekRecord(j));
             }
             std::lock_guard<std::mutex> lock(Mutex);
             slot.Done = false;
@@ -597,11 +659,13 @@ bool CContest::Totalize(CLogFile& source, const char* path, unsigned threads) {
         }
     }
     for (int32_t j = 0; !done && j < count; ++j)
-        fill.Take(source.PeekRecord(j));
+        fill.Take(j, source.PeekRecord(j));
     // The source's memory is given back before the sort needs its own. A
     // scratch source that could not hold all its records failed the run.
     const bool sourceWhole = source.Discard();
-    return fill.Finish(path) && sourceWhole;
+    if (fill.ReportUnread(path) || !sourceWhole)
+        return false;
+    return fill.Finish(path);
 }
 
 bool CContest::Totalize(IRecordSource& source, const char* path) {

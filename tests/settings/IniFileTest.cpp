@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logdata/FileOps.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -340,4 +341,35 @@ TEST_F(IniFileTest, OnlyARegularFileOfItsOwnNameIsReadAndWritten) {
     }
     ASSERT_EQ(lstat(Dir.File("fifo.ini").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(IniFileTest, InPlaceRewriteWithoutRoomLeavesTheOldFileWhole) {
+    if (OnWindows)
+        GTEST_SKIP() << "a name this long is cut by the C run-time's calls on Windows";
+    // A folder that takes no new file (the temporary name is too long), on a
+    // disk without room for the longer text.
+    class DiskFull : public CSystemFileOps {
+      public:
+        bool Reserve(FileHandle, int64_t) override {
+            errno = ENOSPC;
+            return false;
+        }
+        int Writes = 0;
+        int64_t WriteAt(FileHandle h, const void* b, size_t n, int64_t at) override {
+            ++Writes;
+            return CSystemFileOps::WriteAt(h, b, n, at);
+        }
+    } full;
+    ScopedFileOps guard(&full);
+    const std::string name = std::string(250, 'k') + ".ini";
+    std::string before = "[A]\r\n";
+    for (int i = 0; i < 100; ++i)
+        before += "key" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+    before += "[B]\r\nlast=1\r\n";
+    Dir.Write(name, before);
+    CIniFile ini(Dir.File(name));
+    EXPECT_TRUE(ini.WriteString("A", "key0", std::string(70000, 'v')));
+    EXPECT_FALSE(ini.Save());
+    EXPECT_EQ(full.Writes, 0);
+    EXPECT_EQ(Dir.Read(name), before);
 }
