@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/Cli.h"
 #include "logdata/Country.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
-#include "totalizer/Cli.h"
 #include "totalizer/Contest.h"
 
 namespace {

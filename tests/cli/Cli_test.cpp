@@ -18,11 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/Cli.h"
 #include "logdata/FileLock.h"
 #include "support/Golden.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
-#include "totalizer/Cli.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "totalizer/Cli.h"
+#include "cli/Cli.h"
 
 #include <cerrno>
 #include <climits>

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/Cli.h"
 #include "logdata/Country.h"
 #include "settings/Settings.h"
 #include "support/TempDir.h"
-#include "totalizer/Cli.h"
 
 namespace {
 

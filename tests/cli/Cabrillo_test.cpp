@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/Cli.h"
 #include "logdata/FileOps.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
-#include "totalizer/Cli.h"
 
 namespace {
 
