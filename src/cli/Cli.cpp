@@ -16,6 +16,8 @@
 #include "logdata/LogFile.h"
 #include "reports/AdifWriter.h"
 #include "reports/Cabrillo.h"
+#include "reports/ReportKind.h"
+#include "run/Run.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Contest.h"
@@ -504,9 +506,9 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     bool written;
     if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
         CImportSource source(opt.LogFile, kind, out);
-        written = contest.Totalize(source, opt.LogFile.c_str());
+        written = Totalize(contest, source, opt.LogFile.c_str());
     } else {
-        written = contest.Totalize(contest.LogPath.c_str());
+        written = Totalize(contest, contest.LogPath.c_str());
     }
 
     if (view.HasText) {

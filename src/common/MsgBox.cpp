@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/Language.h"
 #include "common/Platform.h"
 #include "common/TextUtil.h"
-#include "settings/Settings.h"
+
+int32_t Language = 0;
 
 namespace {
 

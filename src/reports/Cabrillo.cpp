@@ -7,6 +7,7 @@
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
 #include "reports/ReportFile.h"
+#include "reports/ReportKind.h"
 #include "settings/Settings.h"
 
 namespace {

@@ -150,26 +150,27 @@ void AddWarning(CContest& contest, StrText& warnings, int32_t index, std::string
     }
 }
 
-bool CContest::MakeReports(const char* baseName) {
+bool MakeReports(CContest& contest, const char* baseName) {
     StrText warnings;
-    WarningCount = 0;
+    contest.WarningCount = 0;
 
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
-        ReportPath[kind] = ReportFilePath(baseName, kind);
+        contest.ReportPath[kind] = ReportFilePath(baseName, kind);
     // Temporary reports that a killed run left behind: the run holds the
     // program folder, so no other run is writing them.
-    RemoveStaleTemporaries(&ReportPath[ReportLogSheet], ReportAnalysis - ReportLogSheet + 1);
+    RemoveStaleTemporaries(&contest.ReportPath[ReportLogSheet],
+                           ReportAnalysis - ReportLogSheet + 1);
 
     // Without a log sheet the pass does not run: the totals, the sets and the
     // warnings pane keep what the last pass left. Create finds out whether the
     // sheet can be put in place at all before anything is written.
     CReportFile sheet;
-    if (!sheet.Create(ReportPath[ReportLogSheet]))
+    if (!sheet.Create(contest.ReportPath[ReportLogSheet]))
         return false;
 
     for (int slot = 0; slot <= ContestBands; ++slot)
-        BandQsos[slot] = BandPoints[slot] = 0;
-    for (auto& category : Multipliers)
+        contest.BandQsos[slot] = contest.BandPoints[slot] = 0;
+    for (auto& category : contest.Multipliers)
         for (CMULT& set : category)
             set.Clear();
 
@@ -197,7 +198,7 @@ bool CContest::MakeReports(const char* baseName) {
     // Each band's worked calls are at most its QSOs: their sets get the
     // memory at once instead of growing into it.
     for (int band = 0; band < ContestBands; ++band)
-        Multipliers[MultCalls][band].Reserve(bandCount[band]);
+        contest.Multipliers[MultCalls][band].Reserve(bandCount[band]);
     std::vector<int32_t> bandQsos; // the record numbers of one band's QSOs
     bandQsos.reserve(bandOf.size());
     for (int band = 0; band < ContestBands; ++band) {
@@ -220,30 +221,30 @@ bool CContest::MakeReports(const char* baseName) {
             bool changed = false;
             const std::string_view m = rec.OPT1();
             if (!m.starts_with("*")) {
-                if (!Multipliers[MultCalls][band].Add(call)) {
+                if (!contest.Multipliers[MultCalls][band].Add(call)) {
                     rec.setPoints("0");
                     rec.setOPT1("*DUP*");
-                    ++DupCount;
+                    ++contest.DupCount;
                     changed = true;
                 } else {
                     int category = CategoryOf(m);
                     if (category < 0) {
-                        ++UnknownCount;
-                        AddWarning(*this, warnings, i,
+                        ++contest.UnknownCount;
+                        AddWarning(contest, warnings, i,
                                    FormatText("DXCC Unknown [%s]", std::string(m).c_str()), rec);
                         if (!unknownSelected) {
                             unknownSelected = true;
-                            if (View)
-                                View->SelectQso(i);
+                            if (contest.View)
+                                contest.View->SelectQso(i);
                         }
-                    } else if (Multipliers[category][band].Add(m)) {
+                    } else if (contest.Multipliers[category][band].Add(m)) {
                         newMulti = m;
                     }
                 }
                 int32_t points = ParseDigits(rec.points(), -1);
-                BandPoints[band] += uint32_t(points);
+                contest.BandPoints[band] += uint32_t(points);
                 if (points != 0)
-                    ++BandQsos[band];
+                    ++contest.BandQsos[band];
             }
             // A failed write-back has been reported by the work log itself;
             // the pass goes on, but the run has failed.
@@ -252,7 +253,7 @@ bool CContest::MakeReports(const char* baseName) {
             const std::string_view mark = rec.OPT1();
             if (mark.starts_with("*")) {
                 newMulti = mark;
-                AddWarning(*this, warnings, i, newMulti, rec);
+                AddWarning(contest, warnings, i, newMulti, rec);
             }
 
             if (!headingWritten) {
@@ -299,46 +300,49 @@ bool CContest::MakeReports(const char* baseName) {
         }
     }
 
-    if (UnknownCount || InvalidCount || DupCount || OutOfPeriodCount) {
+    if (contest.UnknownCount || contest.InvalidCount || contest.DupCount ||
+        contest.OutOfPeriodCount) {
         warnings.Printf("Warning\t");
-        if (DupCount)
-            warnings.Printf("DUP(%u)\t", DupCount);
-        if (InvalidCount)
-            warnings.Printf("Invalid(%u)\t", InvalidCount);
-        if (OutOfPeriodCount)
-            warnings.Printf("Out of period(%u)\t", OutOfPeriodCount);
-        if (UnknownCount)
-            warnings.Printf("DXCC Unknown(%u)", UnknownCount);
+        if (contest.DupCount)
+            warnings.Printf("DUP(%u)\t", contest.DupCount);
+        if (contest.InvalidCount)
+            warnings.Printf("Invalid(%u)\t", contest.InvalidCount);
+        if (contest.OutOfPeriodCount)
+            warnings.Printf("Out of period(%u)\t", contest.OutOfPeriodCount);
+        if (contest.UnknownCount)
+            warnings.Printf("DXCC Unknown(%u)", contest.UnknownCount);
         warnings.Printf("\r\n");
     } else {
         warnings.Printf("No Warning\r\n");
     }
 
-    BandQsos[5] = BandPoints[5] = BandMultis[5] = 0;
+    contest.BandQsos[5] = contest.BandPoints[5] = contest.BandMultis[5] = 0;
     for (int band = 0; band < ContestBands; ++band) {
-        BandMultis[band] = 0;
+        contest.BandMultis[band] = 0;
         for (int category = MultJA; category <= MultDXCC; ++category)
-            BandMultis[band] += uint32_t(Multipliers[category][band].count);
-        BandQsos[5] += BandQsos[band];
-        BandPoints[5] += BandPoints[band];
-        BandMultis[5] += BandMultis[band];
+            contest.BandMultis[band] += uint32_t(contest.Multipliers[category][band].count);
+        contest.BandQsos[5] += contest.BandQsos[band];
+        contest.BandPoints[5] += contest.BandPoints[band];
+        contest.BandMultis[5] += contest.BandMultis[band];
     }
 
     warnings.Printf("\r\n");
-    warnings.Printf("Total\t%u x %u = %u", BandPoints[5], BandMultis[5], Score());
-    WarningsText.assign(warnings.View());
-    if (View)
-        View->SetWarningsText(WarningsText);
+    warnings.Printf("Total\t%u x %u = %u", contest.BandPoints[5], contest.BandMultis[5],
+                    contest.Score());
+    contest.WarningsText.assign(warnings.View());
+    if (contest.View)
+        contest.View->SetWarningsText(contest.WarningsText);
 
     // The four reports are written to temporary files first and put in place
     // only when every one is complete; a failure leaves the previous set as
     // it was. An older check list that is no longer due goes with the set.
     CReportFile summary, checkList, analysis;
-    bool complete = sheet.Finish() && WriteSummary(*this, summary);
-    CheckListResult listed = complete ? WriteCheckList(*this, checkList) : CheckListResult::Failed;
-    complete = complete && listed != CheckListResult::Failed && WriteAnalysis(*this, analysis);
+    bool complete = sheet.Finish() && WriteSummary(contest, summary);
+    CheckListResult listed =
+        complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
+    complete = complete && listed != CheckListResult::Failed && WriteAnalysis(contest, analysis);
     if (complete && listed == CheckListResult::NotDue) {
-        const char* old = ReportPath[ReportCheckList].c_str();
+        const char* old = contest.ReportPath[ReportCheckList].c_str();
         errno = 0;
         if (std::remove(old) != 0 && errno != ENOENT) {
             ReportUpdateFailure(old);
@@ -354,17 +358,17 @@ bool CContest::MakeReports(const char* baseName) {
                    (listed != CheckListResult::Written || checkList.Install()) &&
                    analysis.Install();
     }
-    CheckListWritten = complete && listed == CheckListResult::Written;
+    contest.CheckListWritten = complete && listed == CheckListResult::Written;
 
-    if (UnknownCount) {
+    if (contest.UnknownCount) {
         WarningBox("%s", UnknownEntitiesMessage());
-    } else if (View && complete) {
+    } else if (contest.View && complete) {
         // A set that was not put in place is not opened: its files are the
         // previous pass's, and the user has just been told.
         const int order[] = {ReportAnalysis, ReportCheckList, ReportLogSheet, ReportSummary};
         for (int kind : order)
-            if (kind != ReportCheckList || CheckListWritten)
-                View->OpenReport(kind);
+            if (kind != ReportCheckList || contest.CheckListWritten)
+                contest.View->OpenReport(kind);
     }
 
     return complete && !workLogFailed;

@@ -23,6 +23,7 @@
 #include "logdata/ImportLog.h"
 #include "reports/AdifWriter.h"
 #include "reports/Cabrillo.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "totalizer/WriteBack.h"
 #include "ui/AboutDlg.h"
@@ -570,7 +571,7 @@ bool TMainWnd::RunTotalize(const std::string& path) {
     if (started) {
         RunLogPath = path;
         ViewerCovers = false;
-        Contest.Totalize(path.c_str());
+        Totalize(Contest, path.c_str());
         RunLogPath.clear();
         // A viewer never shows a report the run has replaced (one the run
         // found no reason to open again, after unknown multipliers).

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "reports/ReportKind.h"
 #include "totalizer/Contest.h"
 #include "ui/WebRef.h"
 

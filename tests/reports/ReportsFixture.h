@@ -112,7 +112,7 @@ protected:
         return r;
     }
     // Runs the pass with the base name "JA1ZZZ".
-    bool Run() { return Contest.MakeReports("JA1ZZZ"); }
+    bool Run() { return MakeReports(Contest, "JA1ZZZ"); }
     std::string Report(const char* extension) const { return Dir.Read(std::string("JA1ZZZ") + extension); }
 
     TempDir Dir;

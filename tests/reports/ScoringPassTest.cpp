@@ -58,13 +58,13 @@ TEST_F(ReportsTest, EmptyWorkLogGivesEmptySheetAndZeroTotals) {
 }
 
 TEST_F(ReportsTest, ReportPathsComeFromProgramFolderAndBaseName) {
-    EXPECT_TRUE(Contest.MakeReports(nullptr));
+    EXPECT_TRUE(MakeReports(Contest, nullptr));
     EXPECT_EQ(Contest.ReportPath[ReportLogSheet], Dir.File("OUTPUT.txt"));
     EXPECT_EQ(Contest.ReportPath[ReportSummary], Dir.File("OUTPUT.sum"));
     EXPECT_EQ(Contest.ReportPath[ReportCheckList], Dir.File("OUTPUT.chk"));
     EXPECT_EQ(Contest.ReportPath[ReportAnalysis], Dir.File("OUTPUT.ana"));
     // A compound home call cannot lead a report out of the program folder.
-    EXPECT_TRUE(Contest.MakeReports("KH0/JA1ABC\\P"));
+    EXPECT_TRUE(MakeReports(Contest, "KH0/JA1ABC\\P"));
     EXPECT_EQ(Contest.ReportPath[ReportLogSheet], Dir.File("KH0_JA1ABC_P.txt"));
     EXPECT_TRUE(Dir.Exists("KH0_JA1ABC_P.sum"));
 }

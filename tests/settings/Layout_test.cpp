@@ -13,6 +13,7 @@
 #include "cli/Cli.h"
 #include "logdata/Country.h"
 #include "settings/Layout.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"

@@ -6,6 +6,7 @@
 
 #include "logdata/Country.h"
 #include "logdata/LogFile.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
@@ -41,7 +42,7 @@ class OwnCallTest : public ::testing::Test {
         rec.setSent("59945");
         rec.setRcvd("59960");
         std::string path = LogBuilder().Add(rec).WriteTo(Logs.File("station.nvr"));
-        EXPECT_TRUE(Contest.Totalize(path.c_str()));
+        EXPECT_TRUE(Totalize(Contest, path.c_str()));
         return WorkLog.GetCount() == 1;
     }
 

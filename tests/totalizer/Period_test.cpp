@@ -7,6 +7,7 @@
 
 #include "logdata/Country.h"
 #include "logdata/LogFile.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
@@ -56,7 +57,7 @@ class PeriodRunTest : public ::testing::Test {
 
     std::vector<std::string> Run(const LogBuilder& log) {
         std::string path = log.WriteTo(Logs.File("station.nvr"));
-        EXPECT_TRUE(Contest.Totalize(path.c_str()));
+        EXPECT_TRUE(Totalize(Contest, path.c_str()));
         std::vector<std::string> calls;
         for (int32_t i = 0; i < WorkLog.GetCount(); ++i) {
             QSOREC rec;

@@ -9,6 +9,8 @@
 #include "logdata/Country.h"
 #include "logdata/FileLock.h"
 #include "logdata/LogFile.h"
+#include "reports/ReportKind.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
@@ -197,7 +199,7 @@ TEST_F(TotalizeTest, KeepsOnlyContestQsosAndShiftsThemToUtc) {
     log.Add(Rtty("JA1ZZZ/3", 106, TimeOf(10, 6), 10));      // not the own call
     std::string path = WriteLog(log);
 
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     std::vector<QSOREC> work = WorkRecords();
     ASSERT_EQ(work.size(), 3u);
     EXPECT_EQ(work[0].call(), "JA1AAA");
@@ -224,7 +226,7 @@ TEST_F(TotalizeTest, WorkLogRecordIsTheSourceRecordWithOnlyTheRunsChanges) {
     rec.setOPT1("W");
     rec.setOPT2("NA");
     std::string path = WriteLog(LogBuilder().Add(rec));
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
 
     std::vector<QSOREC> work = WorkRecords();
     ASSERT_EQ(work.size(), 1u);
@@ -248,7 +250,7 @@ TEST_F(TotalizeTest, WorkLogIsInTimeOrderAndTheSourceIsUnchanged) {
     std::string path = WriteLog(log);
     std::string before = TempDir::ReadFile(path);
 
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     std::vector<QSOREC> work = WorkRecords();
     ASSERT_EQ(work.size(), 3u);
     EXPECT_EQ(work[0].call(), "JA1AAA");
@@ -273,7 +275,7 @@ TEST_F(TotalizeTest, GridRowsAreNineUpToEightQsosThenOneMoreThanTheQsos) {
         log.Add(MakeQso("JA1XX", 24, 106, TimeOf(11, 0), 2, 6)); // SSB: never counted
         std::string path = WriteLog(log);
         View.Rows.clear();
-        ASSERT_TRUE(Contest.Totalize(path.c_str()));
+        ASSERT_TRUE(Totalize(Contest, path.c_str()));
         EXPECT_EQ(WorkLog.GetCount(), c.qsos);
         EXPECT_EQ(View.Rows, std::vector<int32_t>{c.rows});
     }
@@ -285,16 +287,16 @@ TEST_F(TotalizeTest, EveryRunStartsAfreshFromTheLog) {
     first.Add(Rtty("JA1AAA", 106, TimeOf(10, 5)));
     first.Add(Rtty("JA1AAA", 106, TimeOf(10, 6)));
     std::string path = WriteLog(first);
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     EXPECT_EQ(Contest.InvalidCount, 1u);
     EXPECT_EQ(Contest.DupCount, 1u);
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     EXPECT_EQ(Contest.InvalidCount, 1u);
     EXPECT_EQ(Contest.DupCount, 1u);
 
     Contest.RetotalizePending = true;
     path = WriteLog(LogBuilder().Add(Rtty("JA2BBB", 106, TimeOf(10, 0))));
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     EXPECT_FALSE(Contest.RetotalizePending);
     EXPECT_EQ(Contest.InvalidCount, 0u);
     EXPECT_EQ(Contest.DupCount, 0u);
@@ -307,7 +309,7 @@ TEST_F(TotalizeTest, EveryRunStartsAfreshFromTheLog) {
 TEST_F(TotalizeTest, ReportsAreNamedAfterTheHomeCall) {
     std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
     SysSet.Call = "KH0/JA1ABC/P";
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     EXPECT_TRUE(Program.Exists("JA1ABC.txt"));
     EXPECT_EQ(Contest.ReportPath[ReportLogSheet], Program.File("JA1ABC.txt"));
 }
@@ -315,17 +317,17 @@ TEST_F(TotalizeTest, ReportsAreNamedAfterTheHomeCall) {
 TEST_F(TotalizeTest, FolderSeparatorsInTheHomeCallNeverReachTheFileName) {
     std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
     SysSet.Call = "W/K/JA1ABC/P"; // the home call keeps "JA1ABC/P"
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     EXPECT_TRUE(Program.Exists("JA1ABC_P.txt"));
     EXPECT_TRUE(Program.Exists("JA1ABC_P.ana"));
 
     SysSet.Call = "A/B/..\\..\\X1ABC";
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     EXPECT_TRUE(Program.Exists(".._.._X1ABC.txt"));
 }
 
 TEST_F(TotalizeTest, MissingLogIsReportedAndNothingElseHappens) {
-    ASSERT_FALSE(Contest.Totalize(Logs.File("missing.nvr").c_str()));
+    ASSERT_FALSE(Totalize(Contest, Logs.File("missing.nvr").c_str()));
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Caption, "Error");
     EXPECT_EQ(Boxes.Boxes[0].Text, "Cannot open '" + Logs.File("missing.nvr") + "'.");
@@ -338,7 +340,7 @@ TEST_F(TotalizeTest, MissingLogIsReportedAndNothingElseHappens) {
 TEST_F(TotalizeTest, ProgramFolderThatCannotTakeTheLockIsReported) {
     std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
     SetProgramFolder((Program.path() + "no-such-folder/").c_str());
-    ASSERT_FALSE(Contest.Totalize(path.c_str()));
+    ASSERT_FALSE(Totalize(Contest, path.c_str()));
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text,
               "Cannot open '" + Program.path() + "no-such-folder/KORVANT.lock'.");
@@ -348,7 +350,7 @@ TEST_F(TotalizeTest, ProgramFolderThatCannotTakeTheLockIsReported) {
 TEST_F(TotalizeTest, FolderAtTheWorkLogsNameIsReported) {
     std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
     std::filesystem::create_directories(Program.File("BELKO.$$$/inside"));
-    ASSERT_FALSE(Contest.Totalize(path.c_str()));
+    ASSERT_FALSE(Totalize(Contest, path.c_str()));
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, "Cannot open '" + Program.File("BELKO.$$$") + "'.");
     EXPECT_TRUE(View.Rows.empty());
@@ -383,7 +385,7 @@ TEST_F(TotalizeTest, WhateverStandsAtTheWorkLogsNameIsReplacedByANewWorkLog) {
         else
             Program.Write("BELKO.$$$", c.content);
         Boxes.Boxes.clear();
-        ASSERT_TRUE(Contest.Totalize(path.c_str()));
+        ASSERT_TRUE(Totalize(Contest, path.c_str()));
         EXPECT_TRUE(Boxes.Boxes.empty());
         ASSERT_EQ(WorkLog.GetCount(), 1);
         EXPECT_EQ(WorkRecords()[0].call(), "JA1AAA");
@@ -396,9 +398,9 @@ TEST_F(TotalizeTest, WhateverStandsAtTheWorkLogsNameIsReplacedByANewWorkLog) {
 
 TEST_F(TotalizeTest, RunHoldsTheProgramFolderUntilItIsLetGo) {
     std::string path = WriteLog(LogBuilder().Add(Rtty("JA1AAA", 106, TimeOf(10, 0))));
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     // A second run of the same program keeps the folder.
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     CFileLock other;
     EXPECT_EQ(other.Lock(Program.File("KORVANT.lock"), true, false, 0), LockResult::Busy);
     UnlockProgramFolder();
@@ -422,7 +424,7 @@ TEST_F(TotalizeTest, RunInAProgramFolderThatAnotherRunHoldsStopsAtOnce) {
     for (const auto& c : cases) {
         Language = c.language;
         Boxes.Boxes.clear();
-        EXPECT_FALSE(Contest.Totalize(path.c_str()));
+        EXPECT_FALSE(Totalize(Contest, path.c_str()));
         ASSERT_EQ(Boxes.Boxes.size(), 1u);
         EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Error);
         EXPECT_EQ(Boxes.Boxes[0].Text, c.text);
@@ -477,7 +479,7 @@ TEST_F(TotalizeTest, RunOverAnOpenScratchLogReadsItFromMemoryAndRemovesIt) {
     log.Add(Rtty("JA3CCC", 107, TimeOf(8, 0)));
     log.Add(MakeQso("JA1BBB", 24, 106, TimeOf(10, 1), 1 /* CW */, 6));
     log.Add(Rtty("JA1AAA", 106, TimeOf(9, 0), 2, "5997"));
-    ASSERT_TRUE(Contest.Totalize(WriteLog(log).c_str()));
+    ASSERT_TRUE(Totalize(Contest, WriteLog(log).c_str()));
     const std::vector<QSOREC> expected = WorkRecords();
     ASSERT_EQ(expected.size(), 2u);
     WorkLog.Close();
@@ -495,7 +497,7 @@ TEST_F(TotalizeTest, RunOverAnOpenScratchLogReadsItFromMemoryAndRemovesIt) {
         ASSERT_TRUE(source.Open(scratch.c_str(), true, LogKind::Scratch));
         for (int32_t i = 0; i < int32_t(log.Records.size()); ++i)
             ASSERT_TRUE(source.WriteRecord(i, log.Records[size_t(i)]));
-        EXPECT_EQ(Contest.Totalize(source, scratch.c_str()), !workLogBlocked);
+        EXPECT_EQ(Totalize(Contest, source, scratch.c_str()), !workLogBlocked);
         EXPECT_FALSE(source.IsOpen());
         EXPECT_FALSE(Logs.Exists("IMPORT.$$$"));
         if (workLogBlocked)
