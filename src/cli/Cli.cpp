@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "cli/Options.h"
 #include "common/MsgBox.h"
 #include "common/Platform.h"
 #include "common/StationCheck.h"
@@ -22,53 +23,28 @@
 #include "settings/Settings.h"
 #include "totalizer/Contest.h"
 
-const char* const CliUsage =
-    "Usage: korvant-cli [OPTIONS] LOGFILE\n"
-    "\n"
-    "Totalizes the BELKO RTTY Contest QSOs of a NAVRO log data file (.nvr), an\n"
-    "ADIF file (.adi, .adif) or a Cabrillo log (.log, .cbr), told apart by their\n"
-    "content, and\n"
-    "writes the log sheet (.txt), summary sheet (.sum), duplicate check list (.chk)\n"
-    "and analysis file (.ana) into the program folder, named after the station's\n"
-    "home callsign.\n"
-    "\n"
-    "Options:\n"
-    "  --folder DIR            program folder: reads DIR/KORVANT.ini and DIR/ARRL.DX,\n"
-    "                          writes the work log and the reports there\n"
-    "                          (default: the folder of this program when it holds\n"
-    "                          ARRL.DX and can be written; else, as installed,\n"
-    "                          ~/.config/korvant/KORVANT.ini, the reports in\n"
-    "                          ~/.local/share/korvant/ and the ARRL.DX there or\n"
-    "                          the one installed with the program)\n"
-    "  --call CALL             station callsign: letters, digits, '-', and '/'\n"
-    "                          between parts, at most 16 characters\n"
-    "                          (default: Call in KORVANT.ini)\n"
-    "  --continent CC          station continent: AF, AN, AS, EU, NA, OC or SA, in\n"
-    "                          any letter case (default: AS)\n"
-    "  --check-over-200 on|off check list only for bands with 200 or more QSOs\n"
-    "                          (default: CheckOver200 in KORVANT.ini, else on)\n"
-    "  --language en|ja        language of the messages (default: KORVANT.ini,\n"
-    "                          else the locale: LC_ALL, LC_MESSAGES or LANG)\n"
-    "  --period START END      contest period in UTC, each \"yyyy-mm-dd hh:mm\", both\n"
-    "                          minutes included: QSOs outside it are left out and\n"
-    "                          counted as \"Out of period\"; an empty START or END\n"
-    "                          sets no limit on that side (default: PeriodStart\n"
-    "                          and PeriodEnd in KORVANT.ini, else no period)\n"
-    "  --cabrillo FILE         also write the Cabrillo 3.0 log of the run to FILE\n"
-    "  --adif FILE             also write the ADIF 3.1 log of the run to FILE\n"
-    "  --convert OUT.nvr       only convert LOGFILE (ADIF or Cabrillo) into the log\n"
-    "                          data file OUT.nvr; no totalization\n"
-    "  --keep-work-log         leave the work log BELKO.$$$ in DIR\n"
-    "  --help                  show this text\n"
-    "\n"
-    "Standard output: the warnings and the total line. Standard error: every\n"
-    "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
-    "1 when they (or the work log, or the Cabrillo log) could not all be written\n"
-    "(then no report was replaced), when another KORVANT is working in the\n"
-    "program folder, or when the installed program's folders in the home folder\n"
-    "cannot be made or written; 2 for a usage error, a missing station callsign,\n"
-    "or a Cabrillo FILE that is LOGFILE or one of the program's own files.\n"
-    "KORVANT.ini is never written; LOGFILE is only read.\n";
+std::string CliUsage() {
+    return "Usage: korvant-cli [OPTIONS] LOGFILE\n"
+           "\n"
+           "Totalizes the BELKO RTTY Contest QSOs of a NAVRO log data file (.nvr), an\n"
+           "ADIF file (.adi, .adif) or a Cabrillo log (.log, .cbr), told apart by their\n"
+           "content, and\n"
+           "writes the log sheet (.txt), summary sheet (.sum), duplicate check list (.chk)\n"
+           "and analysis file (.ana) into the program folder, named after the station's\n"
+           "home callsign.\n"
+           "\n"
+           "Options:\n" +
+           OptionHelp(CliOptionTable()) +
+           "\n"
+           "Standard output: the warnings and the total line. Standard error: every\n"
+           "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
+           "1 when they (or the work log, or the Cabrillo log) could not all be written\n"
+           "(then no report was replaced), when another KORVANT is working in the\n"
+           "program folder, or when the installed program's folders in the home folder\n"
+           "cannot be made or written; 2 for a usage error, a missing station callsign,\n"
+           "or a Cabrillo FILE that is LOGFILE or one of the program's own files.\n"
+           "KORVANT.ini is never written; LOGFILE is only read.\n";
+}
 
 namespace {
 
@@ -134,6 +110,7 @@ class CliView : public IContestView {
 
 struct CliOptions {
     bool Help = false;
+    bool Version = false;
     bool KeepWorkLog = false;
     std::string Folder;
     bool HasFolder = false;
@@ -170,14 +147,6 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
-            opt.Help = true;
-            continue;
-        }
-        if (arg == "--keep-work-log") {
-            opt.KeepWorkLog = true;
-            continue;
-        }
         // Options with a value: "--name VALUE" or "--name=VALUE".
         std::string name = arg, value;
         bool hasValue = false;
@@ -187,12 +156,22 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             value = arg.substr(eq + 1);
             hasValue = true;
         }
+        const CLIOPTION* option = FindOption(CliOptionTable(), name == "-h" ? "--help" : name);
+        if (option && option->ValueCount == 0 && !hasValue) {
+            if (name == "--keep-work-log")
+                opt.KeepWorkLog = true;
+            else if (name == "--version")
+                opt.Version = true;
+            else
+                opt.Help = true;
+            continue;
+        }
         // The period takes two values: "--period START END".
-        if (name == "--period" && hasValue) {
+        if (option && option->ValueCount == 2 && hasValue) {
             error = "option '--period' takes two values: --period START END";
             return false;
         }
-        if (name == "--period") {
+        if (option && option->ValueCount == 2) {
             if (i + 2 >= args.size()) {
                 error = "option '--period' needs a START and an END";
                 return false;
@@ -215,9 +194,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             opt.HasPeriod = true;
             continue;
         }
-        if (name != "--folder" && name != "--call" && name != "--continent" &&
-            name != "--check-over-200" && name != "--language" && name != "--cabrillo" &&
-            name != "--adif" && name != "--convert") {
+        if (!option || option->ValueCount != 1) {
             error = "unknown option '" + arg + "'";
             return false;
         }
@@ -286,7 +263,7 @@ bool ParseArgs(const std::vector<std::string>& args, CliOptions& opt, std::strin
             }
         }
     }
-    if (!opt.Help && !opt.HasLogFile) {
+    if (!opt.Help && !opt.Version && !opt.HasLogFile) {
         error = "no LOGFILE given";
         return false;
     }
@@ -410,7 +387,11 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (!ParseArgs(args, opt, error))
         return UsageError(err, error);
     if (opt.Help) {
-        out << CliUsage;
+        out << CliUsage();
+        return 0;
+    }
+    if (opt.Version) {
+        out << VersionText("korvant-cli");
         return 0;
     }
 

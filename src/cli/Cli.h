@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// The usage text printed by --help (and after a usage error).
-extern const char* const CliUsage;
+// The usage text printed by --help, its options from CliOptionTable().
+std::string CliUsage();
 
 // Runs the command line args (without the program name). defaultFolder is the
 // program folder used when --folder is not given (the executable's folder).

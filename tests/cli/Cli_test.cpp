@@ -442,7 +442,7 @@ TEST_F(CliTest, AKeptWorkLogIsNotTakenAsTheLog) {
 TEST(CliInProcess, HelpAndUsageErrorsGoToTheirStreams) {
     std::ostringstream out, err;
     EXPECT_EQ(::RunCli({"--help"}, "/nonexistent/", out, err), 0);
-    EXPECT_EQ(out.str(), CliUsage);
+    EXPECT_EQ(out.str(), CliUsage());
     EXPECT_EQ(err.str(), "");
     std::ostringstream out2, err2;
     EXPECT_EQ(::RunCli({"--folder"}, "/nonexistent/", out2, err2), 2);
