@@ -24,10 +24,6 @@ void Field(std::string& out, const char* name, std::string_view data) {
     out += ' ';
 }
 
-unsigned FullYear(const QSOREC& record) {
-    return record.year() < 50 ? 2000u + record.year() : 1900u + record.year();
-}
-
 } // namespace
 
 std::string AdifQsoRecord(const QSOREC& record, const LOGHEAD& head) {

@@ -66,10 +66,6 @@ std::string Column(std::string_view text) {
     return column;
 }
 
-unsigned FullYear(const QSOREC& record) {
-    return record.year() < 50 ? 2000u + record.year() : 1900u + record.year();
-}
-
 void TrimTrailingBlanks(std::string& line) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
@@ -92,20 +88,6 @@ const char* CabrilloOperatorCategory(std::string_view entryClass) {
 
 bool IsListenerClass(std::string_view entryClass) {
     return ContainsIgnoringCase(entryClass, "SWL");
-}
-
-bool IsPossibleQsoTime(const QSOREC& record) {
-    static constexpr unsigned MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (record.year() > 99)
-        return false;
-    const unsigned month = unsigned(record.date()) / 100, day = unsigned(record.date()) % 100;
-    if (month < 1 || month > 12 || day < 1)
-        return false;
-    const unsigned year = FullYear(record);
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > MonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
-        return false;
-    return unsigned(record.time()) / 30 / 60 < 24;
 }
 
 std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall) {

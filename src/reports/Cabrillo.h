@@ -30,10 +30,6 @@ const char* CabrilloOperatorCategory(std::string_view entryClass);
 // True for a short-wave listener's entry class ("SWL" in any letter case).
 bool IsListenerClass(std::string_view entryClass);
 
-// True when the record's date and time can be written as they are: a two-digit
-// year, a month of 1 to 12, a day of that month, an hour below 24.
-bool IsPossibleQsoTime(const QSOREC& record);
-
 // One QSO line (without its line end) for a work-log record of a contest band;
 // ownCall is the station's callsign. Every column holds a text: an empty RST,
 // exchange or callsign is written as "-", and a record whose date or time is
