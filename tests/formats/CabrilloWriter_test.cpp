@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "ReportsFixture.h"
-#include "reports/Cabrillo.h"
+#include "reports/ReportsFixture.h"
+#include "formats/CabrilloWriter.h"
 #include "reports/Reports.h"
 #include "support/Golden.h"
 

@@ -1,9 +1,9 @@
 // One ADIF record of a work-log QSO.
 #include <gtest/gtest.h>
 
-#include "ReportsFixture.h"
-#include "logdata/ImportLog.h"
-#include "reports/AdifWriter.h"
+#include "reports/ReportsFixture.h"
+#include "formats/AdifWriter.h"
+#include "formats/ImportLog.h"
 #include "support/LogBuilder.h"
 
 TEST(AdifWriterTest, RecordCarriesTheQsoAndLeavesOutEmptyFields) {

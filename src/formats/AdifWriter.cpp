@@ -1,12 +1,12 @@
 // The ADIF 3.1 log of the contest QSOs, written from the work log.
-#include "reports/AdifWriter.h"
+#include "formats/AdifWriter.h"
 
 #include <cstdio>
 #include <ctime>
 
 #include "common/MsgBox.h"
-#include "logdata/ImportLog.h"
-#include "reports/Cabrillo.h"
+#include "formats/CabrilloWriter.h"
+#include "formats/ImportLog.h"
 #include "reports/ReportFile.h"
 #include "settings/Settings.h"
 

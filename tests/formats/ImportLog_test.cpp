@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/Platform.h"
-#include "logdata/ImportLog.h"
+#include "formats/ImportLog.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"

@@ -1,6 +1,6 @@
 // Logs from other loggers: what the ADIF and Cabrillo readers share (kinds,
 // bands, modes, dates, problems) and the converter into a log data file.
-#include "logdata/ImportLog.h"
+#include "formats/ImportLog.h"
 
 #include <cctype>
 #include <cerrno>

@@ -14,7 +14,7 @@
 
 #include "common/Platform.h"
 #include "common/TextUtil.h"
-#include "logdata/ImportLog.h"
+#include "formats/ImportLog.h"
 #include "settings/Settings.h"
 
 namespace {

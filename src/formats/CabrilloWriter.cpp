@@ -1,5 +1,5 @@
 // The Cabrillo 3.0 log of the contest, written from the work log.
-#include "reports/Cabrillo.h"
+#include "formats/CabrilloWriter.h"
 
 #include <cstdio>
 #include <string>

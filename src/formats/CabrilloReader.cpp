@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/TextUtil.h"
-#include "logdata/ImportLog.h"
+#include "formats/ImportLog.h"
 #include "settings/Settings.h"
 
 namespace {
