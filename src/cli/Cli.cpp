@@ -14,6 +14,7 @@
 #include "common/TextUtil.h"
 #include "formats/AdifWriter.h"
 #include "formats/CabrilloWriter.h"
+#include "formats/Formats.h"
 #include "formats/ImportLog.h"
 #include "logdata/Country.h"
 #include "logdata/LogFile.h"
@@ -359,7 +360,7 @@ class CImportSource : public IRecordSource {
 // --convert: LOGFILE (ADIF or Cabrillo) into the log data file OUT.
 int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
-    if (kind != LogFileKind::Adif && kind != LogFileKind::Cabrillo)
+    if (!FindForeignFormat(kind))
         return UsageError(err, "option '--convert' takes an ADIF or Cabrillo LOGFILE: '" +
                                    opt.LogFile + "' is neither");
     if (SameFile(opt.Convert, opt.LogFile))
@@ -485,7 +486,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     // LOGFILE is only read.
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
     bool written;
-    if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
+    if (FindForeignFormat(kind)) {
         CImportSource source(opt.LogFile, kind, out);
         written = Totalize(contest, source, opt.LogFile.c_str());
     } else {

@@ -2,6 +2,7 @@
 // case, an optional header ended by <EOH>, records ended by <EOR>, the length
 // counted in bytes, text outside fields ignored.
 #include <algorithm>
+#include <cctype>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -779,4 +780,25 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool ma
             released = cuts[k];
         }
     }
+}
+
+bool LooksLikeAdif(std::string_view start) {
+    for (size_t i = 0; i < start.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(start[i]);
+        if (c < ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f')
+            return false;
+        if (c != '<')
+            continue;
+        std::string_view rest = start.substr(i + 1);
+        if (StartsIgnoringCase(rest, "EOH>") || StartsIgnoringCase(rest, "EOR>"))
+            return true;
+        size_t n = 0;
+        while (n < rest.size() &&
+               (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '_'))
+            ++n;
+        if (n > 0 && n + 1 < rest.size() && rest[n] == ':' && rest[n + 1] >= '0' &&
+            rest[n + 1] <= '9')
+            return true;
+    }
+    return false;
 }

@@ -137,3 +137,13 @@ void ReadCabrillo(std::string_view text, CLogImport& into) {
         into.Problem(Where(number), english ? "no END-OF-LOG: line at the end of the file"
                                             : "ファイルの終わりにEND-OF-LOG:行がありません");
 }
+
+bool LooksLikeCabrillo(std::string_view start) {
+    size_t at = 0;
+    if (start.substr(0, 3) == "\xEF\xBB\xBF")
+        at = 3;
+    while (at < start.size() &&
+           (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
+        ++at;
+    return StartsIgnoringCase(start.substr(at), "START-OF-LOG:");
+}

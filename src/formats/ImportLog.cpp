@@ -14,15 +14,16 @@
 #include "common/MsgBox.h"
 #include "common/Platform.h"
 #include "common/TextUtil.h"
+#include "formats/Formats.h"
 #include "logdata/FileOps.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 
-namespace {
-
 bool StartsIgnoringCase(std::string_view text, std::string_view word) {
     return text.size() >= word.size() && SameIgnoringAsciiCase(text.substr(0, word.size()), word);
 }
+
+namespace {
 
 struct BandRow {
     int Code;
@@ -136,34 +137,11 @@ LogFileKind DetectLogKind(std::string_view start) {
     if (start.size() >= size_t(LogMagicSize) &&
         std::memcmp(start.data(), LogMagic, LogMagicSize) == 0)
         return LogFileKind::LogData;
-    // Cabrillo: the first line that is not blank is START-OF-LOG:.
-    size_t at = 0;
-    if (start.substr(0, 3) == "\xEF\xBB\xBF")
-        at = 3;
-    while (at < start.size() &&
-           (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
-        ++at;
-    if (StartsIgnoringCase(start.substr(at), "START-OF-LOG:"))
-        return LogFileKind::Cabrillo;
-    // ADIF: text without zero or control bytes up to a tag <EOH>, <EOR> or
-    // <NAME:LENGTH, where NAME is letters, digits and "_".
-    for (size_t i = 0; i < start.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(start[i]);
-        if (c < ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f')
-            return LogFileKind::LogData;
-        if (c != '<')
-            continue;
-        std::string_view rest = start.substr(i + 1);
-        if (StartsIgnoringCase(rest, "EOH>") || StartsIgnoringCase(rest, "EOR>"))
-            return LogFileKind::Adif;
-        size_t n = 0;
-        while (n < rest.size() &&
-               (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '_'))
-            ++n;
-        if (n > 0 && n + 1 < rest.size() && rest[n] == ':' && rest[n + 1] >= '0' &&
-            rest[n + 1] <= '9')
-            return LogFileKind::Adif;
-    }
+    // A format whose mark stands at the file's start is asked first.
+    for (const bool atStart : {true, false})
+        for (const FOREIGNFORMAT& format : ForeignFormats())
+            if (format.MarkAtStart == atStart && format.Detect(start))
+                return format.Kind;
     return LogFileKind::LogData;
 }
 
@@ -546,10 +524,9 @@ bool OpenConversion(const char* source, const std::string& target, CMappedFile& 
 // false when a QSO could not be put.
 bool ReadConversion(LogFileKind kind, const CMappedFile& file, CLogImport& import,
                     ImportResult& result) {
-    if (kind == LogFileKind::Cabrillo)
-        ReadCabrillo(file.Text(), import);
-    else
-        ReadAdif(file.Text(), import, AdifReadingThreads(), true);
+    const FOREIGNFORMAT* format = FindForeignFormat(kind);
+    if (format)
+        format->Read(file.Text(), import, true);
     result.Qsos = import.Qsos;
     result.ProblemCount = import.ProblemCount;
     result.Problems = import.ProblemTexts();

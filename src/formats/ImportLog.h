@@ -120,6 +120,9 @@ struct ForeignQso {
     std::string_view Continent, Mult;
 };
 
+// True when text begins with word, letter case aside (ASCII letters only).
+bool StartsIgnoringCase(std::string_view text, std::string_view word);
+
 // A piece of the file as a problem names it: at most 40 bytes (then "..."),
 // control bytes as "?", so that every problem stays one short line.
 std::string ShownPiece(std::string_view piece);
@@ -151,6 +154,13 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool ma
 // As many threads as ReadAdif reads a large file with.
 unsigned AdifReadingThreads();
 void ReadCabrillo(std::string_view text, CLogImport& into);
+// True when the first bytes of a file are ADIF: text without zero or control
+// bytes up to a tag <EOH>, <EOR> or <NAME:LENGTH. A log data file's magic is
+// looked for before.
+bool LooksLikeAdif(std::string_view start);
+// True when the first line of a file that is not blank is START-OF-LOG:
+// (after a UTF-8 byte order mark, in any letter case).
+bool LooksLikeCabrillo(std::string_view start);
 
 // The problems and counts of one conversion.
 struct ImportResult {

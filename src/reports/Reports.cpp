@@ -101,15 +101,14 @@ const char* UnknownEntitiesMessage() {
                     : "未確定のDXCCエンティティが存在します.\r\nRUVIKを使用しログのOPT1フィールドを修正して下さい.";
 }
 
-const char* const ReportExtensions[5] = {"", "txt", "sum", "chk", "ana"};
-
 } // namespace
 
 std::string ReportFilePath(const char* baseName, int kind) {
-    if (kind < ReportLogSheet || kind > ReportAnalysis)
+    const REPORTKIND* report = FindReportKind(kind);
+    if (!report)
         return std::string();
     std::string base = SafeBaseName(baseName ? baseName : "OUTPUT");
-    return FormatText("%s%s.%s", ProgramFolder, base.c_str(), ReportExtensions[kind]);
+    return FormatText("%s%s.%s", ProgramFolder, base.c_str(), report->Extension);
 }
 
 const char* BandMeterLabel(int bandIndex) {
@@ -365,10 +364,11 @@ bool MakeReports(CContest& contest, const char* baseName) {
     } else if (contest.View && complete) {
         // A set that was not put in place is not opened: its files are the
         // previous pass's, and the user has just been told.
-        const int order[] = {ReportAnalysis, ReportCheckList, ReportLogSheet, ReportSummary};
-        for (int kind : order)
-            if (kind != ReportCheckList || contest.CheckListWritten)
-                contest.View->OpenReport(kind);
+        for (int place = 0; place < int(ReportKinds().size()); ++place)
+            for (const REPORTKIND& report : ReportKinds())
+                if (report.CascadePlace == place &&
+                    (report.Kind != ReportCheckList || contest.CheckListWritten))
+                    contest.View->OpenReport(report.Kind);
     }
 
     return complete && !workLogFailed;

@@ -20,6 +20,7 @@
 #include "common/TextUtil.h"
 #include "formats/AdifWriter.h"
 #include "formats/CabrilloWriter.h"
+#include "formats/Formats.h"
 #include "formats/ImportLog.h"
 #include "logdata/Country.h"
 #include "logdata/FileOps.h"
@@ -78,16 +79,8 @@ constexpr int MinViewerWidth = 400;
 constexpr int ViewerStep = 24; // at least; a taller title bar is one step
 constexpr int ViewerPlaces = 4;
 int CascadePlace(int kind) {
-    switch (kind) {
-    case ReportAnalysis:
-        return 0;
-    case ReportCheckList:
-        return 1;
-    case ReportLogSheet:
-        return 2;
-    default:
-        return 3;
-    }
+    const REPORTKIND* report = FindReportKind(kind);
+    return report ? report->CascadePlace : ViewerPlaces - 1;
 }
 
 // The multiplier the run gave the station's other QSOs: what a QSO marked as a
@@ -268,10 +261,6 @@ void TMainWnd::ApplyLanguage() {
         KFR->setText(u"&Re-totalize"_s);
         KFC->setText(u"Save Cabrillo log..."_s);
         KFA->setText(u"Save ADIF log..."_s);
-        KVL->setText(u"Log sheet..."_s);
-        KVS->setText(u"Summary sheet..."_s);
-        KVC->setText(u"Duplicate check file..."_s);
-        KVA->setText(u"Analysis file..."_s);
         KVT->setText(u"Statistics..."_s);
         KHM->setText(u"Download latest version..."_s);
         KHR->setText(u"Reflector..."_s);
@@ -287,10 +276,6 @@ void TMainWnd::ApplyLanguage() {
         KFR->setText(u"再集計(&R)"_s);
         KFC->setText(u"Cabrilloログの保存..."_s);
         KFA->setText(u"ADIFログの保存..."_s);
-        KVL->setText(u"ログシート..."_s);
-        KVS->setText(u"サマリシート..."_s);
-        KVC->setText(u"デュープチェックファイル..."_s);
-        KVA->setText(u"分析ファイル..."_s);
         KVT->setText(u"統計..."_s);
         KHM->setText(u"最新版のダウンロード..."_s);
         KHR->setText(u"メーリングリスト..."_s);
@@ -298,6 +283,8 @@ void TMainWnd::ApplyLanguage() {
         KHU->setText(u"プリフィックステーブルの更新..."_s);
         KHA->setText(u"KORVANTについて..."_s);
     }
+    for (const REPORTKIND& report : ReportKinds())
+        ViewItem(report.Kind)->setText(QString::fromUtf8(report.Caption[lang != 0 ? 0 : 1]));
     if (StatsView)
         StatsView->ApplyLanguage();
 }
@@ -342,22 +329,8 @@ void TMainWnd::SelectQso(int32_t index) {
 }
 
 void TMainWnd::OpenReport(int kind) {
-    switch (kind) {
-    case ReportLogSheet:
-        KVLClick();
-        break;
-    case ReportSummary:
-        KVSClick();
-        break;
-    case ReportCheckList:
-        KVCClick();
-        break;
-    case ReportAnalysis:
-        KVAClick();
-        break;
-    default:
-        break;
-    }
+    if (FindReportKind(kind))
+        OpenViewer(kind);
 }
 
 // ---------------------------------------------------------------------------
@@ -409,12 +382,10 @@ void TMainWnd::KFLClick() {
             return;
     }
     // The dialog shows the description alone; the pattern stays out of sight.
-    const QString filter =
-        Language != 0
-            ? u"NAVRO data files(nvr) (*.nvr);;ADIF files(adi, adif) (*.adi *.adif);;"
-              u"Cabrillo logs(log, cbr) (*.log *.cbr)"_s
-            : u"NAVROデータファイル(nvr) (*.nvr);;ADIFファイル(adi, adif) (*.adi *.adif);;"
-              u"Cabrilloログ(log, cbr) (*.log *.cbr)"_s;
+    QString filter =
+        Language != 0 ? u"NAVRO data files(nvr) (*.nvr)"_s : u"NAVROデータファイル(nvr) (*.nvr)"_s;
+    for (const FOREIGNFORMAT& format : ForeignFormats())
+        filter += u";;"_s + QString::fromUtf8(format.OpenFilter[Language != 0 ? 0 : 1]);
     const QString folder = FromPath(LogFolder);
     const QString chosen =
         ChooseLogFile ? ChooseLogFile(filter, folder) : ChooseWithDialog(filter, folder);
@@ -424,7 +395,7 @@ void TMainWnd::KFLClick() {
     // An ADIF or Cabrillo log is only read: the run and the multiplier edit
     // work on a log data file converted from it.
     const LogFileKind kind = DetectLogFileKind(path.c_str());
-    if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
+    if (FindForeignFormat(kind)) {
         path = ConvertBeside(path, int(kind));
         if (path.empty())
             return;
@@ -507,12 +478,15 @@ QString TMainWnd::ChooseSaveWithDialog(const QString& filter, const QString& pro
 }
 
 void TMainWnd::KFCClick() {
-    const std::string proposed = CabrilloPath(Contest);
+    const FOREIGNFORMAT& format = *FindForeignFormat(LogFileKind::Cabrillo);
+    const std::string proposed = format.ProposedPath(Contest);
     if (!WorkLog.IsOpen() || proposed.empty())
         return;
-    const QString filter = Language != 0 ? u"Cabrillo log (*.log)"_s : u"Cabrilloログ (*.log)"_s;
-    const QString chosen = ChooseCabrilloFile ? ChooseCabrilloFile(filter, FromPath(proposed))
-                                              : ChooseSaveWithDialog(filter, FromPath(proposed));
+    const QString filter = QString::fromUtf8(format.SaveFilter[Language != 0 ? 0 : 1]);
+    const QString suffix = QString::fromUtf8(format.SaveSuffix);
+    const QString chosen = ChooseCabrilloFile
+                               ? ChooseCabrilloFile(filter, FromPath(proposed))
+                               : ChooseSaveWithDialog(filter, FromPath(proposed), suffix);
     if (chosen.isEmpty())
         return;
     // The save dialog lets any file be picked: never the log data file the
@@ -529,17 +503,19 @@ void TMainWnd::KFCClick() {
         return;
     }
     // A failure has been shown by the writer.
-    WriteCabrillo(Contest, ToPath(target.absoluteFilePath()));
+    format.Write(Contest, ToPath(target.absoluteFilePath()));
 }
 
 void TMainWnd::KFAClick() {
-    const std::string proposed = AdifPath(Contest);
+    const FOREIGNFORMAT& format = *FindForeignFormat(LogFileKind::Adif);
+    const std::string proposed = format.ProposedPath(Contest);
     if (!WorkLog.IsOpen() || proposed.empty())
         return;
-    const QString filter = Language != 0 ? u"ADIF log (*.adi)"_s : u"ADIFログ (*.adi)"_s;
+    const QString filter = QString::fromUtf8(format.SaveFilter[Language != 0 ? 0 : 1]);
+    const QString suffix = QString::fromUtf8(format.SaveSuffix);
     const QString chosen = ChooseAdifFile
                                ? ChooseAdifFile(filter, FromPath(proposed))
-                               : ChooseSaveWithDialog(filter, FromPath(proposed), u"adi"_s);
+                               : ChooseSaveWithDialog(filter, FromPath(proposed), suffix);
     if (chosen.isEmpty())
         return;
     const QFileInfo target(chosen);
@@ -555,7 +531,7 @@ void TMainWnd::KFAClick() {
         }
     }
     // A failure has been shown by the writer.
-    WriteAdif(Contest, ToPath(target.absoluteFilePath()));
+    format.Write(Contest, ToPath(target.absoluteFilePath()));
 }
 
 void TMainWnd::KFRClick() {
@@ -596,11 +572,23 @@ bool TMainWnd::RunTotalize(const std::string& path) {
 // ---------------------------------------------------------------------------
 // View menu
 
+QAction* TMainWnd::ViewItem(int kind) const {
+    switch (kind) {
+    case ReportLogSheet:
+        return KVL;
+    case ReportSummary:
+        return KVS;
+    case ReportCheckList:
+        return KVC;
+    default:
+        return KVA;
+    }
+}
+
 void TMainWnd::KVClick() {
-    QAction* items[5] = {nullptr, KVL, KVS, KVC, KVA};
-    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind) {
-        const std::string& path = Contest.ReportPath[kind];
-        items[kind]->setEnabled(!path.empty() && FileExists(path.c_str()));
+    for (const REPORTKIND& report : ReportKinds()) {
+        const std::string& path = Contest.ReportPath[report.Kind];
+        ViewItem(report.Kind)->setEnabled(!path.empty() && FileExists(path.c_str()));
     }
     KVT->setEnabled(WorkLog.IsOpen() && !Contest.ReportPath[ReportLogSheet].empty());
 }

@@ -154,6 +154,8 @@ class TMainWnd : public QMainWindow, public IContestView {
     // The close query of every open viewer with unsaved edits; false when one
     // was cancelled.
     bool QueryViewers();
+    // The View menu item of a report kind.
+    QAction* ViewItem(int kind) const;
     QString ChooseWithDialog(const QString& filter, const QString& folder);
     QString ChooseSaveWithDialog(const QString& filter, const QString& proposed,
                                  const QString& suffix = QStringLiteral("log"));
