@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -367,5 +368,28 @@ TEST(TextUtil, SubstituteArgument) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.templ);
         EXPECT_EQ(SubstituteArgument(row.templ, "http://x/"), row.result);
+    }
+}
+
+// What counts as an existing file where the POSIX file system differs from
+// the one the program was made for.
+TEST(TextUtilFiles, OnlyAFileThatCanBeOpenedForReadingExists) {
+    TempDir dir;
+    dir.Write("log.nvr", "x");
+    std::filesystem::create_directory(dir.File("folder.nvr"));
+    const struct {
+        const char* name;
+        std::string path;
+        bool exists;
+    } cases[] = {
+        {"file", dir.File("log.nvr"), true},
+        {"missing", dir.File("missing.nvr"), false},
+        // A folder is no file: the log opener must not take it for one.
+        {"folder", dir.File("folder.nvr"), false},
+        {"folder with separator", dir.path(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileExists(c.path.c_str()), c.exists);
     }
 }

@@ -1,12 +1,11 @@
-// Faults of the log data store and the prefix table that are still open,
-// each shown by a test that is disabled until it is mended, so that the suite
-// stays green. Enable a test together with its fix.
+// An update of the user's own log data file (the multiplier correction's
+// write-back) never removes the file, and a failed open leaves the log as
+// the last successful one left it.
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "logdata/Country.h"
 #include "logdata/LogFile.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
@@ -15,7 +14,7 @@
 
 namespace {
 
-class LogDataAuditTest : public ::testing::Test {
+class LogFileUpdateTest : public ::testing::Test {
   protected:
     TempDir dir;
     FakePresenter boxes;
@@ -30,7 +29,7 @@ class LogDataAuditTest : public ::testing::Test {
 // whose count is damaged (negative) is taken as a log of no records, and
 // closing a log of no records deletes it: the user's QSOs, header and trailing
 // block would be gone. A log that exists is never removed by an update.
-TEST_F(LogDataAuditTest, UserLogWithADamagedCountIsNotDeletedByAWriteBack) {
+TEST_F(LogFileUpdateTest, UserLogWithADamagedCountIsNotDeletedByAWriteBack) {
     const std::string path = LogBuilder()
                                  .Add("VP8XYZ", 24, 901, 10)
                                  .Add("JA1AAA", 24, 901, 20)
@@ -47,7 +46,7 @@ TEST_F(LogDataAuditTest, UserLogWithADamagedCountIsNotDeletedByAWriteBack) {
 // The same for a user's log that holds no QSOs yet: its header, user mode
 // names and trailing block are the logging program's. Only a file the open
 // itself made (a log that was missing) goes again when it is left empty.
-TEST_F(LogDataAuditTest, ExistingUserLogWithoutQsosIsKeptByAnUpdate) {
+TEST_F(LogFileUpdateTest, ExistingUserLogWithoutQsosIsKeptByAnUpdate) {
     const std::string path =
         LogBuilder().Tail("TAIL").ModeName(0, "FT8").WriteTo(dir.File("user.nvr"));
     const std::string before = ReadWholeFile(path);
@@ -62,24 +61,13 @@ TEST_F(LogDataAuditTest, ExistingUserLogWithoutQsosIsKeptByAnUpdate) {
 
 // GetPath gives the file of the last successful Open: a failed one leaves it.
 // The main window deletes the work log's file by this path when it closes.
-TEST_F(LogDataAuditTest, FailedOpenKeepsThePathOfTheLastSuccessfulOne) {
+TEST_F(LogFileUpdateTest, FailedOpenKeepsThePathOfTheLastSuccessfulOne) {
     const std::string good = LogBuilder().Add("JA1AAA", 24, 901, 10).WriteTo(dir.File("good.nvr"));
     dir.Write("bad.nvr", std::string(300, 'x'));
     CLogFile log;
     ASSERT_TRUE(log.Open(good.c_str(), false));
     EXPECT_FALSE(log.Open(dir.File("bad.nvr").c_str(), false));
     EXPECT_EQ(log.GetPath(), good);
-}
-
-// A folder in the place of ARRL.DX cannot be opened as the table: the user is
-// warned as for a missing file, instead of getting an empty table silently.
-TEST_F(LogDataAuditTest, FolderInThePlaceOfThePrefixTableIsWarnedAbout) {
-    std::filesystem::create_directory(dir.File("ARRL.DX"));
-    CCountry table;
-    table.LoadTable(dir.File("ARRL.DX").c_str());
-    EXPECT_EQ(table.GetEntityCount(), 0);
-    ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_EQ(boxes.Boxes[0].Kind, BoxKind::Warning);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ void ExpectPeriodFieldFits(QLineEdit* edit) {
     EXPECT_LE(edit->geometry().right(), edit->window()->width() - 1);
 }
 
-class AuditDialogTest : public ::testing::Test {
+class DialogCaptionsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SavedLanguage = Language;
@@ -73,7 +73,7 @@ class AuditDialogTest : public ::testing::Test {
     int32_t SavedLanguage = 1;
 };
 
-TEST_F(AuditDialogTest, SetupCaptionsAndPeriodFieldsFitInBothLanguages) {
+TEST_F(DialogCaptionsTest, SetupCaptionsAndPeriodFieldsFitInBothLanguages) {
     SysSet.PeriodStart = PeriodTime(2024, 11, 23, 0, 0);
     SysSet.PeriodEnd = PeriodTime(2024, 11, 24, 23, 59);
     Language = 1;
@@ -97,7 +97,7 @@ TEST_F(AuditDialogTest, SetupCaptionsAndPeriodFieldsFitInBothLanguages) {
     EXPECT_EQ(answer.Count, 1);
 }
 
-TEST_F(AuditDialogTest, MultiplierEditCaptionsFitInBothLanguages) {
+TEST_F(DialogCaptionsTest, MultiplierEditCaptionsFitInBothLanguages) {
     QSOREC record;
     record.setCall("JA1ABC");
     for (int32_t language : {1, 0}) {
