@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "totalizer/Contest.h"
 
@@ -20,18 +21,15 @@ class NoWait : public CPosixFileOps {
     void Pause(int) override {}
 };
 
-class OwnCallTest : public ::testing::Test {
+class OwnCallTest : public ProgramTest {
   protected:
     void SetUp() override {
-        ResetSettings();
-        Language = 1;
-        SetProgramFolder(Program.path().c_str());
+        ProgramTest::SetUp();
         SysSet.CheckOver200 = 0;
         DxccTable.ClearTable();
     }
     void TearDown() override {
         WorkLog.Close();
-        ResetSettings();
     }
 
     // True when a contest QSO with call is kept for the work log of a station
@@ -46,11 +44,11 @@ class OwnCallTest : public ::testing::Test {
         return WorkLog.GetCount() == 1;
     }
 
-    TempDir Program, Logs;
+    TempDir& Program = Dir;
+    TempDir Logs;
     NoWait Ops;
     ScopedFileOps UseOps{&Ops};
-    FakePresenter Boxes;
-    ScopedPresenter UseBoxes{&Boxes};
+    FakePresenter& Boxes = Presenter;
     CContest Contest;
 };
 

@@ -11,6 +11,7 @@
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "totalizer/Contest.h"
 
@@ -30,12 +31,10 @@ class RecordingWarnings : public IContestView {
     std::string Warnings;
 };
 
-class PeriodRunTest : public ::testing::Test {
+class PeriodRunTest : public ProgramTest {
   protected:
     void SetUp() override {
-        ResetSettings();
-        Language = 1;
-        SetProgramFolder(Program.path().c_str());
+        ProgramTest::SetUp();
         SysSet.Call = "JA1ZZZ";
         SysSet.CheckOver200 = 0;
         DxccTable.ClearTable();
@@ -43,7 +42,6 @@ class PeriodRunTest : public ::testing::Test {
     }
     void TearDown() override {
         WorkLog.Close();
-        ResetSettings();
     }
 
     // A contest QSO as the log holds it, in Japan time.
@@ -67,11 +65,11 @@ class PeriodRunTest : public ::testing::Test {
         return calls;
     }
 
-    TempDir Program, Logs;
+    TempDir& Program = Dir;
+    TempDir Logs;
     NoPauseOps Ops;
     ScopedFileOps UseOps{&Ops};
-    FakePresenter Boxes;
-    ScopedPresenter UseBoxes{&Boxes};
+    FakePresenter& Boxes = Presenter;
     RecordingWarnings View;
     CContest Contest;
 };

@@ -14,6 +14,7 @@
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "totalizer/Contest.h"
 
@@ -136,12 +137,10 @@ class NoPause : public CPosixFileOps {
     void Pause(int) override {}
 };
 
-class TotalizeTest : public ::testing::Test {
+class TotalizeTest : public ProgramTest {
   protected:
     void SetUp() override {
-        ResetSettings();
-        Language = 1;
-        SetProgramFolder(Program.path().c_str());
+        ProgramTest::SetUp();
         SysSet.Call = "JA1ZZZ";
         SysSet.CheckOver200 = 0;
         DxccTable.ClearTable();
@@ -150,7 +149,6 @@ class TotalizeTest : public ::testing::Test {
     void TearDown() override {
         WorkLog.Close();
         UnlockProgramFolder();
-        ResetSettings();
     }
 
     // A contest QSO as the log holds it, in Japan time.
@@ -174,11 +172,11 @@ class TotalizeTest : public ::testing::Test {
         return records;
     }
 
-    TempDir Program, Logs;
+    TempDir& Program = Dir;
+    TempDir Logs;
     NoPause Ops;
     ScopedFileOps UseOps{&Ops};
-    FakePresenter Boxes;
-    ScopedPresenter UseBoxes{&Boxes};
+    FakePresenter& Boxes = Presenter;
     RowCountView View;
     CContest Contest;
 };
