@@ -491,22 +491,23 @@ void SyncFolderOf(const std::string& path) {
     FileOps().FlushFolder(path.c_str());
 }
 
-bool MapSource(const char* source, CMappedFile& file) {
+bool MapSource(const char* source, CMappedFile& file, IMessagePresenter* presenter) {
     if (file.Map(source))
         return true;
-    ErrorBox("Cannot open '%s'.", source);
+    ErrorBoxTo(presenter, "Cannot open '%s'.", source);
     return false;
 }
 
 // Maps the ADIF or Cabrillo log at source and checks that the converted log
 // can be put at target; false after the message when either cannot be.
-bool OpenConversion(const char* source, const std::string& target, CMappedFile& file) {
-    if (!MapSource(source, file))
+bool OpenConversion(const char* source, const std::string& target, CMappedFile& file,
+                    IMessagePresenter* presenter) {
+    if (!MapSource(source, file, presenter))
         return false;
     // A log data file with the read-only attribute is not replaced.
     if (IsReadOnlyFile(target.c_str())) {
         errno = EACCES;
-        ReportUpdateFailure(target.c_str());
+        ReportUpdateFailureTo(presenter, target.c_str());
         return false;
     }
     // The new file is made in the target's folder: say so when it cannot be.
@@ -514,7 +515,7 @@ bool OpenConversion(const char* source, const std::string& target, CMappedFile& 
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     if (!IsWritableFolder(folder.c_str())) {
         errno = EACCES;
-        ReportUpdateFailure(target.c_str());
+        ReportUpdateFailureTo(presenter, target.c_str());
         return false;
     }
     return true;
@@ -534,24 +535,24 @@ bool ReadConversion(LogFileKind kind, const CMappedFile& file, CLogImport& impor
 }
 
 // The message of a log that holds no QSO at all, after its problems.
-void ReportNoQsos(const char* source, const ImportResult& result) {
-    ShowImportProblems(source, result);
+void ReportNoQsos(const char* source, const ImportResult& result, IMessagePresenter* presenter) {
+    ShowImportProblems(source, result, presenter);
     if (Language != 0)
-        ErrorBox("'%s' holds no QSO that can be read.", source);
+        ErrorBoxTo(presenter, "'%s' holds no QSO that can be read.", source);
     else
-        ErrorBox("'%s'には読み込めるQSOがありません.", source);
+        ErrorBoxTo(presenter, "'%s'には読み込めるQSOがありません.", source);
 }
 
 } // namespace
 
 bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
-                ImportResult& result, bool durable) {
+                ImportResult& result, bool durable, IMessagePresenter* presenter) {
     result = ImportResult();
     CMappedFile file;
-    if (!OpenConversion(source, target, file))
+    if (!OpenConversion(source, target, file, presenter))
         return false;
     const std::string temp = TempNameBeside(target);
-    CLogFile out;
+    CLogFile out(presenter);
     // The folder the log data file reader noted is the one of the new file.
     if (!out.Open(temp.c_str(), true, LogKind::Scratch))
         return false;
@@ -560,15 +561,15 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
     ok = out.Close() && ok;
     if (ok && import.Qsos == 0) {
         FileOps().DeleteFile(temp.c_str());
-        ReportNoQsos(source, result);
+        ReportNoQsos(source, result, presenter);
         return false;
     }
     if (ok && !FinishFile(temp, import.Head, durable)) {
-        ReportUpdateFailure(temp.c_str());
+        ReportUpdateFailureTo(presenter, temp.c_str());
         ok = false;
     }
     if (ok && !RenameReplacing(temp.c_str(), target.c_str())) {
-        ReportUpdateFailure(target.c_str());
+        ReportUpdateFailureTo(presenter, target.c_str());
         ok = false;
     }
     if (!ok) {
@@ -580,21 +581,23 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
     return true;
 }
 
-bool ReadLogFile(const char* source, LogFileKind kind, CLogImport& into, ImportResult& result) {
+bool ReadLogFile(const char* source, LogFileKind kind, CLogImport& into, ImportResult& result,
+                 IMessagePresenter* presenter) {
     result = ImportResult();
     CMappedFile file;
-    if (!MapSource(source, file))
+    if (!MapSource(source, file, presenter))
         return false;
     if (!ReadConversion(kind, file, into, result))
         return false;
     if (into.Qsos == 0) {
-        ReportNoQsos(source, result);
+        ReportNoQsos(source, result, presenter);
         return false;
     }
     return true;
 }
 
-void ShowImportProblems(const char* source, const ImportResult& result) {
+void ShowImportProblems(const char* source, const ImportResult& result,
+                        IMessagePresenter* presenter) {
     if (result.ProblemCount == 0)
         return;
     // A box holds about 1000 bytes: as many lines as fit, then how many more.
@@ -610,12 +613,12 @@ void ShowImportProblems(const char* source, const ImportResult& result) {
     if (Language != 0) {
         if (more != 0)
             list += "(and " + std::to_string(more) + " more)\r\n";
-        WarningBox("%llu piece(s) of '%s' could not be read and were skipped:\r\n%s",
-                   (unsigned long long)result.ProblemCount, source, list.c_str());
+        WarningBoxTo(presenter, "%llu piece(s) of '%s' could not be read and were skipped:\r\n%s",
+                     (unsigned long long)result.ProblemCount, source, list.c_str());
     } else {
         if (more != 0)
             list += "(他に" + std::to_string(more) + "件)\r\n";
-        WarningBox("'%s'の%llu箇所を読み込めなかったため読み飛ばしました:\r\n%s", source,
-                   (unsigned long long)result.ProblemCount, list.c_str());
+        WarningBoxTo(presenter, "'%s'の%llu箇所を読み込めなかったため読み飛ばしました:\r\n%s",
+                     source, (unsigned long long)result.ProblemCount, list.c_str());
     }
 }

@@ -22,6 +22,7 @@
 #include "logdata/LogFormat.h"
 
 class CLogFile;
+class IMessagePresenter;
 
 // Where a piece stands in its file, as a problem names it ("Record 12"): the
 // text is made only when a problem is reported, not for every QSO.
@@ -175,14 +176,17 @@ struct ImportResult {
 // message box, when the source cannot be read, holds no QSO at all, or the
 // log data file cannot be written. durable: the file is on the disk before
 // it is renamed into place (not needed for a scratch file of one run).
+// presenter: where the messages go (null: the one the front end installed).
 bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
-                ImportResult& result, bool durable = true);
+                ImportResult& result, bool durable = true, IMessagePresenter* presenter = nullptr);
 
 // Reads the ADIF or Cabrillo file at source into into: its QSOs in the file's
 // order (into counts them in Qsos), its counts and problems into result. The
 // source is only read. False, after a message box, when the source cannot be
 // read or holds no QSO at all, and when into stopped the reading.
-bool ReadLogFile(const char* source, LogFileKind kind, CLogImport& into, ImportResult& result);
+bool ReadLogFile(const char* source, LogFileKind kind, CLogImport& into, ImportResult& result,
+                 IMessagePresenter* presenter = nullptr);
 
 // Shows the problems of a conversion as one warning box (nothing when none).
-void ShowImportProblems(const char* source, const ImportResult& result);
+void ShowImportProblems(const char* source, const ImportResult& result,
+                        IMessagePresenter* presenter = nullptr);

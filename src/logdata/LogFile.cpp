@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -246,7 +247,7 @@ CLogFile::RecordRoom CLogFile::NewRecordRoom(int32_t records) {
     return RecordRoom(bytes, PageAlignedDelete{alignment});
 }
 
-CLogFile::CLogFile() = default;
+CLogFile::CLogFile(IMessagePresenter* presenter) : presenter(presenter) {}
 
 CLogFile::~CLogFile() {
     Close();
@@ -1223,4 +1224,22 @@ bool CLogFile::IsReadOnly() const {
 
 const LOGHEAD& CLogFile::Head() const {
     return head;
+}
+
+void CLogFile::ErrorBox(const char* format, ...) const {
+    va_list args;
+    va_start(args, format);
+    ShowBoxTo(presenter, BoxKind::Error, format, args);
+    va_end(args);
+}
+
+void CLogFile::WarningBox(const char* format, ...) const {
+    va_list args;
+    va_start(args, format);
+    ShowBoxTo(presenter, BoxKind::Warning, format, args);
+    va_end(args);
+}
+
+void CLogFile::ReportUpdateFailure(const char* path) const {
+    ReportUpdateFailureTo(presenter, path);
 }

@@ -70,4 +70,16 @@ TEST_F(LogFileUpdateTest, FailedOpenKeepsThePathOfTheLastSuccessfulOne) {
     EXPECT_EQ(log.GetPath(), good);
 }
 
+// A log given a presenter tells its failures there, not to the one installed
+// for the program.
+TEST_F(LogFileUpdateTest, FailureIsToldToThePresenterTheLogWasGiven) {
+    dir.Write("bad.nvr", std::string(300, 'x'));
+    FakePresenter own;
+    CLogFile log(&own);
+    EXPECT_FALSE(log.Open(dir.File("bad.nvr").c_str(), false));
+    ASSERT_EQ(own.Boxes.size(), 1u);
+    EXPECT_EQ(own.Boxes[0].Kind, BoxKind::Error);
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
 } // namespace
