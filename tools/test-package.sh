@@ -3,8 +3,9 @@
 # (bookworm) root and used there as a user would:
 #   1. apt installs ./korvant_*.deb with its dependencies;
 #   2. a test user (not root) totals the sample log with korvant-cli: the
-#      reports land in ~/.local/share/korvant/, made with the installed ARRL.DX
-#      (the same output as the build folder's own run);
+#      reports land in ~/Documents/KORVANT/, the work log's lock in
+#      ~/.local/share/korvant/, made with the installed ARRL.DX (the same
+#      totals as the build folder's own run);
 #   3. korvant starts under Xvfb, shows its window, is closed with
 #      WM_DELETE_WINDOW as a window manager closes it, and leaves
 #      ~/.config/korvant/KORVANT.ini;
@@ -96,6 +97,7 @@ in_root sh -c 'apt-get update -q >/dev/null && cd /tmp &&
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./korvant_*.deb' >"$work/apt-install.log" 2>&1 ||
     fail "apt could not install the package, see $work/apt-install.log"
 for f in /usr/bin/korvant /usr/bin/korvant-cli /usr/bin/korvant-prefixes /usr/share/korvant/ARRL.DX \
+    /usr/share/korvant/KORVANT.installed \
     /usr/share/applications/korvant.desktop /usr/share/man/man1/korvant-cli.1.gz; do
     [ -e "$chroot$f" ] || fail "$f is not installed"
 done
@@ -106,16 +108,22 @@ say "korvant-cli totals the sample log as the test user"
 as_user korvant-cli --call JA1ZZZ /tmp/sample.nvr >"$work/cli.out" 2>"$work/cli.err" ||
     fail "korvant-cli failed: $(cat "$work/cli.err")"
 data=$chroot/home/tester/.local/share/korvant
+reports=$chroot/home/tester/Documents/KORVANT
 for ext in txt sum ana; do
-    [ -s "$data/JA1ZZZ.$ext" ] || fail "no report JA1ZZZ.$ext in ~/.local/share/korvant"
+    [ -s "$reports/JA1ZZZ.$ext" ] || fail "no report JA1ZZZ.$ext in ~/Documents/KORVANT"
 done
+[ -e "$data/KORVANT.lock" ] || fail "no lock file in ~/.local/share/korvant"
 [ ! -e "$data/ARRL.DX" ] || fail "a prefix table was made in the user's data folder"
+grep -q "^Summary sheet: /home/tester/Documents/KORVANT/JA1ZZZ.sum\$" "$work/cli.out" ||
+    fail "korvant-cli did not name the summary sheet's path (see $work/cli.out)"
 # The installed table gives what the build folder's table gives.
 portable=$(mktemp -d)
 cp "$build/ARRL.DX" "$portable/"
 LANG=C "$build/korvant-cli" --folder "$portable" --call JA1ZZZ "$root_dir/samples/sample.nvr" \
     >"$work/cli.expected" 2>/dev/null || true
 rm -rf "$portable"
+# The totals agree; the paths of the reports that end the output differ.
+sed -i '/^Log sheet: /,$d' "$work/cli.out" "$work/cli.expected"
 cmp -s "$work/cli.out" "$work/cli.expected" ||
     fail "the installed korvant-cli totals differently from the build's (see $work/cli.out)"
 grep -q 'ARRL.DX' "$work/cli.err" && fail "korvant-cli told about ARRL.DX: $(cat "$work/cli.err")"

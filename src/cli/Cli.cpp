@@ -37,7 +37,8 @@ std::string CliUsage() {
            "Options:\n" +
            OptionHelp(CliOptionTable()) +
            "\n"
-           "Standard output: the warnings and the total line. Standard error: every\n"
+           "Standard output: the warnings and the total line, then the path of each\n"
+           "report written (\"Log sheet: PATH\" and so on). Standard error: every\n"
            "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
            "1 when they (or the work log, or the Cabrillo log) could not all be written\n"
            "(then no report was replaced), when another KORVANT is working in the\n"
@@ -375,6 +376,20 @@ int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
     return ok ? 0 : 1;
 }
 
+// Where the run put its reports, one line per report written: the user
+// finds them without knowing the layout.
+void PrintReportPaths(const CContest& contest, std::ostream& out) {
+    static const char* const Names[2][ReportAnalysis + 1] = {
+        {"", "ログシート", "サマリシート", "デュープチェックファイル", "分析ファイル"},
+        {"", "Log sheet", "Summary sheet", "Duplicate check file", "Analysis file"}};
+    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind) {
+        const std::string& path = contest.ReportPath[kind];
+        if (!path.empty() && FileExists(path.c_str()))
+            out << Names[Language != 0 ? 1 : 0][kind] << ": " << path << '\n';
+    }
+    out.flush();
+}
+
 } // namespace
 
 int LanguageFromLocale() {
@@ -417,8 +432,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     }
     if (std::string problem = FolderProblem(folder); !problem.empty())
         return UsageError(err, problem);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
+    if (folder.empty() || LastPathSeparator(folder) != folder.size() - 1)
+        folder += PathSeparator;
     if (!SetProgramFolder(folder.c_str()))
         return UsageError(err, "the program folder path is too long for the system: " + folder);
     ResetSettings();
@@ -497,6 +512,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         out << LfLineEnds(view.Text) << '\n';
         out.flush();
     }
+    if (written && view.HasText)
+        PrintReportPaths(contest, out);
     // The Cabrillo log needs a finished scoring pass: its score and the
     // work log's "*DUP*" marks. A failure has been reported on standard error.
     if (opt.HasCabrillo && view.HasText && !WriteCabrillo(contest, opt.Cabrillo))

@@ -8,11 +8,12 @@ const CLIOPTION CliOptions[] = {
     {"--folder", "DIR", 1,
      "program folder: reads DIR/KORVANT.ini and DIR/ARRL.DX,\n"
      "writes the work log and the reports there\n"
-     "(default: the folder of this program when it holds\n"
-     "ARRL.DX and can be written; else, as installed,\n"
-     "~/.config/korvant/KORVANT.ini, the reports in\n"
-     "~/.local/share/korvant/ and the ARRL.DX there or\n"
-     "the one installed with the program)"},
+     "(default: the folder of this program; when it was\n"
+     "installed (the mark KORVANT.installed beside its\n"
+     "files) ~/.config/korvant/KORVANT.ini, the work log\n"
+     "in ~/.local/share/korvant/, the reports in\n"
+     "~/Documents/KORVANT/ and the ARRL.DX of\n"
+     "~/.local/share/korvant/ or the one installed)"},
     {"--call", "CALL", 1,
      "station callsign: letters, digits, '-', and '/'\n"
      "between parts, at most 16 characters\n"

@@ -281,3 +281,7 @@ OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
     opened.Fd = fd;
     return opened;
 }
+
+std::string KnownUserFolder(UserFolder) {
+    return std::string();
+}

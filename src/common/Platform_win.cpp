@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <shlobj.h>
 
 #include "common/MsgBox.h"
 #include "common/Platform_win.h"
@@ -519,4 +520,20 @@ OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
         opened.Error = errno;
     }
     return opened;
+}
+
+// The shell's known folders of the user (Roaming and Local application data,
+// Documents), wherever the user or an administrator has moved them.
+std::string KnownUserFolder(UserFolder folder) {
+    const KNOWNFOLDERID& id = folder == UserFolder::RoamingAppData ? FOLDERID_RoamingAppData
+                              : folder == UserFolder::LocalAppData ? FOLDERID_LocalAppData
+                                                                   : FOLDERID_Documents;
+    PWSTR wide = nullptr;
+    std::string path;
+    if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &wide) == S_OK && wide && *wide)
+        path = ToNarrow(wide);
+    CoTaskMemFree(wide);
+    if (!path.empty() && LastPathSeparator(path) != path.size() - 1)
+        path += '\\';
+    return path;
 }

@@ -511,7 +511,7 @@ bool OpenConversion(const char* source, const std::string& target, CMappedFile& 
         return false;
     }
     // The new file is made in the target's folder: say so when it cannot be.
-    const size_t slash = target.rfind('/');
+    const size_t slash = LastPathSeparator(target);
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     if (!IsWritableFolder(folder.c_str())) {
         errno = EACCES;

@@ -654,7 +654,7 @@ std::vector<std::string> PrefixTableComments(const char* source, const COUNTRYFI
         return std::string(text);
     };
     const std::string path = source;
-    const size_t slash = path.rfind('/');
+    const size_t slash = LastPathSeparator(path);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     struct stat info {};
     const std::string fileDate = stat(source, &info) == 0 ? date(info.st_mtime) : "unknown";

@@ -108,7 +108,7 @@ std::string ReportFilePath(const char* baseName, int kind) {
     if (!report)
         return std::string();
     std::string base = SafeBaseName(baseName ? baseName : "OUTPUT");
-    return FormatText("%s%s.%s", ProgramFolder, base.c_str(), report->Extension);
+    return FormatText("%s%s.%s", ReportFolderPath().c_str(), base.c_str(), report->Extension);
 }
 
 const char* BandMeterLabel(int bandIndex) {

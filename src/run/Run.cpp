@@ -7,6 +7,7 @@
 #include "common/WaitCursor.h"
 #include "reports/ReportKind.h"
 #include "reports/Reports.h"
+#include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
 
@@ -80,7 +81,10 @@ bool IsOwnFile(const std::string& path, const std::string& logPath) {
                                     folder + "EKORVANT.TXT",
                                     PrefixTablePath(),
                                     DeliveredFilePath("KORVANT.TXT"),
-                                    DeliveredFilePath("EKORVANT.TXT")};
+                                    DeliveredFilePath("EKORVANT.TXT"),
+                                    // A file of this name would make a portable
+                                    // copy an installed one at its next start.
+                                    DeliveredFilePath(InstalledMarkName)};
     const std::string base = HomeCall(SysSet.Call);
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
         own.push_back(ReportFilePath(base.c_str(), kind));

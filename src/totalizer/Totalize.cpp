@@ -15,6 +15,7 @@
 #include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "logdata/FileLock.h"
+#include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
@@ -179,7 +180,13 @@ bool LockProgramFolder() {
         return false;
     case LockResult::Failed:
     default:
-        ErrorBox("Cannot open '%s'.", lockPath.c_str());
+        // A portable folder that cannot be written (a read-only medium, a
+        // system folder) is told as such: the run has no place for its files.
+        if (EntryTypeOf(ProgramFolder, true) == EntryType::Folder &&
+            !IsWritableFolder(ProgramFolder))
+            ReportFolderNotWritable(ProgramFolder);
+        else
+            ErrorBox("Cannot open '%s'.", lockPath.c_str());
         return false;
     }
 }

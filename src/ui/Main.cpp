@@ -408,7 +408,7 @@ std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
     const bool english = Language != 0;
     // <name>.nvr beside the log.
     std::string target = source;
-    const size_t slash = target.rfind('/');
+    const size_t slash = LastPathSeparator(target);
     const size_t dot = target.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         target.erase(dot);

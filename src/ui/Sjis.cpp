@@ -1,5 +1,6 @@
 #include "ui/Sjis.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "ui/SjisConvert.h"
@@ -23,6 +24,9 @@ QString FromPath(std::string_view bytes) {
 }
 
 std::string ToPath(const QString& path) {
-    QByteArray b = QFile::encodeName(path);
+    // Qt hands paths over with '/' on every system (a file dialog's choice,
+    // the program's folder); the core keeps, shows and stores them as the
+    // system writes them.
+    QByteArray b = QFile::encodeName(QDir::toNativeSeparators(path));
     return std::string(b.constData(), size_t(b.size()));
 }

@@ -3,6 +3,7 @@
 // files in the user's folders, with the installed prefix table.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -33,6 +34,7 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
     for (const char* file :
          {"bin/korvant", "bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
           "share/korvant/KORVANT.TXT", "share/korvant/EKORVANT.TXT",
+          "share/korvant/KORVANT.installed",
           "share/applications/korvant.desktop", "share/icons/hicolor/scalable/apps/korvant.svg",
           "share/metainfo/org.korvant.korvant.metainfo.xml", "share/man/man1/korvant.1.gz",
           "share/man/man1/korvant-cli.1.gz", "share/man/man1/korvant-prefixes.1.gz",
@@ -47,9 +49,28 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
               0)
         << home.Read("err");
     EXPECT_EQ(home.Read("err"), "");
-    EXPECT_TRUE(home.Exists(".local/share/korvant/JA1ZZZ.sum"));
+    EXPECT_TRUE(home.Exists("Documents/KORVANT/JA1ZZZ.sum"));
+    EXPECT_TRUE(home.Exists(".local/share/korvant/KORVANT.lock"));
     EXPECT_TRUE(home.Exists(".config/korvant"));
     EXPECT_FALSE(IsFile(usr + "bin/JA1ZZZ.sum"));
+    EXPECT_NE(home.Read("out").find("\nSummary sheet: " + home.File("Documents/KORVANT/JA1ZZZ.sum") +
+                                    "\n"),
+              std::string::npos)
+        << home.Read("out");
+
+    // Without the mark the same tree is a portable program in its bin folder,
+    // whatever that folder holds: no user folder is used.
+    TempDir other;
+    ASSERT_EQ(std::remove((usr + "share/korvant/KORVANT.installed").c_str()), 0);
+    ASSERT_EQ(Shell("env -i HOME='" + other.path() + "' LANG=C '" + usr +
+                    "bin/korvant-cli' --call JA1ZZZ '" + sample + "' >/dev/null 2>'" +
+                    other.File("err") + "'"),
+              0)
+        << other.Read("err");
+    EXPECT_NE(other.Read("err").find("ARRL.DX"), std::string::npos) << other.Read("err");
+    EXPECT_TRUE(IsFile(usr + "bin/JA1ZZZ.sum"));
+    EXPECT_FALSE(other.Exists(".config"));
+    EXPECT_FALSE(other.Exists("Documents"));
 
     // The installed table totals as the build folder's own does.
     portable.Write("ARRL.DX", TempDir::ReadFile(KORVANT_BUILD_DIR "/ARRL.DX"));
@@ -57,7 +78,10 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
                     portable.path() + "' --call JA1ZZZ '" + sample + "' >'" + portable.File("out") +
                     "' 2>/dev/null"),
               0);
-    EXPECT_EQ(home.Read("out"), portable.Read("out"));
+    // The same totals; only the reports' paths differ.
+    auto warnings = [](const std::string& out) { return out.substr(0, out.find("Log sheet: ")); };
+    EXPECT_EQ(warnings(home.Read("out")), warnings(portable.Read("out")));
+    EXPECT_NE(home.Read("out"), portable.Read("out"));
 }
 
 } // namespace

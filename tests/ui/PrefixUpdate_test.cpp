@@ -118,6 +118,11 @@ TEST_F(PrefixUpdateTest, CountryFileBecomesTheUsersTableInUseAtOnce) {
     EXPECT_TRUE(text.contains(u"version entry: Land 319"_s)) << ToPath(text);
     EXPECT_TRUE(text.contains(u"your own table"_s)) << ToPath(text);
     EXPECT_TRUE(text.contains(u"MIT License"_s)) << ToPath(text);
+    // Where the user's files are.
+    EXPECT_TRUE(text.contains(u"Reports: "_s + FromPath(ReportFolderPath()).toHtmlEscaped()))
+        << ToPath(text);
+    EXPECT_TRUE(text.contains(u"Settings: "_s + FromPath(SettingsPath()).toHtmlEscaped()))
+        << ToPath(text);
 }
 
 TEST_F(PrefixUpdateTest, FileThatCannotServeLeavesTheTableInUse) {
