@@ -9,16 +9,14 @@
 #include "cli/Cli.h"
 #include "logdata/Country.h"
 #include "settings/Settings.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 
 namespace {
 
 class CliStartupTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        DxccTable.ClearTable();
-        ResetSettings();
-    }
+    void TearDown() override { DxccTable.ClearTable(); }
     int Run(const std::vector<std::string>& extra) {
         std::vector<std::string> args = {"--folder", Dir.path(), "--language", "en"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -30,6 +28,7 @@ class CliStartupTest : public ::testing::Test {
         TempDir::WriteFile(Log, TempDir::ReadFile(KORVANT_SOURCE_DIR "/samples/sample.nvr"));
     }
 
+    ScopedGlobals Globals;
     TempDir Dir;
     std::string Log;
     std::ostringstream Out, Err;
