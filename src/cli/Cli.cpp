@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "cli/Options.h"
+#include "cli/StreamPresenter.h"
 #include "common/MsgBox.h"
 #include "common/Platform.h"
 #include "common/StationCheck.h"
@@ -49,51 +50,6 @@ std::string CliUsage() {
 }
 
 namespace {
-
-std::string LfLineEnds(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        out += text[i];
-    }
-    return out;
-}
-
-// Every box goes to standard error as one "CAPTION: TEXT" line; nobody is
-// there to answer a question, so questions are declined.
-class StreamPresenter : public IMessagePresenter {
-  public:
-    explicit StreamPresenter(std::ostream& err) : Err(err) {}
-    BoxResult Show(BoxKind kind, const std::string& caption, const std::string& text) override {
-        Err << caption << ": " << LfLineEnds(text) << '\n';
-        Err.flush();
-        switch (kind) {
-        case BoxKind::YesNo:
-            return BoxResult::No;
-        case BoxKind::YesNoCancel:
-            return BoxResult::Cancel;
-        default:
-            return BoxResult::Ok;
-        }
-    }
-
-  private:
-    std::ostream& Err;
-};
-
-class PresenterGuard {
-  public:
-    explicit PresenterGuard(IMessagePresenter* presenter)
-        : Previous(SetMessagePresenter(presenter)) {}
-    ~PresenterGuard() { SetMessagePresenter(Previous); }
-    PresenterGuard(const PresenterGuard&) = delete;
-    PresenterGuard& operator=(const PresenterGuard&) = delete;
-
-  private:
-    IMessagePresenter* Previous;
-};
 
 // No grid and no viewers: the run's only visible result is the warnings text.
 class CliView : public IContestView {
