@@ -23,6 +23,7 @@
 #include "run/Run.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
+#include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
 
 std::string CliUsage() {
@@ -283,8 +284,8 @@ void PrintImportProblems(const ImportResult& result, std::ostream& out) {
 // file; its problems are printed on out, one per line, once it has been read.
 class CImportSource : public IRecordSource {
   public:
-    CImportSource(const std::string& path, LogFileKind kind, std::ostream& out)
-        : Path(path), Kind(kind), Out(out) {}
+    CImportSource(const std::string& path, LogFileKind kind, std::ostream& out, CContest& contest)
+        : Path(path), Kind(kind), Out(out), Contest(contest) {}
     bool Read(IRecordIntake& intake) override {
         struct Run : CLogImport {
             explicit Run(IRecordIntake& intake) : Intake(intake) {}
@@ -300,8 +301,10 @@ class CImportSource : public IRecordSource {
             }
             IRecordIntake& Intake;
         } run(intake);
+        run.Continents = PrefixContinent;
         ImportResult result;
         const bool ok = ReadLogFile(Path.c_str(), Kind, run, result);
+        Contest.SkippedCount = result.ProblemCount;
         PrintImportProblems(result, Out);
         if (ok)
             ShowImportProblems(Path.c_str(), result);
@@ -312,6 +315,7 @@ class CImportSource : public IRecordSource {
     const std::string& Path;
     LogFileKind Kind;
     std::ostream& Out;
+    CContest& Contest;
 };
 
 // --convert: LOGFILE (ADIF or Cabrillo) into the log data file OUT.
@@ -325,7 +329,11 @@ int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
     StreamPresenter presenter(err);
     PresenterGuard presenterGuard(&presenter);
     ImportResult result;
-    const bool ok = ConvertLog(opt.LogFile.c_str(), kind, opt.Convert, result);
+    // The converted QSOs get the prefix table's continent where the file
+    // gives none, as the logging program stores one.
+    DxccTable.LoadTable(PrefixTablePath().c_str());
+    const bool ok =
+        ConvertLog(opt.LogFile.c_str(), kind, opt.Convert, result, true, PrefixContinent);
     PrintImportProblems(result, out);
     if (ok)
         ShowImportProblems(opt.LogFile.c_str(), result);
@@ -458,7 +466,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
     bool written;
     if (FindForeignFormat(kind)) {
-        CImportSource source(opt.LogFile, kind, out);
+        CImportSource source(opt.LogFile, kind, out, contest);
         written = Totalize(contest, source, opt.LogFile.c_str());
     } else {
         written = Totalize(contest, contest.LogPath.c_str());
@@ -480,7 +488,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     // A kept work log ends as it does when the main window closes; one that
     // is not kept is removed without writing out what it still holds in
     // memory. A failed write of the run (the user has been told) fails it.
-    if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close() : WorkLog.Discard()))
+    if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close(true) : WorkLog.Discard()))
         written = false;
     return written ? 0 : 1;
 }

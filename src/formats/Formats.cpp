@@ -9,8 +9,8 @@ void ReadAdifText(std::string_view text, CLogImport& into, bool mapped) {
     ReadAdif(text, into, AdifReadingThreads(), mapped);
 }
 
-void ReadCabrilloText(std::string_view text, CLogImport& into, bool) {
-    ReadCabrillo(text, into);
+void ReadCabrilloText(std::string_view text, CLogImport& into, bool mapped) {
+    ReadCabrillo(text, into, mapped);
 }
 
 const FOREIGNFORMAT Formats[] = {

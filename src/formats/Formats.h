@@ -17,9 +17,10 @@ struct FOREIGNFORMAT {
     const char* Name; // "ADIF", as messages name the format
     // True when the first bytes of a file (up to 64 KB) are of this format.
     bool (*Detect)(std::string_view start);
-    // The format's mark stands at a fixed place at the file's start
-    // (Cabrillo's first line). Such formats are asked first, before those
-    // whose mark may stand anywhere (an ADIF tag after free header text).
+    // The format's mark stands in the file's first lines (Cabrillo's
+    // START-OF-LOG:, after plain text at most). Such formats are asked
+    // first, before those whose mark may stand anywhere (an ADIF tag after
+    // free header text).
     bool MarkAtStart;
     // Reads the whole text of a file into into. mapped: text is a file
     // mapped by MapFile (see ReadAdif).

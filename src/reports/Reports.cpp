@@ -300,7 +300,7 @@ bool MakeReports(CContest& contest, const char* baseName) {
     }
 
     if (contest.UnknownCount || contest.InvalidCount || contest.DupCount ||
-        contest.OutOfPeriodCount) {
+        contest.OutOfPeriodCount || contest.NoExchangeCount || contest.SkippedCount) {
         warnings.Printf("Warning\t");
         if (contest.DupCount)
             warnings.Printf("DUP(%u)\t", contest.DupCount);
@@ -308,6 +308,13 @@ bool MakeReports(CContest& contest, const char* baseName) {
             warnings.Printf("Invalid(%u)\t", contest.InvalidCount);
         if (contest.OutOfPeriodCount)
             warnings.Printf("Out of period(%u)\t", contest.OutOfPeriodCount);
+        // RTTY QSOs on the contest bands that the run left out for want of
+        // an exchange, and pieces of another logger's file that were skipped.
+        if (contest.NoExchangeCount)
+            warnings.Printf("No exchange(%u)\t", contest.NoExchangeCount);
+        if (contest.SkippedCount)
+            warnings.Printf("Skipped(%llu)\t",
+                            (unsigned long long)contest.SkippedCount);
         if (contest.UnknownCount)
             warnings.Printf("DXCC Unknown(%u)", contest.UnknownCount);
         warnings.Printf("\r\n");

@@ -42,7 +42,7 @@ TEST(FormatsTest, ImportTellsThePresenterItIsGiven) {
     dir.Write("empty.adi", "header <EOH>\r\n");
     ImportResult result;
     EXPECT_FALSE(ConvertLog(dir.File("missing.adi").c_str(), LogFileKind::Adif,
-                            dir.File("out.nvr"), result, false, &own));
+                            dir.File("out.nvr"), result, false, nullptr, &own));
     struct Ignore : CLogImport {
         bool Put(const QSOREC&) override { return true; }
     } ignore;
