@@ -12,6 +12,7 @@
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -56,7 +57,6 @@ class CliCabrilloTest : public ::testing::Test {
         log.Add(Rtty("JA5EEE", 23, 1126, 8, 0, 8, "599")); // invalid exchange
         LogPath = log.WriteTo(Logs.File("ja1zzz.nvr"));
     }
-    void TearDown() override { ResetSettings(); }
 
     CliRun Run(std::vector<std::string> extra) {
         std::vector<std::string> args{"--folder", Program.path(), "--call",
@@ -70,6 +70,7 @@ class CliCabrilloTest : public ::testing::Test {
         return r;
     }
 
+    ScopedGlobals Globals; // korvant-cli sets the program folder, the language, the settings
     TempDir Program, Logs;
     std::string LogPath;
     NoPauseOps Ops;

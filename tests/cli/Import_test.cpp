@@ -12,6 +12,7 @@
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -37,7 +38,6 @@ class CliImportTest : public ::testing::Test {
     void SetUp() override {
         Program.Write("ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX"));
     }
-    void TearDown() override { ResetSettings(); }
 
     CliRun Run(std::vector<std::string> extra) {
         std::vector<std::string> args{"--folder",   Program.path(), "--call",           "JA1ZZZ",
@@ -62,6 +62,7 @@ class CliImportTest : public ::testing::Test {
         EXPECT_FALSE(Program.Exists("BELKO.$$$"));
     }
 
+    ScopedGlobals Globals; // korvant-cli sets the program folder, the language, the settings
     TempDir Program, Logs;
     NoPauseOps Ops;
     ScopedFileOps UseOps{&Ops};

@@ -14,6 +14,7 @@
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -35,7 +36,6 @@ class OtherLoggersTest : public ::testing::Test {
     void SetUp() override {
         Program.Write("ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX"));
     }
-    void TearDown() override { ResetSettings(); }
 
     CliRun Run(std::vector<std::string> extra) {
         std::vector<std::string> args{"--folder",   Program.path(), "--call",           "JA1ZZZ",
@@ -58,6 +58,7 @@ class OtherLoggersTest : public ::testing::Test {
         return std::string(KORVANT_TEST_DATA "/other-loggers/") + name;
     }
 
+    ScopedGlobals Globals; // korvant-cli sets the program folder, the language, the settings
     TempDir Program, Logs;
     NoPauseOps Ops;
     ScopedFileOps UseOps{&Ops};
