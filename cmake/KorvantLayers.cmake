@@ -11,7 +11,9 @@
 #   run        a whole run: the totalizer's half, then the scoring pass
 #   formats    foreign log formats (ADIF, Cabrillo): readers and writers
 #   cli        the command-line run: options, flow, presenter
+#   check      the contest committee's log check (korvant-check, and the
+#              window's Check entries)
 #
 # Above the core: ui (Qt Widgets) and app (the programs' main functions).
-set(KORVANT_CORE_LAYERS common settings logdata totalizer reports run formats cli)
+set(KORVANT_CORE_LAYERS common settings logdata totalizer reports run formats cli check)
 set(KORVANT_ALL_LAYERS ${KORVANT_CORE_LAYERS} ui app)

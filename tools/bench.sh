@@ -20,6 +20,10 @@
 # Goals: the 1,000,000-record log within 3 times cat and under 64 MiB plus its
 # sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
 #
+# Then the log check: korvant-check on a simulated contest of 2,000 entries
+# of about 1,500 QSOs each (3 million QSOs; made once in BUILD/bench/contest/
+# by make-contest), beside cat of all the entries. Goal: within 10 s and 1 GB.
+#
 # Then the settings file: a 10 MB KORVANT.ini (made once in BUILD/bench/settings/)
 # loaded as at start-up, and loaded and saved as a whole run of the program
 # does it, beside cat of the same file. Goal: each within 0.25 s and under
@@ -176,6 +180,48 @@ echo "$result" | awk '
         if (status != 0) goal = goal " (korvant-cli exit status " status ")"
         printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", "one line of 50M columns", k, c, ratio, mib, goal
     }'
+
+# The log check of a whole contest.
+CHECK=$BUILD/korvant-check
+CONTEST_GEN=$BUILD/make-contest
+if [ -x "$CHECK" ] && [ -x "$CONTEST_GEN" ]; then
+    CONTEST=$BENCH/contest
+    contest_args="--stations 2100 --qsos 1500 --absent 0.05 --far 10 --uniques 200 --seed 1"
+    if [ ! -s "$CONTEST/truth.txt" ] || [ "$(cat "$CONTEST/args" 2>/dev/null)" != "$contest_args" ]; then
+        echo "bench: making the contest in $CONTEST" >&2
+        rm -rf "$CONTEST"
+        # shellcheck disable=SC2086
+        "$CONTEST_GEN" --prefixes "$ROOT/data/ARRL.DX" $contest_args "$CONTEST"
+        echo "$contest_args" > "$CONTEST/args"
+    fi
+    entries=$(ls "$CONTEST/entries" | wc -l)
+    result=$("$RUNNER" --runs "$RUNS" \
+        -- "$CHECK" --folder "$BENCH/program" --period "2027-01-02 00:00" "2027-01-03 23:59" \
+           --out "$BENCH/check-out" "$CONTEST/entries" \
+        -- sh -c 'cat "$1"/*' sh "$CONTEST/entries")
+    qsos=$(wc -l < "$CONTEST/truth.txt")
+    echo
+    printf '%-30s %10s %10s %8s %12s  %s\n' "log check" "check s" "cat s" "ratio" "peak MiB" "goal"
+    echo "$result" | awk -v files="$entries" -v qsos="$qsos" -v cores="$cores" '
+        NR == 1 { k = $1; rss = $4; status = $5 }
+        NR == 2 { c = $1 }
+        END {
+            ratio = c > 0 ? k / c : 0
+            mib = rss / 1024
+            goal = sprintf("within 10 s: %s, memory <= 1024 MiB: %s",
+                           k <= 10 ? "met" : "MISSED", mib <= 1024 ? "met" : "MISSED")
+            if (status != 0) goal = goal " (korvant-check exit status " status ")"
+            printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n",
+                   "contest (" files " files, " int(qsos / 1000) "k QSOs)", k, c, ratio, mib, goal
+        }'
+    # The verdicts of that check beside the truth the simulator wrote.
+    if [ -x "$BUILD/compare-truth" ]; then
+        "$BUILD/compare-truth" --prefixes "$ROOT/data/ARRL.DX" "$CONTEST" | tail -n 1
+    fi
+else
+    echo "bench: $CHECK or $CONTEST_GEN is missing (build first: make build); log check not timed" >&2
+fi
+
 # The settings file on a large file.
 SETTINGS_TOOL=$BUILD/bench-settings
 if [ ! -x "$SETTINGS_TOOL" ]; then

@@ -3,10 +3,10 @@
 namespace {
 
 const REPORTKIND Reports[] = {
-    {ReportLogSheet, "txt", {"Log sheet...", "ログシート..."}, 2},
-    {ReportSummary, "sum", {"Summary sheet...", "サマリシート..."}, 3},
-    {ReportCheckList, "chk", {"Duplicate check file...", "デュープチェックファイル..."}, 1},
-    {ReportAnalysis, "ana", {"Analysis file...", "分析ファイル..."}, 0},
+    {ReportLogSheet, "txt", {"&Log sheet...", "ログシート(&L)..."}, 2},
+    {ReportSummary, "sum", {"&Summary sheet...", "サマリシート(&S)..."}, 3},
+    {ReportCheckList, "chk", {"&Duplicate check file...", "デュープチェックファイル(&D)..."}, 1},
+    {ReportAnalysis, "ana", {"&Analysis file...", "分析ファイル(&A)..."}, 0},
 };
 
 } // namespace

@@ -11,7 +11,8 @@ enum : int { ReportLogSheet = 1, ReportSummary = 2, ReportCheckList = 3, ReportA
 struct REPORTKIND {
     int Kind;
     const char* Extension; // of the report's file: "txt"
-    // The View menu item that opens its viewer, English and Japanese (UTF-8).
+    // The View menu item that opens its viewer, English and Japanese (UTF-8,
+    // "&" before the item's access key).
     const char* Caption[2];
     // Where a run puts its viewer in the cascade beside the main window:
     // the viewers are opened in this order, 0 first, so that the last one

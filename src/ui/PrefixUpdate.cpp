@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <regex>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,9 +26,11 @@ CountryFileChooser Chooser;
 
 QString ChooseWithDialog(QWidget* parent) {
     const bool english = Language != 0;
+    // Where Debian's hamradio-files keeps its country files, when it is installed.
+    const QString countryFiles = u"/usr/share/hamradio-files"_s;
     return QFileDialog::getOpenFileName(
         parent, english ? u"Country file for the prefix table"_s : u"カントリーファイルの選択"_s,
-        QString(),
+        QFileInfo(countryFiles).isDir() ? countryFiles : QString(),
         english ? u"Country files (*.dat);;All files (*)"_s
                 : u"カントリーファイル (*.dat);;すべてのファイル (*)"_s);
 }
@@ -40,8 +45,72 @@ std::string HeadValue(const std::vector<std::string>& head, const std::string& m
     return std::string();
 }
 
+// A system error's text in Japanese, for the errors a file can meet here;
+// any other stays as the system words it.
+std::string JapaneseSystemError(const std::string& text) {
+    static const struct {
+        int Error;
+        const char* Text;
+    } errors[] = {
+        {ENOENT, "ファイルまたはフォルダがありません"},
+        {EACCES, "アクセスが拒否されました"},
+        {EPERM, "許可されていない操作です"},
+        {EISDIR, "フォルダです"},
+        {ENOSPC, "ディスクに空きがありません"},
+        {EROFS, "読み込み専用のファイルシステムです"},
+        {EIO, "入出力エラーです"},
+        {ENAMETOOLONG, "名前が長すぎます"},
+    };
+    for (const auto& e : errors)
+        if (text == std::strerror(e.Error))
+            return e.Text;
+    return text;
+}
+
+// The country file reader's reason in the window's language: the reader
+// words it in English, as korvant-prefixes prints it.
+std::string ReasonText(const std::string& why) {
+    if (Language != 0)
+        return why;
+    std::smatch m;
+    static const std::regex cutShort(R"(only (\d+) DXCC entities, .*at least (\d+) are expected.*)");
+    static const std::regex folder(R"('(.*)' is a folder, not a country file)");
+    static const std::regex notRegular(R"(cannot read '(.*)': it is not a regular file)");
+    static const std::regex unreadable(R"(cannot read '(.*)': (.*))");
+    static const std::regex tooMany(R"(the prefixes alone need (\d+) lines; a table holds (\d+))");
+    static const std::regex noTemp(R"(cannot create a temporary file beside '(.*)': (.*))");
+    static const std::regex unwritable(R"(cannot write '(.*)': (.*))");
+    static const std::regex noRename(R"(cannot rename '(.*)' to '(.*)': (.*))");
+    if (why == "the file ends inside an entity (is it cut short?)")
+        return "ファイルがエンティティの途中で終わっています (途中で切れていませんか?)";
+    if (why == "no entity with prefixes found: not a country file?")
+        return "プリフィックスのあるエンティティがありません (カントリーファイルではないのでは?)";
+    if (std::regex_match(why, m, cutShort))
+        return "DXCCエンティティが" + m[1].str() + "個しかありません. カントリーファイルには約340個"
+               "あります (少なくとも" + m[2].str() + "個必要です. 途中で切れていませんか?)";
+    if (std::regex_match(why, m, folder))
+        return "'" + m[1].str() + "'はフォルダで, カントリーファイルではありません";
+    if (std::regex_match(why, m, notRegular))
+        return "'" + m[1].str() + "'を読み込めません: 通常のファイルではありません";
+    if (std::regex_match(why, m, unreadable))
+        return "'" + m[1].str() + "'を読み込めません: " + JapaneseSystemError(m[2].str());
+    if (std::regex_match(why, m, tooMany))
+        return "プリフィックスだけで" + m[1].str() + "行必要です. テーブルには" + m[2].str() +
+               "行までしか入りません";
+    if (std::regex_match(why, m, noTemp))
+        return "'" + m[1].str() + "'の隣に一時ファイルを作成できません: " +
+               JapaneseSystemError(m[2].str());
+    if (std::regex_match(why, m, noRename))
+        return "'" + m[1].str() + "'を'" + m[2].str() + "'に名前変更できません: " +
+               JapaneseSystemError(m[3].str());
+    if (std::regex_match(why, m, unwritable))
+        return "'" + m[1].str() + "'に書き込めません: " + JapaneseSystemError(m[2].str());
+    return why;
+}
+
 void TableStays(const char* englishWhat, const char* japaneseWhat, const std::string& path,
-                const std::string& why) {
+                const std::string& rawWhy) {
+    const std::string why = ReasonText(rawWhy);
     if (Language != 0)
         ErrorBox("%s '%s': %s.\r\n\r\nThe prefix table in use stays.", englishWhat, path.c_str(),
                  why.c_str());
