@@ -51,6 +51,35 @@ const CLIOPTION PrefixesOptions[] = {
     {"--version", nullptr, 0, "show the version"},
 };
 
+const CLIOPTION CheckOptions[] = {
+    {"--out", "DIR", 1,
+     "the folder of the outputs (made when missing); a file\n"
+     "there that korvant-check did not write is never\n"
+     "replaced"},
+    {"--window", "MIN", 1,
+     "minutes two logs' times of one QSO may differ, once\n"
+     "the clock offsets are allowed for (default 5)"},
+    {"--period", "START END", 2,
+     "contest period in UTC, each \"yyyy-mm-dd hh:mm\", both\n"
+     "minutes included (default: PeriodStart and PeriodEnd\n"
+     "in KORVANT.ini, else no period)"},
+    {"--uniques", "keep|remove", 1, "unique QSOs count or not (default keep)"},
+    {"--penalty", "N", 1,
+     "N further QSOs' points off for each not-in-log and\n"
+     "busted call (default 0)"},
+    {"--check-rst", nullptr, 0, "the RST must agree as well as the exchange"},
+    {"--call-from-name", nullptr, 0,
+     "an ADIF file without STATION_CALLSIGN or OPERATOR\n"
+     "takes its station's call from its file name"},
+    {"--threads", "N", 1, "threads to use (default: every processor)"},
+    {"--language", "en|ja", 1,
+     "language of the outputs (default: KORVANT.ini, else\n"
+     "the locale)"},
+    {"--folder", "DIR", 1, "program folder: DIR/ARRL.DX and DIR/KORVANT.ini"},
+    {"--help", nullptr, 0, "show this text"},
+    {"--version", nullptr, 0, "show the version"},
+};
+
 const CLIOPTION DesktopOptions[] = {
     {"--help", nullptr, 0, "show this text"},
     {"--version", nullptr, 0, "show the version"},
@@ -81,6 +110,7 @@ std::string RoffText(std::string_view text) {
 
 std::span<const CLIOPTION> CliOptionTable() { return CliOptions; }
 std::span<const CLIOPTION> PrefixesOptionTable() { return PrefixesOptions; }
+std::span<const CLIOPTION> CheckOptionTable() { return CheckOptions; }
 std::span<const CLIOPTION> DesktopOptionTable() { return DesktopOptions; }
 
 const CLIOPTION* FindOption(std::span<const CLIOPTION> table, const std::string& name) {

@@ -1,5 +1,5 @@
-// The command lines of the three programs, each as one table of options. The
-// parser of korvant-cli and korvant-prefixes looks its options up here, the
+// The command lines of the programs, each as one table of options. The
+// parsers of the command-line programs look their options up here, the
 // programs' --help lists them from here, and the OPTIONS section of each
 // manual page (packaging/*.1) is made from here (a test holds the pages to
 // it), so an option is added in one place.
@@ -17,9 +17,11 @@ struct CLIOPTION {
     const char* Text;
 };
 
-// The options of korvant-cli, korvant-prefixes and the desktop program korvant.
+// The options of korvant-cli, korvant-prefixes, korvant-check and the desktop
+// program korvant.
 std::span<const CLIOPTION> CliOptionTable();
 std::span<const CLIOPTION> PrefixesOptionTable();
+std::span<const CLIOPTION> CheckOptionTable();
 std::span<const CLIOPTION> DesktopOptionTable();
 
 // The row of name in table, or null for an option the program does not know.

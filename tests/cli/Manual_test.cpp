@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "check/CheckCli.h"
 #include "cli/Cli.h"
 #include "cli/Options.h"
 #include "cli/Prefixes.h"
@@ -29,6 +30,7 @@ struct PAGE {
 const PAGE Pages[] = {
     {"korvant-cli.1", CliOptionTable, CliUsage},
     {"korvant-prefixes.1", PrefixesOptionTable, PrefixesUsage},
+    {"korvant-check.1", CheckOptionTable, CheckUsage},
     {"korvant.1", DesktopOptionTable, DesktopUsage},
 };
 
@@ -115,6 +117,11 @@ TEST(ManualTest, EveryProgramAnswersHelpAndVersion) {
         EXPECT_EQ(RunPrefixes({"cty.dat", ask}, prefixesOut, prefixesErr), 0);
         EXPECT_EQ(prefixesOut.str(), help ? PrefixesUsage() : "korvant-prefixes " + version);
         EXPECT_EQ(prefixesErr.str(), "");
+
+        std::ostringstream checkOut, checkErr;
+        EXPECT_EQ(RunCheck({ask}, "/nonexistent/", checkOut, checkErr), 0);
+        EXPECT_EQ(checkOut.str(), help ? CheckUsage() : "korvant-check " + version);
+        EXPECT_EQ(checkErr.str(), "");
 
         std::string answer;
         const std::string args[] = {"-style", "fusion", ask};
