@@ -36,13 +36,13 @@ bool SamePlace(const std::string& a, const std::string& b) {
     return EntryOf(a) == EntryOf(b);
 }
 
-// The second half, once the first has filled the work log. The reports are
-// named after the station's home call; MakeReports keeps the folder
-// separators a compound call can bring out of the file name.
-bool Score(CContest& contest, const char* path, bool complete) {
+// The second half, once the first has filled the work log whole. The
+// reports are named after the station's home call; MakeReports keeps the
+// folder separators a compound call can bring out of the file name.
+bool Score(CContest& contest, const char* path) {
     const bool written = MakeReports(contest, HomeCall(SysSet.Call).c_str());
     FolderOf(LogFolder, path);
-    return written && complete;
+    return written;
 }
 
 } // namespace
@@ -50,22 +50,25 @@ bool Score(CContest& contest, const char* path, bool complete) {
 bool Totalize(CContest& contest, const char* path) {
     contest.RetotalizePending = false;
     CWaitCursor wait;
-    bool complete = true;
-    return contest.FillWorkLog(path, complete) && Score(contest, path, complete);
+    return contest.FillWorkLog(path) && Score(contest, path);
 }
 
 bool Totalize(CContest& contest, CLogFile& source, const char* path) {
     contest.RetotalizePending = false;
     CWaitCursor wait;
-    bool complete = true;
-    return contest.FillWorkLog(source, complete) && Score(contest, path, complete);
+    return contest.FillWorkLog(source, path) && Score(contest, path);
+}
+
+bool Totalize(CContest& contest, CLogFile& source, const char* path, unsigned threads) {
+    contest.RetotalizePending = false;
+    CWaitCursor wait;
+    return contest.FillWorkLog(source, path, threads) && Score(contest, path);
 }
 
 bool Totalize(CContest& contest, IRecordSource& source, const char* path) {
     contest.RetotalizePending = false;
     CWaitCursor wait;
-    bool complete = true;
-    return contest.FillWorkLog(source, complete) && Score(contest, path, complete);
+    return contest.FillWorkLog(source) && Score(contest, path);
 }
 
 bool IsOwnFile(const std::string& path, const std::string& logPath) {

@@ -8,15 +8,18 @@
 
 #include "totalizer/Contest.h"
 
-// The run on the log data file at path. Returns true when the run reached the
-// scoring pass, every kept QSO reached the work log and every report was
-// written. LogFolder becomes the file's folder once the pass has run.
+// The run on the log data file at path. Returns true when the first half
+// filled the work log whole and the scoring pass wrote every report; a first
+// half that failed replaces no report. LogFolder becomes the file's folder
+// once the pass has run.
 bool Totalize(CContest& contest, const char* path);
 // The same run over a source already open (a log data file opened read-only,
 // or a scratch log of our own filled in memory), named path. The source is
 // ended when the run is: a log data file is closed, a scratch log removed
 // unwritten (Discard).
 bool Totalize(CContest& contest, CLogFile& source, const char* path);
+// The same with the log's records read and prepared on this many threads.
+bool Totalize(CContest& contest, CLogFile& source, const char* path, unsigned threads);
 // The same run over the records of another source, named path. Stops before
 // the scoring pass, with false, when the source could not give its records.
 bool Totalize(CContest& contest, IRecordSource& source, const char* path);

@@ -60,6 +60,10 @@ void ShiftToUtc(QSOREC& record);
 // settings (both end minutes included), and always when no period is set.
 bool InContestPeriod(const QSOREC& record);
 
+// As many threads as a run reads a large log data file with: the processors
+// the process may run on, at most 8.
+unsigned LogReadingThreads();
+
 // What a run does with each record a source gives it, in two steps.
 class IRecordIntake {
 public:
@@ -135,19 +139,22 @@ public:
     // The first half of a run on the log data file at path: the work log
     // made anew and filled with the file's contest QSOs in time order, and
     // the grid given its rows. True when the scoring pass is to follow;
-    // false, after the message, when the run must stop (the file or the work
-    // log could not be had, another run holds the program folder). complete
-    // is set false when some kept QSO did not reach the work log.
-    bool FillWorkLog(const char* path, bool& complete);
+    // false, after the message, when the run must stop and replace no report
+    // (the file or the work log could not be had or written whole, a record
+    // could not be read, another run holds the program folder).
+    bool FillWorkLog(const char* path);
     // The same over a source already open (a log data file opened read-only,
-    // or a scratch log of our own filled in memory). The source is ended
-    // here: a log data file is closed, a scratch log removed unwritten
-    // (Discard); a scratch log that could not hold all its records sets
-    // complete false.
-    bool FillWorkLog(CLogFile& source, bool& complete);
+    // or a scratch log of our own filled in memory), named path in the
+    // messages. The source is ended here: a log data file is closed, a
+    // scratch log removed unwritten (Discard).
+    bool FillWorkLog(CLogFile& source, const char* path);
+    // The same with the log's records read and prepared on this many threads
+    // (1: all on the run's thread); every count gives the same work log and
+    // messages.
+    bool FillWorkLog(CLogFile& source, const char* path, unsigned threads);
     // The same over the records of another source: false when the source
     // could not give its records.
-    bool FillWorkLog(IRecordSource& source, bool& complete);
+    bool FillWorkLog(IRecordSource& source);
     // The final score of the last pass: BandPoints[5] * BandMultis[5].
     uint32_t Score() const { return BandPoints[5] * BandMultis[5]; }
 };

@@ -20,15 +20,15 @@
 #include <QTextBlock>
 #include <cmath>
 
+#include "common/FileOps.h"
 #include "common/MsgBox.h"
-#include "common/TextUtil.h"
 #include "common/Platform.h"
+#include "common/TextUtil.h"
 #include "formats/AdifWriter.h"
 #include "formats/CabrilloWriter.h"
 #include "formats/Formats.h"
 #include "formats/ImportLog.h"
 #include "logdata/Country.h"
-#include "logdata/FileOps.h"
 #include "run/Run.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"

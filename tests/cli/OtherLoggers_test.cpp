@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "logdata/FileOps.h"
+#include "common/FileOps.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/LogBuilder.h"

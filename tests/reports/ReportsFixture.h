@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "logdata/FileOps.h"
+#include "common/FileOps.h"
 #include "logdata/LogFormat.h"
 #include "reports/Reports.h"
 #include "settings/Settings.h"

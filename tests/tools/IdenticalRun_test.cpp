@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "logdata/FileOps.h"
+#include "common/FileOps.h"
 #include "logdata/LogFormat.h"
 #include "support/Golden.h"
 #include "support/TempDir.h"

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPushButton>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -130,6 +132,26 @@ TEST_F(PrefixUpdateTest, CountryFileBecomesTheUsersTableInUseAtOnce) {
         << ToPath(text);
     EXPECT_TRUE(text.contains(u"Settings: "_s + FromPath(SettingsPath()).toHtmlEscaped()))
         << ToPath(text);
+}
+
+TEST_F(PrefixUpdateTest, TableIsMadeOffTheWindowsThreadWithAProgressBar) {
+    // A country file with a very long alias line: the window's thread keeps
+    // handling its events, a progress bar in front, while the table is made.
+    std::string text = CountryFile(320);
+    text += "Long Land:  14:  27:  EU:  50.00:  -10.00:  -1.0:  ZZ9:\n    ZZ9," +
+            std::string(200000, 'Q') + ";\n";
+    Files.Write("cty.dat", text);
+    bool progressShown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->isVisible())
+                progressShown = true;
+    });
+    EXPECT_TRUE(UpdatePrefixTable(Files.File("cty.dat")));
+    EXPECT_TRUE(progressShown);
+    EXPECT_STREQ(DxccTable.EntityName(DxccTable.Lookup("ZZ9ABC")), "ZZ9");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
 }
 
 // With Debian's hamradio-files installed, the file dialog starts among its

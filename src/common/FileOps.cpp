@@ -1,4 +1,4 @@
-#include "logdata/FileOps.h"
+#include "common/FileOps.h"
 
 namespace {
 
@@ -9,6 +9,10 @@ IFileOps* Installed = &RealFileOps;
 
 IFileOps& FileOps() {
     return *Installed;
+}
+
+bool RealFileOpsInstalled() {
+    return Installed == &RealFileOps;
 }
 
 IFileOps* SetFileOps(IFileOps* ops) {
