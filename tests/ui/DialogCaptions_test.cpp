@@ -12,6 +12,7 @@
 #include "WindowTest.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/ProgramFixture.h"
 #include "ui/OptDlg.h"
 #include "ui/QsoDlg.h"
 
@@ -59,18 +60,11 @@ void ExpectPeriodFieldFits(QLineEdit* edit) {
 
 class DialogCaptionsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        SavedLanguage = Language;
-        ResetSettings();
-    }
-    void TearDown() override {
-        ResetSettings();
-        Language = SavedLanguage;
-    }
+    void SetUp() override { ResetSettings(); }
 
+    ScopedGlobals Globals;
     FakePresenter Boxes;
     ScopedPresenter Presenter{&Boxes};
-    int32_t SavedLanguage = 1;
 };
 
 TEST_F(DialogCaptionsTest, SetupCaptionsAndPeriodFieldsFitInBothLanguages) {
