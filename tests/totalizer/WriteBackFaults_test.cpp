@@ -27,7 +27,7 @@ class CBadSectorFileOps : public CFaultyFileOps {
     int64_t BadByte = -1;
 };
 
-class WriteBackAuditTest : public ::testing::Test {
+class WriteBackFaultTest : public ::testing::Test {
   protected:
     // 60 QSOs, those of the call at 0 and 40 (farther apart than a read-ahead
     // of the records), each with bytes of the logging program set.
@@ -56,7 +56,7 @@ class WriteBackAuditTest : public ::testing::Test {
 // an empty record carrying the new fields), and so do the others of the
 // call: the correction is in all of them or in none. The user is told that
 // the log was not updated.
-TEST_F(WriteBackAuditTest, QsoThatCannotBeReadIsLeftAsItIs) {
+TEST_F(WriteBackFaultTest, QsoThatCannotBeReadIsLeftAsItIs) {
     const LogBuilder original = Log();
     const std::string path = original.WriteTo(dir.File("user.nvr"));
     ops.BadByte = RecordOffset(40) + 100;
@@ -75,7 +75,7 @@ TEST_F(WriteBackAuditTest, QsoThatCannotBeReadIsLeftAsItIs) {
 
 // The last QSO of the user's log at 00:00:00 has time 0; it is a real QSO,
 // not an entry left unfinished, and the write-back keeps and corrects it.
-TEST_F(WriteBackAuditTest, LastQsoAtMidnightIsKeptAndCorrected) {
+TEST_F(WriteBackFaultTest, LastQsoAtMidnightIsKeptAndCorrected) {
     LogBuilder original = Log();
     original.Records.back() = MakeQso(Call, 24, 902, 0);
     const std::string path = original.WriteTo(dir.File("user.nvr"));
