@@ -2,7 +2,7 @@
 // parsers of the command-line programs look their options up here, the
 // programs' --help lists them from here, and the OPTIONS section of each
 // manual page (packaging/*.1) is made from here (a test holds the pages to
-// it), so an option is added in one place.
+// it), so an option is described in one place.
 #pragma once
 
 #include <span>
