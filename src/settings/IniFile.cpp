@@ -7,9 +7,9 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/FileOps.h"
 #include "common/MsgBox.h"
 #include "common/Platform.h"
-#include "logdata/FileOps.h"
 
 namespace {
 
