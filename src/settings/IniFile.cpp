@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/FileOps.h"
 #include "common/MsgBox.h"
 #include "common/Platform.h"
-#include "logdata/FileOps.h"
 
 namespace {
 
