@@ -199,6 +199,35 @@ TEST_F(IniFileTest, SectionHeadersAreFoundWhereverALineBegins) {
     }
 }
 
+// A large file (mapped rather than read) gives the same values and is
+// written back the same way as a small one.
+TEST_F(IniFileTest, LargeFileReadsAndSavesAsASmallOne) {
+    std::string foreign;
+    for (int i = 0; foreign.size() < 600 * 1024; ++i)
+        foreign += "[Station log " + std::to_string(i) + "]\r\nEntry=QSO with JA1ABC [" +
+                   std::to_string(i) + "]\r\n";
+    const std::string program = "[Define]\r\nCall=JA1ZZZ\r\nName=Taro";
+    const std::pair<const char*, std::string> files[] = {
+        {"the program's section first", program + "\r\n" + foreign},
+        {"the program's section last, without a line end", foreign + program}};
+    for (const auto& [name, before] : files) {
+        SCOPED_TRACE(name);
+        Write(before);
+        CIniFile ini(Path());
+        EXPECT_EQ(ini.ReadString("Define", "Call", ""), "JA1ZZZ");
+        EXPECT_EQ(ini.ReadString("Station log 77", "Entry", ""), "QSO with JA1ABC [77]");
+        EXPECT_TRUE(ini.WriteString("Define", "Name", "Hanako"));
+        EXPECT_TRUE(ini.WriteString("Options", "CheckOver200", "1"));
+        EXPECT_TRUE(ini.Save());
+        std::string after = before;
+        after.replace(after.find("Name=Taro"), 9, "Name=Hanako");
+        if (!after.ends_with("\r\n"))
+            after += "\r\n";
+        after += "[Options]\r\nCheckOver200=1\r\n";
+        EXPECT_TRUE(Read() == after);
+    }
+}
+
 TEST_F(IniFileTest, MixedLineEndsAreKeptLineByLine) {
     Write("[A]\r\nk=1\nm=2\r\n");
     CIniFile ini(Path());
