@@ -347,6 +347,9 @@ class CWorkLogFill final : public IRecordIntake {
         return true;
     }
 
+    // Records kept in the work log so far.
+    int32_t WrittenCount() const { return Written; }
+
     // Records of the source that could not be read: the run fails, with a
     // message naming the first of them.
     bool ReportUnread(const char* path) const {
@@ -411,12 +414,18 @@ class CWorkLogFill final : public IRecordIntake {
 // again on the run's thread, record by record, as a log is read on one thread,
 // so that every count of threads gives the same work log.
 constexpr int32_t PieceRecords = 1024;
+// The readers also ask for the memory of the work log's write-behind room a
+// little ahead of the records kept (at most this many slots, and never more
+// than are kept already), so that its page faults are taken beside the
+// reading rather than one after another on the run's thread.
+constexpr int32_t PrefaultAhead = 4096;
 
 class CRangeReaders {
   public:
-    CRangeReaders(CLogFile& source, int32_t count, const CWorkLogFill& fill)
+    CRangeReaders(CLogFile& source, int32_t count, const CWorkLogFill& fill,
+                  CLogFile::FillRoom room)
         : Source(source), Count(count), Fill(fill),
-          Pieces((count + PieceRecords - 1) / PieceRecords) {}
+          Pieces((count + PieceRecords - 1) / PieceRecords), Room(room) {}
     CRangeReaders(const CRangeReaders&) = delete;
     CRangeReaders& operator=(const CRangeReaders&) = delete;
     ~CRangeReaders() { Stop(); }
@@ -455,6 +464,7 @@ class CRangeReaders {
             slot.Done = false;
             slot.Kept.clear();
             Consumed = k + 1;
+            Kept = fill.WrittenCount();
             SlotFree.notify_all();
         }
     }
@@ -473,6 +483,7 @@ class CRangeReaders {
 
     void Work() {
         std::vector<uint8_t> bytes;
+        int32_t prefaultFrom = 0, prefaultTo = 0;
         for (;;) {
             int32_t k;
             Slot* slot;
@@ -485,7 +496,17 @@ class CRangeReaders {
                     return;
                 k = Next++;
                 slot = &Slots[size_t(k) % Slots.size()];
+                // The room up to twice the records kept, at most PrefaultAhead
+                // past them, taken by one reader at a time.
+                const int32_t wanted = std::min(2 * Kept, Kept + PrefaultAhead);
+                if (wanted > Prefaulted) {
+                    prefaultFrom = Prefaulted;
+                    prefaultTo = Prefaulted = wanted;
+                }
             }
+            if (prefaultFrom < prefaultTo)
+                CLogFile::PrefaultFillRoom(Room, prefaultFrom, prefaultTo);
+            prefaultFrom = prefaultTo = 0;
             const int32_t first = k * PieceRecords;
             const int32_t n = std::min(Count - first, PieceRecords);
             bool read = false;
@@ -538,6 +559,9 @@ class CRangeReaders {
     int32_t Next = 0;     // the next piece a reader takes
     int32_t Consumed = 0; // the pieces put so far
     bool Stopping = false;
+    const CLogFile::FillRoom Room; // the work log's write-behind room
+    int32_t Kept = 0;              // records in the work log so far
+    int32_t Prefaulted = 0;        // slots of the room asked for
 };
 
 } // namespace
@@ -589,7 +613,7 @@ bool CContest::FillWorkLog(CLogFile& source, const char* path, unsigned threads)
     const int32_t count = source.GetCount();
     bool done = false;
     if (threads > 1 && count >= 2 * PieceRecords && source.MayReadConcurrently()) {
-        CRangeReaders readers(source, count, fill);
+        CRangeReaders readers(source, count, fill, WorkLog.ReserveFillRoom());
         if (readers.Start(threads)) {
             readers.Put(fill);
             done = true;
