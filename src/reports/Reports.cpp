@@ -5,10 +5,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "reports/Format.h"
 #include "reports/ReportFile.h"
@@ -74,6 +79,57 @@ std::string FormatText(const char* format, ...) {
     va_end(again);
     return text;
 }
+
+// The analysis file's walk over the work log, on a thread of its own while
+// the summary and the check list are written (neither touches the work log).
+// Only where nothing else can read the work log meanwhile (no view, or one
+// that does not read it), with every record in memory, and more than one
+// processor to run on.
+class CAnalysisGatherer {
+  public:
+    CAnalysisGatherer(const CContest& contest, int32_t count) {
+        if ((contest.View && contest.View->ReadsWorkLogMeanwhile()) ||
+            ProcessorsForThisProcess() < 2)
+            return;
+        for (int32_t i = 0; i < count; ++i)
+            if (!WorkLog.HeldRecord(i))
+                return;
+        try {
+            Counts = std::make_unique<CAnalysisCounts>();
+            Thread = std::thread([this] {
+                try {
+                    GatherAnalysis(*Counts, true);
+                } catch (...) {
+                    Failure = std::current_exception();
+                }
+            });
+        } catch (...) {
+            Counts.reset(); // no thread: the analysis gathers its counts itself
+        }
+    }
+    CAnalysisGatherer(const CAnalysisGatherer&) = delete;
+    CAnalysisGatherer& operator=(const CAnalysisGatherer&) = delete;
+    ~CAnalysisGatherer() { Join(); }
+
+    // The counts when gathered on the thread (null: not gathered there). A
+    // failure of the thread (out of memory) is thrown here, as it would have
+    // been on this thread.
+    CAnalysisCounts* Take() {
+        Join();
+        if (Failure)
+            std::rethrow_exception(std::exchange(Failure, nullptr));
+        return Counts.get();
+    }
+
+  private:
+    void Join() {
+        if (Thread.joinable())
+            Thread.join();
+    }
+    std::unique_ptr<CAnalysisCounts> Counts;
+    std::exception_ptr Failure;
+    std::thread Thread;
+};
 
 const char* ReportsKeptMessage() {
     return Language ? "The reports were not replaced: the reports of the previous run are kept."
@@ -356,10 +412,13 @@ bool MakeReports(CContest& contest, const char* baseName) {
     // only when every one is complete; a failure leaves the previous set as
     // it was. An older check list that is no longer due goes with the set.
     CReportFile summary, checkList, analysis;
+    CAnalysisGatherer gatherer(contest, count);
     bool complete = sheet.Finish() && WriteSummary(contest, summary);
     CheckListResult listed =
         complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
-    complete = complete && listed != CheckListResult::Failed && WriteAnalysis(contest, analysis);
+    CAnalysisCounts* gathered = gatherer.Take();
+    complete = complete && listed != CheckListResult::Failed &&
+               WriteAnalysis(contest, analysis, gathered);
     if (complete && listed == CheckListResult::NotDue) {
         const char* old = contest.ReportPath[ReportCheckList].c_str();
         errno = 0;

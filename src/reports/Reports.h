@@ -87,7 +87,24 @@ bool CheckListDue(const CContest& contest);
 enum class CheckListResult { NotDue, Written, Failed };
 CheckListResult WriteCheckList(CContest& contest, CReportFile& f);
 
-// The analysis file (ReportPath[ReportAnalysis]) into f, read from WorkLog and
-// the multiplier sets, created and finished but not installed. False when it
-// could not be written.
-bool WriteAnalysis(const CContest& contest, CReportFile& f);
+// What the analysis file counts in its one walk over the work log: how often
+// each station was worked, and the QSOs and new multipliers by band and day
+// (slots 0 to 30, then the band's total) or hour (0 to 23, then the total).
+struct CAnalysisCounts {
+    static constexpr int Days = 31;
+    static constexpr int Hours = 24;
+    CMULT Calls; // sorted by value
+    uint32_t QsoDays[ContestBands][Days + 1] = {};
+    uint32_t MultiDays[ContestBands][Days + 1] = {};
+    uint32_t QsoHours[ContestBands][Hours + 1] = {};
+    uint32_t MultiHours[ContestBands][Hours + 1] = {};
+};
+// The walk over WorkLog. held: every record is in memory (HeldRecord gives
+// each one), and the walk only looks at them, changing nothing of the work
+// log: it may then run on another thread while nothing else uses the work log.
+void GatherAnalysis(CAnalysisCounts& counts, bool held);
+
+// The analysis file (ReportPath[ReportAnalysis]) into f, from counts (made by
+// GatherAnalysis; gathered here when null) and the multiplier sets, created
+// and finished but not installed. False when it could not be written.
+bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* counts = nullptr);

@@ -483,7 +483,6 @@ class CRangeReaders {
 
     void Work() {
         std::vector<uint8_t> bytes;
-        int32_t prefaultFrom = 0, prefaultTo = 0;
         for (;;) {
             int32_t k;
             Slot* slot;
@@ -496,17 +495,7 @@ class CRangeReaders {
                     return;
                 k = Next++;
                 slot = &Slots[size_t(k) % Slots.size()];
-                // The room up to twice the records kept, at most PrefaultAhead
-                // past them, taken by one reader at a time.
-                const int32_t wanted = std::min(2 * Kept, Kept + PrefaultAhead);
-                if (wanted > Prefaulted) {
-                    prefaultFrom = Prefaulted;
-                    prefaultTo = Prefaulted = wanted;
-                }
             }
-            if (prefaultFrom < prefaultTo)
-                CLogFile::PrefaultFillRoom(Room, prefaultFrom, prefaultTo);
-            prefaultFrom = prefaultTo = 0;
             const int32_t first = k * PieceRecords;
             const int32_t n = std::min(Count - first, PieceRecords);
             bool read = false;
@@ -528,11 +517,23 @@ class CRangeReaders {
             }
             if (!read)
                 slot->Kept.clear();
-            std::lock_guard<std::mutex> lock(Mutex);
-            slot->Number = k;
-            slot->Read = read;
-            slot->Done = true;
-            PieceDone.notify_one();
+            int32_t prefaultFrom = 0, prefaultTo = 0;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                slot->Number = k;
+                slot->Read = read;
+                slot->Done = true;
+                PieceDone.notify_one();
+                // Once its piece is handed over, a reader asks for the room
+                // up to twice the records kept, at most PrefaultAhead past
+                // them; one reader at a time takes each part.
+                const int32_t wanted = std::min(2 * Kept, Kept + PrefaultAhead);
+                if (wanted > Prefaulted) {
+                    prefaultFrom = Prefaulted;
+                    prefaultTo = Prefaulted = wanted;
+                }
+            }
+            CLogFile::PrefaultFillRoom(Room, prefaultFrom, prefaultTo);
         }
     }
 
