@@ -414,11 +414,12 @@ class CWorkLogFill final : public IRecordIntake {
 // again on the run's thread, record by record, as a log is read on one thread,
 // so that every count of threads gives the same work log.
 constexpr int32_t PieceRecords = 1024;
-// The readers also ask for the memory of the work log's write-behind room a
-// little ahead of the records kept (at most this many slots, and never more
-// than are kept already), so that its page faults are taken beside the
+// The readers also ask for the memory of the work log's write-behind room
+// ahead of the records kept (at most this many slots, 4 MB: more than one
+// large page; never more than are kept already, nor than the pieces put so far
+// let one expect in all), so that its page faults are taken beside the
 // reading rather than one after another on the run's thread.
-constexpr int32_t PrefaultAhead = 4096;
+constexpr int32_t PrefaultAhead = 16384;
 
 class CRangeReaders {
   public:
@@ -526,8 +527,12 @@ class CRangeReaders {
                 PieceDone.notify_one();
                 // Once its piece is handed over, a reader asks for the room
                 // up to twice the records kept, at most PrefaultAhead past
-                // them; one reader at a time takes each part.
-                const int32_t wanted = std::min(2 * Kept, Kept + PrefaultAhead);
+                // them and the count the pieces put so far promise; one
+                // reader at a time takes each part.
+                const int64_t expected =
+                    Consumed > 0 ? (int64_t(Kept) * Pieces + Consumed - 1) / Consumed : 0;
+                const int32_t wanted = int32_t(
+                    std::min<int64_t>({2 * int64_t(Kept), int64_t(Kept) + PrefaultAhead, expected}));
                 if (wanted > Prefaulted) {
                     prefaultFrom = Prefaulted;
                     prefaultTo = Prefaulted = wanted;
