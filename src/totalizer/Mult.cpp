@@ -47,6 +47,15 @@ inline uint32_t HashText(std::string_view text) {
     return uint32_t(h ^ (h >> 32));
 }
 
+// Slots of the index for a set of up to `entries` entries: at most two entries
+// for three slots, so that a search seldom looks at more than two slots.
+size_t SlotsFor(int32_t entries) {
+    size_t slots = 512;
+    while (slots < size_t(entries) + size_t(entries) / 2)
+        slots *= 2;
+    return slots;
+}
+
 } // namespace
 
 void CMULT::Clear() {
@@ -61,28 +70,29 @@ void CMULT::Clear() {
 
 void CMULT::Reserve(int32_t n) {
     if (n > room)
-        MakeRoom(n);
+        MakeRoom(n, capacity);
 }
 
 void CMULT::Grow() {
     int32_t newCapacity = capacity == 0 ? 256 : capacity * 2;
-    if (newCapacity > room)
-        MakeRoom(newCapacity);
+    if (newCapacity > room) {
+        MakeRoom(newCapacity, newCapacity);
+    } else if (hashSlots.size() < SlotsFor(newCapacity)) {
+        // The entries stay where they are; only the index grows with them.
+        std::vector<Slot> biggerHashSlots(SlotsFor(newCapacity));
+        hashSlots.swap(biggerHashSlots);
+        RebuildIndex();
+    }
     capacity = newCapacity;
 }
 
-void CMULT::MakeRoom(int32_t newRoom) {
+void CMULT::MakeRoom(int32_t newRoom, int32_t indexed) {
     // Built aside and swapped in, so a failed allocation leaves the set as it was.
     std::vector<Entry> bigger;
     bigger.reserve(static_cast<size_t>(newRoom));
     std::vector<uint32_t> biggerHashes;
     biggerHashes.reserve(static_cast<size_t>(newRoom));
-    // At most two entries for three slots: a search seldom looks at more
-    // than two slots.
-    size_t slots = 512;
-    while (slots < size_t(newRoom) + size_t(newRoom) / 2)
-        slots *= 2;
-    std::vector<Slot> biggerHashSlots(slots);
+    std::vector<Slot> biggerHashSlots(SlotsFor(std::max(indexed, count)));
     for (int32_t i = 0; i < count; ++i)
         bigger.push_back(std::move(items[size_t(i)]));
     biggerHashes.assign(hashes.begin(), hashes.end());
