@@ -61,8 +61,8 @@ std::string HeadValue(const std::vector<std::string>& head, const std::string& m
     return std::string();
 }
 
-// A system error's text in Japanese, for the errors a file can meet here;
-// any other stays as the system words it.
+} // namespace
+
 std::string JapaneseSystemError(const std::string& text) {
     static const struct {
         int Error;
@@ -82,6 +82,8 @@ std::string JapaneseSystemError(const std::string& text) {
             return e.Text;
     return text;
 }
+
+namespace {
 
 // The country file reader's reason in the window's language: the reader
 // words it in English, as korvant-prefixes prints it.
