@@ -37,7 +37,9 @@ QString Caption(const char* en, const char* ja) {
     return QString::fromUtf8(Language ? en : ja);
 }
 
-// The pixel height of the viewer's fixed-pitch font, as the report viewers have it.
+// The pixel heights of the window's font (as the main window's) and of the
+// viewer's fixed-pitch font (as the report viewers').
+constexpr int WindowFontHeight = 15;
 constexpr int ViewerFontHeight = 17;
 
 // The folder chosen last in this session, where the next choice starts.
@@ -50,6 +52,16 @@ QRect ScreenArea(const QWidget* window) {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1600, 900);
 }
 
+// The client rectangle of a window of the given client size, each side cut
+// to what the area leaves beside the frame, centred in the area.
+QRect CentredInArea(QSize client, const QMargins& frame, const QRect& area) {
+    client = client.boundedTo(QSize(area.width() - frame.left() - frame.right(),
+                                    area.height() - frame.top() - frame.bottom()));
+    const int left = (area.width() - client.width() - frame.left() - frame.right()) / 2;
+    const int top = (area.height() - client.height() - frame.top() - frame.bottom()) / 2;
+    return QRect(area.topLeft() + QPoint(left + frame.left(), top + frame.top()), client);
+}
+
 // A log check report or the summary, read-only, in the fixed-pitch font of
 // the report viewers, as wide as its longest line and as high as the screen
 // lets it be; the keyboard scrolls and selects in it at once.
@@ -57,6 +69,7 @@ void ShowText(QWidget* owner, const QString& title, const QString& text) {
     QDialog viewer(owner);
     viewer.setObjectName(u"CheckReportViewer"_s);
     viewer.setWindowTitle(title);
+    viewer.setFont(WithCellHeight(ProportionalFont(Language, WindowFontHeight), WindowFontHeight));
     auto* layout = new QVBoxLayout(&viewer);
     auto* edit = new QPlainTextEdit(&viewer);
     edit->setObjectName(u"CheckReportText"_s);
@@ -85,7 +98,7 @@ void ShowText(QWidget* owner, const QString& title, const QString& text) {
                       metrics.averageCharWidth() + around.left() + around.right();
     const QRect area = ScreenArea(owner);
     const QSize wanted(std::max(width, 640), std::max(560, area.height() * 3 / 4));
-    viewer.setGeometry(FitFramedWindow(wanted, FrameMarginsFor(&viewer, owner), area));
+    viewer.setGeometry(CentredInArea(wanted, FrameMarginsFor(&viewer, owner), area));
     edit->setFocus();
     viewer.exec();
 }
@@ -157,8 +170,10 @@ TCheckWnd::TCheckWnd(QWidget* owner) : QDialog(owner), Checked(new CContestCheck
     Results->setSelectionMode(QAbstractItemView::SingleSelection);
     Results->verticalHeader()->hide();
     Results->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Results->verticalHeader()->setDefaultSectionSize(Results->fontMetrics().height() + 6);
     Results->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // Headings stay in their font when a row is selected: a bold one would
+    // no longer fit the width its column was given.
+    Results->horizontalHeader()->setHighlightSections(false);
     layout->addWidget(Results, 1);
     auto* buttons = new QHBoxLayout;
     ReportButton = new QPushButton(this);
@@ -179,6 +194,19 @@ TCheckWnd::TCheckWnd(QWidget* owner) : QDialog(owner), Checked(new CContestCheck
     connect(ReportButton, &QPushButton::clicked, this, [this] { ShowReport(Results->currentRow()); });
     connect(SummaryButton, &QPushButton::clicked, this, [this] { ShowReport(-1); });
     connect(Results, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ShowReport(row); });
+    // The column sorted by shows its heading beside the sort mark.
+    connect(Results->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int section, Qt::SortOrder) {
+                if (!Results->isSortingEnabled())
+                    return;
+                const int before = SortedColumn;
+                SortedColumn = section;
+                if (before >= 0 && before != section)
+                    Results->resizeColumnToContents(before);
+                if (section >= 0)
+                    Results->resizeColumnToContents(section);
+                FitToTable();
+            });
     // Close stops a check that is still running.
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
     Timer = new QTimer(this);
@@ -196,6 +224,9 @@ TCheckWnd::~TCheckWnd() {
 }
 
 void TCheckWnd::ApplyLanguage() {
+    // The window font of the language, as the statistics window has it.
+    setFont(WithCellHeight(ProportionalFont(Language, WindowFontHeight), WindowFontHeight));
+    Results->verticalHeader()->setDefaultSectionSize(Results->fontMetrics().height() + 6);
     setWindowTitle(Caption("Check entries", "エントリーのチェック"));
     ReportButton->setText(Caption("Log check &report...", "ログチェックレポート(&R)..."));
     SummaryButton->setText(Caption("&Summary...", "集計(&S)..."));
@@ -214,9 +245,23 @@ void TCheckWnd::FitToTable() {
     const int wanted = columns + 2 * Results->frameWidth() +
                        Results->verticalScrollBar()->sizeHint().width() + around.left() +
                        around.right();
+    if (wanted <= width())
+        return;
     const QRect area = ScreenArea(parentWidget() ? parentWidget() : this);
-    const QSize size(std::max(wanted, width()), height());
-    setGeometry(FitFramedWindow(size, FrameMarginsFor(this, parentWidget()), area));
+    const QMargins frame = FrameMarginsFor(this, parentWidget());
+    if (!isVisible()) {
+        setGeometry(CentredInArea(QSize(wanted, height()), frame, area));
+        return;
+    }
+    // Wider about its middle, within the screen.
+    QRect inner = geometry();
+    const int w = std::min(wanted, area.width() - frame.left() - frame.right());
+    inner.setLeft(inner.center().x() - w / 2);
+    inner.setWidth(w);
+    const int left = std::clamp(inner.left(), area.left() + frame.left(),
+                                area.right() - frame.right() - w + 1);
+    inner.moveLeft(left);
+    setGeometry(inner);
 }
 
 void TCheckWnd::Start(const std::string& folder, const std::string& outputFolder) {
@@ -334,7 +379,9 @@ void TCheckWnd::Fill() {
     // A click on a heading sorts by its column; the table starts in the
     // order of the results.
     Results->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    SortedColumn = 0;
     Results->setSortingEnabled(true);
+    Results->resizeColumnToContents(0);
     FitToTable();
     if (!ranked.empty()) {
         Results->selectRow(0);

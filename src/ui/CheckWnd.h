@@ -68,6 +68,7 @@ class TCheckWnd : public QDialog {
     std::atomic<bool> WorkerDone{false};
     bool Done = false;
     bool OutputsWritten = false;
+    int SortedColumn = -1; // the column the table is sorted by
     std::string Folder, OutputFolder;
     std::string WriteError;
 

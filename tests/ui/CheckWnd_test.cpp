@@ -124,6 +124,8 @@ TEST_F(CheckWindowTest, SortedByAColumnEachRowStillOpensItsOwnReport) {
     table->horizontalHeader()->setSortIndicator(busted, Qt::DescendingOrder);
     EXPECT_EQ(table->item(0, 2)->text(), u"JA2BBB"_s);
     EXPECT_EQ(table->item(0, busted)->text(), u"1"_s);
+    // Its heading keeps its room beside the sort mark.
+    EXPECT_GE(table->columnWidth(busted), table->horizontalHeader()->sectionSizeHint(busted));
     EXPECT_TRUE(window.ReportText(0).contains(u"Callsign:  JA2BBB"_s));
     EXPECT_TRUE(window.ReportText(1).contains(u"Callsign:  JA1AAA"_s));
     QString title;
