@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QTreeView>
 #include <QPushButton>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -186,14 +187,19 @@ TEST_F(PrefixUpdateTest, FileDialogShowsDatesInTheProgramsLanguage) {
         Language = language;
         UseQtTranslation(language);
         QString shown, title;
+        bool wide = false;
         ModalAnswer<QFileDialog> look([&](QFileDialog& dialog) {
             title = dialog.windowTitle();
             dialog.setDirectory(FromPath(Files.path()));
             shown = ShownFileDate(dialog, u"cty.dat"_s);
+            // The date shows whole in its column.
+            if (auto* files = dialog.findChild<QTreeView*>(u"treeView"_s))
+                wide = files->columnWidth(3) >= files->fontMetrics().horizontalAdvance(shown);
             dialog.reject();
         });
         RunPrefixUpdate(Window.get());
         EXPECT_EQ(look.Count, 1);
+        EXPECT_TRUE(wide);
         EXPECT_EQ(title, language == 0 ? u"カントリーファイルの選択"_s
                                        : u"Country file for the prefix table"_s);
         EXPECT_EQ(shown.toStdString(),
