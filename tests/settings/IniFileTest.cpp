@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -176,13 +177,13 @@ TEST_F(IniFileTest, ReadOnlyFileFailsAndStaysUnchanged) {
 TEST_F(IniFileTest, ReadOnlyFolderFails) {
     if (OnWindows)
         GTEST_SKIP() << "Windows files and folders carry no POSIX permission bits";
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
-    ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
-    CIniFile ini(Path());
-    EXPECT_TRUE(ini.WriteString("A", "k", "1"));
-    EXPECT_FALSE(ini.Save());
-    EXPECT_FALSE(Dir.Exists("test.ini"));
+    AsOrdinaryUser({Dir.path()}, [&] {
+        ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
+        CIniFile ini(Path());
+        EXPECT_TRUE(ini.WriteString("A", "k", "1"));
+        EXPECT_FALSE(ini.Save());
+        EXPECT_FALSE(Dir.Exists("test.ini"));
+    });
 }
 
 TEST_F(IniFileTest, MissingFolderFails) {
@@ -245,15 +246,16 @@ TEST_F(IniFileTest, FolderWithoutRoomForANewFileIsRewrittenInPlace) {
 TEST_F(IniFileTest, FolderWithoutWritePermissionIsRewrittenInPlace) {
     if (OnWindows)
         GTEST_SKIP() << "Windows files and folders carry no POSIX permission bits";
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
     Write("[A]\nk=1\n");
-    ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
-    CIniFile ini(Path());
-    EXPECT_TRUE(ini.WriteString("A", "k", "2"));
-    EXPECT_TRUE(ini.Save());
-    chmod(Dir.path().c_str(), 0755);
+    AsOrdinaryUser({Dir.path()}, [&] {
+        ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
+        CIniFile ini(Path());
+        EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+        EXPECT_TRUE(ini.Save());
+        chmod(Dir.path().c_str(), 0755);
+    });
     EXPECT_EQ(Read(), "[A]\nk=2\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.path()), {}), 1);
 }
 
 // The settings file is only ever a regular file reached by its own name: a
