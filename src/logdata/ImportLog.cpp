@@ -224,6 +224,22 @@ std::string StoredModeName(std::string_view name) {
     return stored;
 }
 
+namespace {
+
+// True when text, just after a "<", goes on as an ADIF tag: EOH>, EOR> or
+// NAME:LENGTH, where NAME is letters, digits and "_".
+bool AdifTagFollows(std::string_view rest) {
+    if (StartsIgnoringCase(rest, "EOH>") || StartsIgnoringCase(rest, "EOR>"))
+        return true;
+    size_t n = 0;
+    while (n < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '_'))
+        ++n;
+    return n > 0 && n + 1 < rest.size() && rest[n] == ':' && rest[n + 1] >= '0' &&
+           rest[n + 1] <= '9';
+}
+
+} // namespace
+
 LogFileKind DetectLogKind(std::string_view start) {
     if (start.empty())
         return LogFileKind::Empty;
@@ -231,7 +247,8 @@ LogFileKind DetectLogKind(std::string_view start) {
         std::memcmp(start.data(), LogMagic, LogMagicSize) == 0)
         return LogFileKind::LogData;
     // Cabrillo: a line of the first few begins with START-OF-LOG:, after
-    // lines of plain text at most (no "<" of an ADIF tag, no control byte).
+    // lines of plain text at most (no ADIF tag, no control byte; a "<" of a
+    // mail address in a note is text).
     size_t at = 0;
     if (start.substr(0, 3) == "\xEF\xBB\xBF")
         at = 3;
@@ -246,7 +263,8 @@ LogFileKind DetectLogKind(std::string_view start) {
         bool plain = true;
         for (size_t i = at; i < eol && plain; ++i) {
             const unsigned char c = static_cast<unsigned char>(start[i]);
-            plain = c != '<' && (c >= ' ' || c == '\t' || c == '\r');
+            plain = (c >= ' ' || c == '\t' || c == '\r') &&
+                    (c != '<' || !AdifTagFollows(start.substr(i + 1, eol - i - 1)));
         }
         if (!plain)
             break;
@@ -260,15 +278,7 @@ LogFileKind DetectLogKind(std::string_view start) {
             return LogFileKind::LogData;
         if (c != '<')
             continue;
-        std::string_view rest = start.substr(i + 1);
-        if (StartsIgnoringCase(rest, "EOH>") || StartsIgnoringCase(rest, "EOR>"))
-            return LogFileKind::Adif;
-        size_t n = 0;
-        while (n < rest.size() &&
-               (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '_'))
-            ++n;
-        if (n > 0 && n + 1 < rest.size() && rest[n] == ':' && rest[n + 1] >= '0' &&
-            rest[n + 1] <= '9')
+        if (AdifTagFollows(start.substr(i + 1)))
             return LogFileKind::Adif;
     }
     return LogFileKind::LogData;

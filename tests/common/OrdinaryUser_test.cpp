@@ -20,7 +20,7 @@ TEST(OrdinaryUserTest, BodyCannotWriteIntoAReadOnlyFolderOfItsOwn) {
     bool ran = false;
     AsOrdinaryUser({dir.path()}, [&] {
         ran = true;
-        EXPECT_NE(geteuid(), 0u);
+        EXPECT_TRUE(geteuid() != 0);
         ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
         EXPECT_LT(open(dir.File("x").c_str(), O_WRONLY | O_CREAT, 0644), 0);
     });

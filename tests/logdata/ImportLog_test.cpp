@@ -580,6 +580,12 @@ TEST_F(ImportTest, MalformedCabrilloLinesAreReportedByLine) {
 TEST_F(ImportTest, CabrilloIsFoundAfterANoteBeforeItsStart) {
     EXPECT_EQ(DetectLogKind("Sent by a log service\r\n\r\nSTART-OF-LOG: 3.0\r\nEND-OF-LOG:\r\n"),
               LogFileKind::Cabrillo);
+    // A log kept from a mail: its addresses in brackets are text.
+    EXPECT_EQ(DetectLogKind("From: JA1ZZZ <ja1zzz@example.jp>\r\nTo: <log@example.org>\r\n\r\n"
+                            "START-OF-LOG: 3.0\r\nEND-OF-LOG:\r\n"),
+              LogFileKind::Cabrillo);
+    EXPECT_EQ(DetectLogKind("Made by <LOGGER>\n<EOH>\nSTART-OF-LOG: 3.0\n"), LogFileKind::Adif);
+    EXPECT_EQ(DetectLogKind("a note <CALL:6>JA1AAA\nSTART-OF-LOG: 3.0\n"), LogFileKind::Adif);
     // Not after an ADIF tag, nor after binary bytes, nor far down the file.
     EXPECT_EQ(DetectLogKind("<EOH>\nSTART-OF-LOG: 3.0\n"), LogFileKind::Adif);
     EXPECT_EQ(DetectLogKind(std::string("\x01\x02\nSTART-OF-LOG: 3.0\n")), LogFileKind::LogData);
