@@ -66,8 +66,9 @@ const char* const CliUsage =
     "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
     "1 when they (or the work log, or the Cabrillo log) could not all be written\n"
     "(then no report was replaced), when another KORVANT is working in the\n"
-    "program folder, or when the installed program's folders in the home folder\n"
-    "cannot be made or written; 2 for a usage error, a missing station callsign,\n"
+    "program folder, when the installed program's folders in the home folder\n"
+    "cannot be made or written, or when the standard output cannot be written;\n"
+    "2 for a usage error, a missing station callsign,\n"
     "or a Cabrillo FILE that is LOGFILE or one of the program's own files.\n"
     "KORVANT.ini is never written; LOGFILE is only read.\n";
 
