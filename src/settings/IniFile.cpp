@@ -123,6 +123,13 @@ CIniFile::CIniFile(std::string path) : Path(std::move(path)) {
     // Split once: every line with its own line end.
     const std::string_view bytes(Bytes);
     size_t i = 0;
+    // A file saved by an editor as UTF-8 may begin with its byte order mark:
+    // a line of its own, so that the first section is found and a rewrite
+    // keeps the mark where it was.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        Lines.push_back({bytes.substr(0, 3), std::string_view()});
+        i = 3;
+    }
     while (i < bytes.size()) {
         size_t e = bytes.find_first_of("\r\n", i);
         if (e == std::string_view::npos) {

@@ -67,6 +67,20 @@ TEST_F(IniFileTest, ReadInteger) {
     }
 }
 
+// Saved from an editor as UTF-8, the file begins with a byte order mark: its
+// first section is read, and a rewrite keeps the mark.
+TEST_F(IniFileTest, ByteOrderMarkBeforeTheFirstSectionIsPassedOver) {
+    Write("\xEF\xBB\xBF[Define]\r\nCall=JA1ZZZ\r\n[Language]\r\nEnglish=1\r\n");
+    CIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("Define", "Call", "-"), "JA1ZZZ");
+    EXPECT_EQ(ini.ReadInteger("Language", "English", 0), 1);
+    EXPECT_TRUE(ini.WriteString("Define", "Call", "JA2AAA"));
+    EXPECT_TRUE(ini.WriteString("Define", "Name", "Taro"));
+    EXPECT_TRUE(ini.Save());
+    EXPECT_EQ(Read(),
+              "\xEF\xBB\xBF[Define]\r\nCall=JA2AAA\r\nName=Taro\r\n[Language]\r\nEnglish=1\r\n");
+}
+
 TEST_F(IniFileTest, ReadStringRules) {
     const std::string longValue(3000, 'x');
     Write("; comment=1\r\n"
