@@ -518,6 +518,10 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         return UsageError(err, "the ADIF FILE must not be LOGFILE or one of the program's own "
                                "files (settings, work log, reports, prefix table): " +
                                    opt.Adif);
+    // Each log replaces its file: one file for both would keep only the last.
+    if (opt.HasCabrillo && !opt.Adif.empty() && SamePlace(opt.Cabrillo, opt.Adif))
+        return UsageError(err,
+                          "the ADIF FILE and the Cabrillo FILE must be two files: " + opt.Adif);
 
     DxccTable.LoadTable(PrefixTablePath().c_str());
 

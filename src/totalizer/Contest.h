@@ -36,6 +36,9 @@ void UnlockProgramFolder();
 // (links and other names of one file count); a name not there yet by its
 // folder and file name.
 bool IsOwnFile(const std::string& path, const std::string& logPath);
+// True when both paths name one file: the same file when both exist,
+// otherwise the same folder entry.
+bool SamePlace(const std::string& a, const std::string& b);
 
 // Multiplier categories of CContest::Multipliers.
 enum : int { MultJA = 0, MultW = 1, MultVE = 2, MultVK = 3, MultDXCC = 4, MultCalls = 5 };

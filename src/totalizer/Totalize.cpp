@@ -62,14 +62,6 @@ std::string EntryOf(const std::string& path) {
     return name.empty() ? folder : folder + "/" + name;
 }
 
-// Both paths name one file: the same file when both exist, otherwise the
-// same folder entry.
-bool SamePlace(const std::string& a, const std::string& b) {
-    const int identity = CompareFileIdentity(a, b);
-    if (identity >= 0)
-        return identity == 1;
-    return EntryOf(a) == EntryOf(b);
-}
 
 // The station's own call, whatever the letter case it was logged in.
 bool SameCallIgnoringCase(std::string_view a, std::string_view b) {
@@ -106,6 +98,13 @@ int DaysOfMonth(int month, int year) {
 }
 
 } // namespace
+
+bool SamePlace(const std::string& a, const std::string& b) {
+    const int identity = CompareFileIdentity(a, b);
+    if (identity >= 0)
+        return identity == 1;
+    return EntryOf(a) == EntryOf(b);
+}
 
 int BandIndex(int bandCode) {
     switch (bandCode) {
