@@ -57,7 +57,8 @@ const char* const CliUsage =
     "  --cabrillo FILE         also write the Cabrillo 3.0 log of the run to FILE\n"
     "  --adif FILE             also write the ADIF 3.1 log of the run to FILE\n"
     "  --convert OUT.nvr       only convert LOGFILE (ADIF or Cabrillo) into the log\n"
-    "                          data file OUT.nvr; no totalization\n"
+    "                          data file OUT.nvr; no totalization (so not with\n"
+    "                          --cabrillo or --adif)\n"
     "  --keep-work-log         leave the work log BELKO.$$$ in DIR\n"
     "  --help                  show this text\n"
     "\n"
@@ -386,6 +387,11 @@ class CImportSource : public IRecordSource {
 
 // --convert: LOGFILE (ADIF or Cabrillo) into the log data file OUT.
 int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
+    // No run, so no Cabrillo or ADIF log: asked for with it, they would be
+    // missing after a run that ends well.
+    if (opt.HasCabrillo || !opt.Adif.empty())
+        return UsageError(err, "option '--convert' makes no run: --cabrillo and --adif are not "
+                               "taken with it");
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
     if (kind != LogFileKind::Adif && kind != LogFileKind::Cabrillo)
         return UsageError(err, "option '--convert' takes an ADIF or Cabrillo LOGFILE: '" +

@@ -158,6 +158,17 @@ TEST_F(CliImportTest, ConvertWritesALogDataFileThatTotalizesTheSame) {
     CliRun wrong = Run({"--convert", Logs.File("copy.nvr"), Logs.File("other.nvr")});
     EXPECT_EQ(wrong.Status, 2);
     EXPECT_FALSE(Logs.Exists("copy.nvr"));
+
+    // A conversion makes no run: the logs of a run cannot be asked for with it.
+    for (const char* option : {"--cabrillo", "--adif"}) {
+        SCOPED_TRACE(option);
+        CliRun both = Run({"--convert", Logs.File("copy.nvr"), option, Logs.File("entry.log"),
+                           Logs.File("other.adi")});
+        EXPECT_EQ(both.Status, 2);
+        EXPECT_NE(both.Err.find("option '--convert' makes no run"), std::string::npos) << both.Err;
+        EXPECT_FALSE(Logs.Exists("copy.nvr"));
+        EXPECT_FALSE(Logs.Exists("entry.log"));
+    }
 }
 
 TEST_F(CliImportTest, FileWithoutQsosGivesAMessageAndNoRun) {
