@@ -173,6 +173,17 @@ bool CContest::MakeReports(const char* baseName) {
 
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
         ReportPath[kind] = ReportFilePath(baseName, kind);
+    // The log may carry a report's name (a Cabrillo log kept as <CALL>.txt
+    // in the reports folder): a report never replaces or removes it.
+    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
+        if (!LogPath.empty() && SamePlace(ReportPath[kind], LogPath)) {
+            ErrorBox(Language ? "'%s' is the log being totalized: a report of that name would "
+                                "replace it. Rename the log or keep it in another folder."
+                              : "'%s' は集計するログです: 同じ名前のレポートで置き換わります. "
+                                "ログの名前を変えるか, 別のフォルダに置いて下さい.",
+                     LogPath.c_str());
+            return false;
+        }
     // Temporary reports that a killed run left behind: the run holds the
     // program folder, so no other run is writing them.
     RemoveStaleTemporaries(&ReportPath[ReportLogSheet], ReportAnalysis - ReportLogSheet + 1);

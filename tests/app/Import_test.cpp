@@ -2,6 +2,7 @@
 // bad input, and the round trips through the Cabrillo and ADIF logs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -136,6 +137,37 @@ TEST_F(CliImportTest, ImportedLogIsTotalizedStraightFromItsFile) {
     EXPECT_EQ(r.Out.find("JA9OLD"), std::string::npos) << r.Out;
     EXPECT_EQ(Program.Read("IMPORT.$$$"), old);
     EXPECT_FALSE(Program.Exists("BELKO.$$$"));
+}
+
+// A log kept under a report's name (a Cabrillo log sent as <CALL>.txt, kept
+// in the reports folder) is never replaced by the report, nor removed as an
+// old check list.
+TEST_F(CliImportTest, LogUnderAReportsNameIsNeverReplaced) {
+    Logs.Write("other.adi", SmallAdif);
+    ASSERT_EQ(Run({"--convert", Logs.File("other.nvr"), Logs.File("other.adi")}).Status, 0);
+    const std::string logData = Logs.Read("other.nvr");
+    const struct {
+        const char* Name;
+        std::string Text;
+    } cases[] = {
+        {"JA1ZZZ.txt", SmallCabrillo},
+        {"JA1ZZZ.sum", SmallAdif},
+        {"JA1ZZZ.chk", logData},
+        {"JA1ZZZ.ana", logData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Program.Write(c.Name, c.Text);
+        CliRun r = Run({Program.File(c.Name)});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("Error: '" + Program.File(c.Name) +
+                             "' is the log being totalized: a report of that name would replace "
+                             "it."),
+                  std::string::npos)
+            << r.Err;
+        EXPECT_EQ(Program.Read(c.Name), c.Text);
+        std::remove(Program.File(c.Name).c_str());
+    }
 }
 
 TEST_F(CliImportTest, ConvertWritesALogDataFileThatTotalizesTheSame) {
