@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Cli.h"
 #include "common/Platform.h"
-#include "totalizer/Cli.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
