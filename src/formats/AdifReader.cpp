@@ -179,12 +179,30 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
+// A value without the blanks around it: loggers that keep fixed-width fields
+// write "JA1ZZZ    " and "599 ", which mean what they say without them.
+std::string_view Unpadded(std::string_view value) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!value.empty() && blank(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && blank(value.back()))
+        value.remove_suffix(1);
+    return value;
+}
+
+void Take(const AdifFields& given, uint64_t number, CLogImport& into) {
     const ProblemPlace where{Where, number};
-    if (!f.Broken.empty()) {
-        into.Problem(where, f.Broken);
+    if (!given.Broken.empty()) {
+        into.Problem(where, given.Broken);
         return;
     }
+    AdifFields f;
+    for (Slot slot :
+         {&AdifFields::Call, &AdifFields::Date, &AdifFields::Time, &AdifFields::Band,
+          &AdifFields::Freq, &AdifFields::Mode, &AdifFields::RstSent, &AdifFields::RstRcvd,
+          &AdifFields::StxString, &AdifFields::Stx, &AdifFields::SrxString, &AdifFields::Srx,
+          &AdifFields::Cont, &AdifFields::Mult})
+        f.*slot = Unpadded(given.*slot);
     ForeignQso q;
     q.Call = f.Call;
     q.Date = f.Date;
