@@ -163,6 +163,33 @@ TEST_F(ImportTest, AdifValuesPaddedWithBlanksAreReadWithoutThem) {
     EXPECT_EQ(b.rcvd(), "59960");
 }
 
+// The exchange field as contest loggers write it: the number alone, the whole
+// exchange with the RST again, with or without a blank, or no RST field.
+TEST_F(ImportTest, AdifExchangeFieldsGiveOneReportWhateverTheirLayout) {
+    struct Row {
+        const char *rst, *exchange, *report;
+    } rows[] = {
+        {"599", "45", "59945"},    {"599", "599 45", "59945"}, {"599", "59945", "59945"},
+        {"", "599 45", "59945"},   {"", "59945", "59945"},     {"599", "", "599"},
+        {"599", "599", "599599"},  {"579", "599 45", "579599 45"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.rst) + " + " + row.exchange);
+        std::string text = F("CALL", "W1AW") + F("QSO_DATE", "20231125") + F("TIME_ON", "1200") +
+                           F("BAND", "20m") + F("MODE", "RTTY");
+        if (*row.rst)
+            text += F("RST_SENT", row.rst) + F("RST_RCVD", row.rst);
+        if (*row.exchange)
+            text += F("STX_STRING", row.exchange) + F("SRX_STRING", row.exchange);
+        Collect c = Adif(text + "<EOR>\n");
+        ASSERT_EQ(c.Records.size(), 1u);
+        std::string want = row.report;
+        want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
+        EXPECT_EQ(c.Records[0].sent(), want.substr(0, QSOREC::SentSize));
+        EXPECT_EQ(c.Records[0].rcvd(), want.substr(0, QSOREC::RcvdSize));
+    }
+}
+
 TEST_F(ImportTest, UtcBecomesJapanTimeAcrossDayMonthYearAndLeapDays) {
     struct Case {
         const char *Date, *Time;
