@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "cli/Cli.h"
 #include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "logdata/FileLock.h"
@@ -17,7 +18,6 @@
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
-#include "totalizer/Cli.h"
 
 namespace {
 
