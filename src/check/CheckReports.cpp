@@ -366,7 +366,10 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
                    "[他局のログにあり, このログにないQSO]----------------------\n");
     for (const auto& [o, r] : e.Missing) {
         const CCheckEntry& other = check.Entries[size_t(o)];
-        t += other.Call + ": " + QsoLine(other, other.Qsos[size_t(r)], lang) + "\n";
+        // The other station's call in a column of its own, so that the QSO
+        // lines after it stand one under the other.
+        t += Format("%-14s ", (other.Call + ":").c_str()) +
+             QsoLine(other, other.Qsos[size_t(r)], lang) + "\n";
     }
     if (e.Missing.empty())
         t += CheckText(lang, "(none)\n", "(なし)\n");
