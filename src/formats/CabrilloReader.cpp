@@ -143,6 +143,20 @@ bool IsTag(std::string_view line, std::string_view tag) {
 } // namespace
 
 void ReadCabrillo(std::string_view text, CLogImport& into, bool mapped) {
+    // A file whose lines end with a carriage return alone (written on an old
+    // Macintosh): read as a copy with line feeds, so that it is read whole.
+    // Only the file's start is looked at: a long line is never walked twice.
+    const std::string_view head = text.substr(0, 65536);
+    const size_t firstCr = head.find('\r');
+    if (firstCr != std::string_view::npos && firstCr + 1 < text.size() &&
+        text[firstCr + 1] != '\n' && firstCr < head.find('\n')) {
+        std::string copy(text);
+        for (size_t i = 0; i < copy.size(); ++i)
+            if (copy[i] == '\r' && (i + 1 == copy.size() || copy[i + 1] != '\n'))
+                copy[i] = '\n';
+        ReadCabrillo(copy, into, false);
+        return;
+    }
     const bool english = Language != 0;
     bool ended = false;
     uint64_t number = 0;
@@ -251,7 +265,8 @@ void ReadCabrillo(std::string_view text, CLogImport& into, bool mapped) {
 
 bool LooksLikeCabrillo(std::string_view start) {
     // A line of the first few begins with START-OF-LOG:, after lines of
-    // plain text at most (no "<" of an ADIF tag, no control byte).
+    // plain text at most (no ADIF tag, no control byte; a "<" of a mail
+    // address in a note is text).
     size_t at = 0;
     if (start.substr(0, 3) == "\xEF\xBB\xBF")
         at = 3;
@@ -266,9 +281,9 @@ bool LooksLikeCabrillo(std::string_view start) {
         bool plain = true;
         for (size_t i = at; i < eol && plain; ++i) {
             const unsigned char c = static_cast<unsigned char>(start[i]);
-            plain = c != '<' && (c >= ' ' || c == '\t' || c == '\r');
+            plain = c >= ' ' || c == '\t' || c == '\r';
         }
-        if (!plain)
+        if (!plain || LooksLikeAdif(start.substr(at, eol - at)))
             break;
         at = eol + 1;
     }
