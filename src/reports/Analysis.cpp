@@ -149,64 +149,66 @@ void WriteTimeTable(CReportFile& f, TimeTable<Slots>& count, bool isDayTable, co
 
 } // namespace
 
-void GatherAnalysis(CAnalysisCounts& counts, bool held) {
-    // One walk over the work log gathers the callsign counts and both pairs of
-    // time tables. A QSO with points counts; marked ones read "0".
-    CMULT& calls = counts.Calls;
-    CMULT newByDay[ContestBands], newByHour[ContestBands];
-    bool sameSets[ContestBands] = {true, true, true, true, true};
+CAnalysisWalk::CAnalysisWalk(CAnalysisCounts& counts, int32_t records) : Counts(counts) {
+    Counts.Calls.Reserve(records); // at most one station per QSO
+}
+
+void CAnalysisWalk::Take(const uint8_t* rec) {
+    // A QSO with points counts; marked ones read "0".
+    if (ParseDigits(logfield::GetText(rec + QSOREC::PointsAt, QSOREC::PointsSize), -1) == 0)
+        return;
+    Counts.Calls.Add(logfield::GetText(rec + QSOREC::CallAt, QSOREC::CallSize));
+    int band = BandIndex(rec[QSOREC::BandAt]);
+    if (band < 0)
+        return;
+
+    unsigned day = unsigned(logfield::Get16(rec + QSOREC::DateAt)) % 100;
+    unsigned hour = unsigned(logfield::Get16(rec + QSOREC::TimeAt)) / 30 / 60;
+    bool dayOk = day >= 1 && day <= unsigned(Days);
+    bool hourOk = hour < unsigned(Hours);
+    if (dayOk)
+        ++Counts.QsoDays[band][day - 1];
+    if (hourOk)
+        ++Counts.QsoHours[band][hour];
+
+    // New multipliers count at the first QSO that brought the text on its
+    // band, whatever category the pass filed it under.
+    const std::string_view m = logfield::GetText(rec + QSOREC::Opt1At, QSOREC::Opt1Size);
+    if (m.empty() || m.find('?') != std::string_view::npos)
+        return;
+    // While every QSO of the band had both a day and an hour, or neither,
+    // the band's two sets would hold the same texts: the day set serves
+    // for both, and the hour set is made from it when they part.
+    if (SameSets[band] && dayOk != hourOk) {
+        SameSets[band] = false;
+        const CMULT& days = NewByDay[band];
+        for (int32_t k = 0; k < days.count; ++k)
+            NewByHour[band].Add(days.At(k).text);
+    }
+    if (SameSets[band]) {
+        if (dayOk && NewByDay[band].Add(m)) {
+            ++Counts.MultiDays[band][day - 1];
+            ++Counts.MultiHours[band][hour];
+        }
+        return;
+    }
+    if (dayOk && NewByDay[band].Add(m))
+        ++Counts.MultiDays[band][day - 1];
+    if (hourOk && NewByHour[band].Add(m))
+        ++Counts.MultiHours[band][hour];
+}
+
+void GatherAnalysis(CAnalysisCounts& counts) {
     // The records are looked at where the work log holds them, not copied; one
     // that cannot be read reads as zero bytes, as a copy of it would.
     static const uint8_t zeroRecord[RecordSize] = {};
     const int32_t count = WorkLog.GetCount();
-    calls.Reserve(count); // at most one station per QSO
+    CAnalysisWalk walk(counts, count);
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* rec = held ? WorkLog.HeldRecord(i) : WorkLog.PeekRecord(i);
-        if (!rec)
-            rec = zeroRecord;
-        if (ParseDigits(logfield::GetText(rec + QSOREC::PointsAt, QSOREC::PointsSize), -1) == 0)
-            continue;
-        calls.Add(logfield::GetText(rec + QSOREC::CallAt, QSOREC::CallSize));
-        int band = BandIndex(rec[QSOREC::BandAt]);
-        if (band < 0)
-            continue;
-
-        unsigned day = unsigned(logfield::Get16(rec + QSOREC::DateAt)) % 100;
-        unsigned hour = unsigned(logfield::Get16(rec + QSOREC::TimeAt)) / 30 / 60;
-        bool dayOk = day >= 1 && day <= unsigned(Days);
-        bool hourOk = hour < unsigned(Hours);
-        if (dayOk)
-            ++counts.QsoDays[band][day - 1];
-        if (hourOk)
-            ++counts.QsoHours[band][hour];
-
-        // New multipliers count at the first QSO that brought the text on its
-        // band, whatever category the pass filed it under.
-        const std::string_view m = logfield::GetText(rec + QSOREC::Opt1At, QSOREC::Opt1Size);
-        if (m.empty() || m.find('?') != std::string_view::npos)
-            continue;
-        // While every QSO of the band had both a day and an hour, or neither,
-        // the band's two sets would hold the same texts: the day set serves
-        // for both, and the hour set is made from it when they part.
-        if (sameSets[band] && dayOk != hourOk) {
-            sameSets[band] = false;
-            const CMULT& days = newByDay[band];
-            for (int32_t k = 0; k < days.count; ++k)
-                newByHour[band].Add(days.At(k).text);
-        }
-        if (sameSets[band]) {
-            if (dayOk && newByDay[band].Add(m)) {
-                ++counts.MultiDays[band][day - 1];
-                ++counts.MultiHours[band][hour];
-            }
-            continue;
-        }
-        if (dayOk && newByDay[band].Add(m))
-            ++counts.MultiDays[band][day - 1];
-        if (hourOk && newByHour[band].Add(m))
-            ++counts.MultiHours[band][hour];
+        const uint8_t* rec = WorkLog.PeekRecord(i);
+        walk.Take(rec ? rec : zeroRecord);
     }
-    calls.SortByValue();
+    walk.Finish();
 }
 
 bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* given) {
@@ -215,7 +217,7 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* giv
     std::unique_ptr<CAnalysisCounts> own;
     if (!given) {
         own = std::make_unique<CAnalysisCounts>();
-        GatherAnalysis(*own, false);
+        GatherAnalysis(*own);
     }
     CAnalysisCounts& counts = given ? *given : *own;
     const CMULT& calls = counts.Calls;

@@ -99,10 +99,26 @@ struct CAnalysisCounts {
     uint32_t QsoHours[ContestBands][Hours + 1] = {};
     uint32_t MultiHours[ContestBands][Hours + 1] = {};
 };
-// The walk over WorkLog. held: every record is in memory (HeldRecord gives
-// each one), and the walk only looks at them, changing nothing of the work
-// log: it may then run on another thread while nothing else uses the work log.
-void GatherAnalysis(CAnalysisCounts& counts, bool held);
+// The analysis file's walk, one work-log record at a time (a record that
+// cannot be read as zero bytes). The records of one band come in the work
+// log's order; the bands may come one after another, and the records of no
+// contest band last: the counts of the calls and of the tables do not depend
+// on the order between bands, and a band's new multipliers only on its own.
+class CAnalysisWalk {
+public:
+    // counts: filled by the walk; records: the work log's count.
+    CAnalysisWalk(CAnalysisCounts& counts, int32_t records);
+    void Take(const uint8_t* record);
+    // After the last record: the calls sorted by value.
+    void Finish() { Counts.Calls.SortByValue(); }
+
+private:
+    CAnalysisCounts& Counts;
+    CMULT NewByDay[ContestBands], NewByHour[ContestBands];
+    bool SameSets[ContestBands] = {true, true, true, true, true};
+};
+// The walk over WorkLog in its order.
+void GatherAnalysis(CAnalysisCounts& counts);
 
 // The analysis file (ReportPath[ReportAnalysis]) into f, from counts (made by
 // GatherAnalysis; gathered here when null) and the multiplier sets, created

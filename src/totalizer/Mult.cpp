@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -204,6 +205,32 @@ uint64_t CMULT::HeadOf(const std::string& text) {
     return head << (8 * (8 - n));
 }
 
+namespace {
+
+// Orders keys stably by the byte of key(k) at each place from the lowest to
+// the highest (a least-significant-digit radix sort); a place at which every
+// key has the same byte is skipped. spare: room for as many keys.
+template <class Key, class Field>
+void RadixSort(std::vector<Key>& keys, std::vector<Key>& spare, int bytes, Field field) {
+    const size_t n = keys.size();
+    for (int place = 0; place < bytes; ++place) {
+        const int shift = 8 * place;
+        size_t starts[256] = {};
+        for (const Key& k : keys)
+            ++starts[(field(k) >> shift) & 0xFF];
+        if (starts[(field(keys[0]) >> shift) & 0xFF] == n)
+            continue;
+        size_t at = 0;
+        for (size_t& start : starts)
+            at += std::exchange(start, at);
+        for (const Key& k : keys)
+            spare[starts[(field(k) >> shift) & 0xFF]++] = k;
+        keys.swap(spare);
+    }
+}
+
+} // namespace
+
 void CMULT::SortBy(bool byValue) {
     std::vector<SortKey> keys(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -220,14 +247,42 @@ void CMULT::SortBy(bool byValue) {
             return ta.size() < tb.size();
         return ta.compare(8, std::string::npos, tb, 8, std::string::npos) < 0;
     };
-    if (byValue) {
-        std::sort(keys.begin(), keys.end(), [&textBefore](const SortKey& a, const SortKey& b) {
-            if (a.value != b.value)
-                return a.value > b.value;
-            return textBefore(a, b);
-        });
+    auto valueBefore = [&textBefore](const SortKey& a, const SortKey& b) {
+        if (a.value != b.value)
+            return a.value > b.value;
+        return textBefore(a, b);
+    };
+    // A radix sort pays from some ten thousand keys on; it takes room for a
+    // second copy of them, which the sets of one band seldom need.
+    if (count < 32768) {
+        if (byValue)
+            std::sort(keys.begin(), keys.end(), valueBefore);
+        else
+            std::sort(keys.begin(), keys.end(), textBefore);
     } else {
-        std::sort(keys.begin(), keys.end(), textBefore);
+        // A large set: the keys in order of their first eight bytes, then
+        // (stably) of their values, highest first, by radix sorts; then each
+        // run of keys that agree in what was sorted on in the order of their
+        // whole texts.
+        // The texts are distinct, so the order is the one the comparison
+        // alone gives.
+        std::vector<SortKey> spare(keys.size());
+        RadixSort(keys, spare, 8, [](const SortKey& k) { return k.head; });
+        if (byValue)
+            RadixSort(keys, spare, 4, [](const SortKey& k) {
+                return ~(uint32_t(k.value) ^ 0x80000000u); // the highest value first
+            });
+        spare = {};
+        for (size_t from = 0; from < keys.size();) {
+            size_t to = from + 1;
+            while (to < keys.size() && keys[to].head == keys[from].head &&
+                   (!byValue || keys[to].value == keys[from].value))
+                ++to;
+            if (to - from > 1)
+                std::sort(keys.begin() + std::ptrdiff_t(from), keys.begin() + std::ptrdiff_t(to),
+                          textBefore);
+            from = to;
+        }
     }
     // Entry i takes the place keys[i] names, along the cycles of the order,
     // in place: a set of a whole log's calls needs no second copy.
