@@ -252,9 +252,11 @@ void CMULT::SortBy(bool byValue) {
             return a.value > b.value;
         return textBefore(a, b);
     };
-    // A radix sort pays from some ten thousand keys on; it takes room for a
-    // second copy of them, which the sets of one band seldom need.
-    if (count < 32768) {
+    // A radix sort by value pays from some ten thousand keys on (the analysis
+    // file's calls of a whole log); it takes room for a second copy of them.
+    // The sort by text (the sets of one band, sorted side by side) keeps to
+    // the one copy.
+    if (!byValue || count < 32768) {
         if (byValue)
             std::sort(keys.begin(), keys.end(), valueBefore);
         else

@@ -91,7 +91,7 @@ TEST(Mult, LargeSetsSortAsThePlainComparisonDoes) {
             a.begin(), a.end(), b.begin(), b.end(),
             [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
     };
-    for (int size : {5000, 32767, 32768, 40000}) {
+    for (int size : {5000, 32767, 32768, 40000}) { // both sides of the radix sort's threshold
         SCOPED_TRACE(size);
         uint32_t seed = uint32_t(size);
         auto next = [&seed](uint32_t n) {
