@@ -237,12 +237,14 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* giv
                     "Entity 3.5    7   14   21   28  all\n");
 
     WriteTimeTable<Days>(f, counts.QsoDays, true, "[Number of QSOs according to a day(UTC)]\n",
-                   "Day    3.5    7   14   21   28  all\n");
+                         "Day    3.5    7   14   21   28  all\n");
     WriteTimeTable<Hours>(f, counts.QsoHours, false, "[Number of QSOs according to an hour(UTC)]\n",
-                   "Hour   3.5    7   14   21   28  all\n");
-    WriteTimeTable<Days>(f, counts.MultiDays, true, "[Number of NEW MULTIs according to a day(UTC)]\n",
-                   "Day    3.5    7   14   21   28  all\n");
-    WriteTimeTable<Hours>(f, counts.MultiHours, false, "[Number of NEW MULTIs according to an hour(UTC)]\n",
-                   "Hour   3.5    7   14   21   28  all\n");
+                          "Hour   3.5    7   14   21   28  all\n");
+    WriteTimeTable<Days>(f, counts.MultiDays, true,
+                         "[Number of NEW MULTIs according to a day(UTC)]\n",
+                         "Day    3.5    7   14   21   28  all\n");
+    WriteTimeTable<Hours>(f, counts.MultiHours, false,
+                          "[Number of NEW MULTIs according to an hour(UTC)]\n",
+                          "Hour   3.5    7   14   21   28  all\n");
     return f.Finish();
 }

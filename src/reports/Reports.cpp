@@ -2,9 +2,9 @@
 #include "reports/Reports.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -93,8 +93,7 @@ std::string FormatText(const char* format, ...) {
 // run on.
 class CAnalysisGatherer {
   public:
-    CAnalysisGatherer(const CContest& contest, const std::vector<int8_t>& bandOf)
-        : BandOf(bandOf) {
+    CAnalysisGatherer(const CContest& contest, const std::vector<int8_t>& bandOf) : BandOf(bandOf) {
         if ((contest.View && contest.View->ReadsWorkLogMeanwhile()) ||
             ProcessorsForThisProcess() < 2)
             return;
@@ -469,8 +468,8 @@ bool MakeReports(CContest& contest, const char* baseName) {
     CheckListResult listed =
         complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
     CAnalysisCounts* gathered = gatherer.Take();
-    complete = complete && listed != CheckListResult::Failed &&
-               WriteAnalysis(contest, analysis, gathered);
+    complete =
+        complete && listed != CheckListResult::Failed && WriteAnalysis(contest, analysis, gathered);
     if (complete && listed == CheckListResult::NotDue) {
         const char* old = contest.ReportPath[ReportCheckList].c_str();
         errno = 0;

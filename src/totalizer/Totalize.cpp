@@ -531,8 +531,8 @@ class CRangeReaders {
                 // reader at a time takes each part.
                 const int64_t expected =
                     Consumed > 0 ? (int64_t(Kept) * Pieces + Consumed - 1) / Consumed : 0;
-                const int32_t wanted = int32_t(
-                    std::min<int64_t>({2 * int64_t(Kept), int64_t(Kept) + PrefaultAhead, expected}));
+                const int32_t wanted = int32_t(std::min<int64_t>(
+                    {2 * int64_t(Kept), int64_t(Kept) + PrefaultAhead, expected}));
                 if (wanted > Prefaulted) {
                     prefaultFrom = Prefaulted;
                     prefaultTo = Prefaulted = wanted;

@@ -339,8 +339,7 @@ TEST_F(LogFileBufferedTest, NearlyOrderedLogsSortAsTheWholeSortDoes) {
         int32_t sortMemory;
     } rows[] = {
         {"work log in its buffer", 20000, 40, LogKind::Scratch, CLogFile::SortRecordsInMemory},
-        {"work log with many late ones", 20000, 3, LogKind::Scratch,
-         CLogFile::SortRecordsInMemory},
+        {"work log with many late ones", 20000, 3, LogKind::Scratch, CLogFile::SortRecordsInMemory},
         {"work log in the file", 6000, 25, LogKind::Scratch, 1000},
         {"user's log in memory", 9000, 30, LogKind::UserLog, CLogFile::SortRecordsInMemory},
         {"user's log in the file", 5000, 20, LogKind::UserLog, 700},

@@ -84,7 +84,7 @@ TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {
 // own: every report and the warnings are those the run's thread alone makes,
 // on a log with duplicates, unknown and marked multipliers on every band.
 class QuietView : public RecordingView {
-public:
+  public:
     bool ReadsWorkLogMeanwhile() const override { return false; }
 };
 

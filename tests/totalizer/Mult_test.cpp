@@ -88,8 +88,9 @@ TEST(Mult, SortByValueIsDescendingWithTextsBreakingTies) {
 TEST(Mult, LargeSetsSortAsThePlainComparisonDoes) {
     auto byteLess = [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(
-            a.begin(), a.end(), b.begin(), b.end(),
-            [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            });
     };
     for (int size : {5000, 32767, 32768, 40000}) { // both sides of the radix sort's threshold
         SCOPED_TRACE(size);
@@ -98,7 +99,8 @@ TEST(Mult, LargeSetsSortAsThePlainComparisonDoes) {
             seed = seed * 1664525u + 1013904223u;
             return (seed >> 8) % n;
         };
-        const std::string stems[] = {"JA1", "JA1ABCDE", "JA1ABCDEF", "W", "\x81\x40\x82", "DL0ABCDEFGH"};
+        const std::string stems[] = {"JA1", "JA1ABCDE",     "JA1ABCDEF",
+                                     "W",   "\x81\x40\x82", "DL0ABCDEFGH"};
         std::vector<std::pair<std::string, int32_t>> entries;
         CMULT byText, byValue;
         while (int(entries.size()) < size) {
@@ -106,8 +108,8 @@ TEST(Mult, LargeSetsSortAsThePlainComparisonDoes) {
             const uint32_t tail = next(5);
             for (uint32_t k = 0; k < tail; ++k)
                 text += char(next(4) == 0 ? 0x80 + next(0x7F) : 'A' + next(26));
-            const int32_t values[] = {1, 2, 3, int32_t(next(100000)), -int32_t(next(5)), INT32_MAX,
-                                      INT32_MIN};
+            const int32_t values[] = {
+                1, 2, 3, int32_t(next(100000)), -int32_t(next(5)), INT32_MAX, INT32_MIN};
             const int32_t value = values[next(7)];
             if (!byText.Set(text, value))
                 continue; // each text once
