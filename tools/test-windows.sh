@@ -34,17 +34,19 @@ LINUX=$(cd "$LINUX" && pwd)
 # A Wine prefix of our own, made once, without a window.
 . "$ROOT/tools/windows-wine.sh"
 
-# A Japanese locale of our own (the system may have none generated), so that
-# Wine can run as a Japanese Windows: code page 932, Shift-JIS file names.
-if [ ! -d "$WIN/locale/ja_JP.UTF-8" ]; then
+# A Japanese and an English locale of our own (the system may have none
+# generated), so that Wine can run as a Japanese Windows (code page 932) and
+# as an English one (code page 1252, which holds no Japanese character).
+if [ ! -d "$WIN/locale/ja_JP.UTF-8" ] || [ ! -d "$WIN/locale/en_US.UTF-8" ]; then
     rm -rf "$WIN/locale.tmp"
     mkdir -p "$WIN/locale.tmp"
-    if localedef -i ja_JP -f UTF-8 "$WIN/locale.tmp/ja_JP.UTF-8" >/dev/null 2>&1; then
+    if localedef -i ja_JP -f UTF-8 "$WIN/locale.tmp/ja_JP.UTF-8" >/dev/null 2>&1 &&
+        localedef -i en_US -f UTF-8 "$WIN/locale.tmp/en_US.UTF-8" >/dev/null 2>&1; then
         rm -rf "$WIN/locale"
         mv "$WIN/locale.tmp" "$WIN/locale"
     else
         rm -rf "$WIN/locale.tmp"
-        echo "test-windows: localedef cannot make ja_JP.UTF-8 (package locales): the Japanese run is skipped"
+        echo "test-windows: localedef cannot make ja_JP.UTF-8 and en_US.UTF-8 (package locales): the runs on those systems are skipped"
     fi
 fi
 
@@ -55,9 +57,10 @@ skipped=0
 # --- The test programs -------------------------------------------------------
 echo "== The core's test programs under Wine"
 # Each test program once; the Windows file tests once more on a Japanese
-# system (code page 932, where a folder name may hold 0x5C as a second byte).
+# system (code page 932, where a folder name may hold 0x5C as a second byte)
+# and on an English one (code page 1252, without Japanese characters).
 JAPANESE=
-[ -d "$WIN/locale/ja_JP.UTF-8" ] && JAPANESE="$TREE/test_logdata.exe:ja"
+[ -d "$WIN/locale/ja_JP.UTF-8" ] && JAPANESE="$TREE/test_logdata.exe:ja $TREE/test_logdata.exe:en"
 # The window tests that compare a path the window took from a file dialog
 # with the test's own text of it: Qt hands a chosen path on Windows with '/'
 # ("C:/Users/..."), the test folder's path has '\' ("C:\Users\..."), so
@@ -86,10 +89,17 @@ else
     skipped=$((skipped + 1))
 fi
 for exe in "$TREE"/test_*.exe ${DESKTOP:+"$DESKTOP/test_ui.exe"} $JAPANESE; do
-    locale=
-    case $exe in *:ja) exe=${exe%:ja} locale=ja_JP.UTF-8 ;; esac
-    name=$(basename "$exe" .exe)${locale:+ (Japanese system)}
-    log="$WIN/$(basename "$exe" .exe)${locale:+-ja}.log"
+    locale= system=
+    case $exe in
+    *:ja) exe=${exe%:ja} locale=ja_JP.UTF-8 system=ja ;;
+    *:en) exe=${exe%:en} locale=en_US.UTF-8 system=en ;;
+    esac
+    case $system in
+    ja) name="$(basename "$exe" .exe) (Japanese system, code page 932)" ;;
+    en) name="$(basename "$exe" .exe) (English system, code page 1252)" ;;
+    *) name=$(basename "$exe" .exe) ;;
+    esac
+    log="$WIN/$(basename "$exe" .exe)${system:+-$system}.log"
     if [ -n "$locale" ]; then
         (cd "$TREE" && LOCPATH="$WIN/locale" LC_ALL=$locale "$WINE" "$exe" --gtest_filter='WindowsFiles.*' >"$log.raw" 2>&1)
     else
@@ -170,8 +180,10 @@ fi
 
 # One run in the folder of the case: program folder P/ with the settings and
 # the prefix table, the log beside it; afterwards P/ becomes $2.
+# RUNS (default $WORK) is the folder the runs are made in; LOCALE, when set,
+# the locale of the Windows system for korvant-cli.exe.
 run_one() { # case, result folder, program...
-    dir="$WORK/$1.run"
+    dir="${RUNS:-$WORK}/$1.run"
     rm -rf "$dir/P"
     mkdir -p "$dir/P"
     printf "$SETTINGS" >"$dir/P/KORVANT.ini"
@@ -179,7 +191,13 @@ run_one() { # case, result folder, program...
     cp "$WORK/$1.nvr" "$dir/log.nvr"
     result=$2
     shift 2
-    (cd "$dir" && "$@" --folder P/ --keep-work-log --language en log.nvr >P/stdout 2>P/stderr)
+    if [ -n "${RUNS:-}" ]; then
+        # Absolute paths, so that the folder's name is in every path.
+        (cd "$dir" && LOCPATH="$WIN/locale" LC_ALL=${LOCALE:-C} "$@" --folder "$dir/P/" \
+            --keep-work-log --language en "$dir/log.nvr" >P/stdout 2>P/stderr)
+    else
+        (cd "$dir" && "$@" --folder P/ --keep-work-log --language en log.nvr >P/stdout 2>P/stderr)
+    fi
     echo $? >"$dir/P/status"
     rm -f "$dir/P/KORVANT.lock"
     mv "$dir/P" "$dir/$result"
@@ -191,10 +209,11 @@ plain() {
     tr -d '\r' <"$1" | sed -e 's|\\|/|g' -e 's|[A-Z]:/|/|g'
 }
 
-for c in $CASES; do
-    run_one "$c" linux "$LINUX/korvant-cli"
-    run_one "$c" windows "$WINE" "$TREE/korvant-cli.exe"
-    dir="$WORK/$c.run"
+# Both runs of a case and their comparison; label says where they ran.
+compare_case() { # case, label
+    run_one "$1" linux "$LINUX/korvant-cli"
+    run_one "$1" windows "$WINE" "$TREE/korvant-cli.exe"
+    dir="${RUNS:-$WORK}/$1.run"
     problems=""
     for f in JA1ZZZ.txt JA1ZZZ.sum JA1ZZZ.chk JA1ZZZ.ana 'BELKO.$$$'; do
         if [ -f "$dir/linux/$f" ] || [ -f "$dir/windows/$f" ]; then
@@ -207,12 +226,42 @@ for c in $CASES; do
     reports=$(cd "$dir/linux" && ls JA1ZZZ.* 2>/dev/null | wc -l)
     if [ -z "$problems" ]; then
         passed=$((passed + 1))
-        echo "same: $c (exit status $(cat "$dir/linux/status"), $reports reports)"
+        echo "same: $1$2 (exit status $(cat "$dir/linux/status"), $reports reports)"
     else
         failed=$((failed + 1))
-        echo "DIFFERENT: $c:$problems (see $dir)"
+        echo "DIFFERENT: $1$2:$problems (see $dir)"
     fi
+}
+
+for c in $CASES; do
+    compare_case "$c" ""
 done
+
+# A folder whose name holds blanks, Japanese text and Greek (no code page
+# holds both), on a Japanese and on an English system, with every path
+# absolute: the reports, the work log and the messages must still be the
+# Linux program's.
+echo "== korvant-cli.exe in a folder named 'ログ 集計 Ελλάδα', on a Japanese and an English system"
+if [ -z "$JAPANESE" ]; then
+    echo "skipped: no Japanese and English locales for Wine"
+    skipped=$((skipped + 1))
+else
+    for LOCALE in ja_JP.UTF-8 en_US.UTF-8; do
+        RUNS="$WORK/ログ 集計 Ελλάδα/$LOCALE"
+        mkdir -p "$RUNS"
+        for c in sample gen6 badmagic; do
+            case " $CASES " in *" $c "*)
+                cp "$WORK/$c.nvr" "$RUNS/$c.nvr" 2>/dev/null
+                (WORK=$RUNS; compare_case "$c" " ($LOCALE)") | tee "$RUNS/$c.result"
+                case $(cat "$RUNS/$c.result") in
+                same:*) passed=$((passed + 1)) ;;
+                *) failed=$((failed + 1)) ;;
+                esac ;;
+            esac
+        done
+    done
+    RUNS= LOCALE=
+fi
 
 # --- korvant-prefixes.exe against korvant-prefixes --------------------------
 echo "== korvant-prefixes.exe against the Linux korvant-prefixes"

@@ -1,8 +1,9 @@
 // Where the core meets the operating system. Each platform has its own
 // source file (Platform_posix.cpp, Platform_win.cpp); the build picks one.
 //
-// Paths are 8-bit text as the rest of the core holds them: on Windows the
-// bytes of the system's ANSI code page (Shift-JIS on a Japanese system).
+// Paths are 8-bit text as the rest of the core holds them: the file system's
+// bytes; on Windows the UTF-8 form of the wide (UTF-16) names, whatever the
+// system's code page, handed to the system's wide calls.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +11,31 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The folder of the running program, ending with its path separator. argv0
-// serves where the system cannot tell the program's own path.
+// serves where the system cannot tell the program's own path. Empty when the
+// folder's name cannot be held as a path of the core (on Windows a name with
+// a lone half of a UTF-16 surrogate pair).
 std::string ExecutableFolder(const char* argv0);
+
+// The program's arguments (without its own name) as the core holds paths: on
+// Windows taken from the wide command line, as the narrow argv has only the
+// characters of the code page. False, with the first argument that cannot be
+// held in refused, when one cannot be.
+bool CommandLineArguments(int argc, char** argv, std::vector<std::string>& args,
+                          std::string& refused);
+
+// Writes text (UTF-8) to standard output (stream 1) or standard error (2): a
+// console gets the characters (on Windows through its wide output, whatever
+// its code page), a file or a pipe the UTF-8 bytes.
+void WriteStandardText(int stream, std::string_view text);
+
+// Opens the file at path as std::fopen does (the same modes).
+std::FILE* OpenStream(const char* path, const char* mode);
+
+// Removes the file at path; false with errno set (ENOENT when there is none).
+bool RemoveFile(const char* path);
 
 // The command line that opens a web address in the user's browser, "%1"
 // standing for the address; empty when no browser is registered. On Windows

@@ -281,3 +281,22 @@ OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
     opened.Fd = fd;
     return opened;
 }
+
+bool CommandLineArguments(int argc, char** argv, std::vector<std::string>& args, std::string&) {
+    args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return true;
+}
+
+void WriteStandardText(int stream, std::string_view text) {
+    std::FILE* file = stream == 2 ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+}
+
+std::FILE* OpenStream(const char* path, const char* mode) {
+    return std::fopen(path, mode);
+}
+
+bool RemoveFile(const char* path) {
+    return unlink(path) == 0;
+}

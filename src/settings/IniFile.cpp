@@ -84,7 +84,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int mode, bo
     if (ok && !RenameReplacing(name.c_str(), path.c_str()))
         ok = false;
     if (!ok)
-        unlink(name.c_str());
+        RemoveFile(name.c_str());
     return ok;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "settings/Settings.h"
@@ -189,7 +190,7 @@ void ShowTextFile(QWidget* mainWindow, const char* fileName) {
         // The hourglass covers the reading only: the window itself must not
         // open under it.
         CWaitCursor wait;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::FILE* f = OpenStream(path.c_str(), "rb");
         if (!f) {
             wait.Restore();
             if (Language != 0)

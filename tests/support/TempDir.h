@@ -2,6 +2,7 @@
 // (read-only files and folders included) when the object ends.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // True in the Windows build: a test of a POSIX facility that Windows has not
@@ -11,6 +12,17 @@ constexpr bool OnWindows = true;
 #else
 constexpr bool OnWindows = false;
 #endif
+
+// A path as the core holds it as the file system library takes it: on Windows
+// the core's paths are UTF-8 (the library would read narrow text in the code
+// page).
+inline std::filesystem::path SystemPath(const std::string& path) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+    return std::filesystem::path(path);
+#endif
+}
 
 class TempDir {
   public:
