@@ -139,6 +139,49 @@ for exe in "$TREE"/test_*.exe ${DESKTOP:+"$DESKTOP/test_ui.exe"} $JAPANESE; do
          { previous = $0 }' "$log"
 done
 
+# --- Windows on a screen: the font dialog with the system's font database ----
+# Offscreen, Qt reads the fonts of lib/fonts; on the windows platform it asks
+# the system, whose font database lists names without styles of their own
+# (such as "MS Shell Dlg"). The text window's tests, the font dialog's among
+# them, run there once more, in English and in Japanese, on an X server of
+# their own (Xvfb on a free display).
+echo "== The text window's tests on the windows platform (Xvfb)"
+if [ -z "$DESKTOP" ]; then
+    echo "skipped: no desktop build"
+    skipped=$((skipped + 1))
+elif ! command -v Xvfb >/dev/null; then
+    echo "skipped: Xvfb is not installed (package xvfb): run 'make deps-windows'"
+    skipped=$((skipped + 1))
+else
+    displayfile="$WIN/xvfb.display"
+    rm -f "$displayfile"
+    Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$displayfile" 2>/dev/null &
+    xvfb=$!
+    for i in $(seq 50); do [ -s "$displayfile" ] && break; sleep 0.1; done
+    display=$(head -n 1 "$displayfile")
+    for locale in en_US.UTF-8 ja_JP.UTF-8; do
+        [ -d "$WIN/locale/$locale" ] || continue
+        log="$WIN/test_ui-windows-$locale.log"
+        (cd "$DESKTOP" && DISPLAY=:$display LOCPATH="$WIN/locale" LC_ALL=$locale timeout 300 \
+            "$WINE" test_ui.exe -platform windows --gtest_filter='TextEditTest.*' >"$log.raw" 2>&1)
+        status=$?
+        "$WINESERVER" -k 2>/dev/null
+        tr -d '\r' <"$log.raw" >"$log" && rm -f "$log.raw"
+        p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log")
+        f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log")
+        p=${p:-0} f=${f:-0}
+        if [ $status -ne 0 ] && [ "$f" -eq 0 ]; then
+            f=1
+            echo "test_ui on the windows platform ($locale): ended with status $status; see $log"
+        fi
+        passed=$((passed + p))
+        failed=$((failed + f))
+        echo "test_ui on the windows platform ($locale): $p passed, $f failed"
+    done
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+fi
+
 # --- korvant-cli.exe against korvant-cli ------------------------------------
 echo "== korvant-cli.exe against the Linux korvant-cli"
 WORK="$WIN/compare"
@@ -317,8 +360,11 @@ else
     else
         # Started offscreen, the program must still be running (its main
         # window open) when it is stopped after a while; a missing DLL or
-        # plugin ends it at once.
+        # plugin ends it at once. The offscreen platform and its fonts are
+        # not in the zip: they are put in for this run.
         rm -f "$program/KORVANT.lock"
+        cp "$DESKTOP/plugins/platforms/qoffscreen.dll" "$program/plugins/platforms/"
+        wine_fonts "$program" || fail_setup "the fonts could not be copied into $program/lib/fonts"
         (cd "$program" && LOCPATH="$WIN/locale" LC_ALL=ja_JP.UTF-8 \
             timeout 30 "$WINE" korvant.exe -platform offscreen >"$WORK/zip-desktop.out" 2>&1)
         status=$?
@@ -330,6 +376,111 @@ else
             failed=$((failed + 1))
             echo "FAILED: the unpacked korvant.exe ended on its own (exit status $status, see $WORK/zip-desktop.out)"
         fi
+    fi
+fi
+
+# --- What the zip carries ----------------------------------------------------
+if [ -n "${zip:-}" ] && [ -f "$zip" ]; then
+    echo "== What the zip carries"
+    listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/||')
+    problems=""
+    for f in korvant-cli.exe korvant-prefixes.exe ARRL.DX KORVANT.TXT EKORVANT.TXT sample.nvr \
+        README.txt README-ja.txt licenses/README.txt licenses/COPYING.txt \
+        licenses/MinGW-GCC-runtime.txt licenses/MinGW-w64-runtime-and-winpthreads.txt; do
+        echo "$listing" | grep -qx "$f" || problems="$problems missing:$f"
+    done
+    if echo "$listing" | grep -qx korvant.exe; then
+        for f in licenses/Qt-LGPL-3.0.txt licenses/Qt-Charts-GPL-3.0.txt; do
+            echo "$listing" | grep -qx "$f" || problems="$problems missing:$f"
+        done
+        for f in Qt6Test.dll plugins/platforms/qoffscreen.dll; do
+            echo "$listing" | grep -qx "$f" && problems="$problems test-only:$f"
+        done
+    fi
+    # No debugging sections in an executable or DLL.
+    unpacked="$WORK/zip-contents"
+    rm -rf "$unpacked" && mkdir -p "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$zip")
+    for f in $(find "$unpacked" -name '*.exe' -o -name '*.dll'); do
+        x86_64-w64-mingw32-objdump -h "$f" | grep -q ' \.debug_' && problems="$problems not-stripped:$(basename "$f")"
+    done
+    size=$(du -sk "$unpacked" | cut -f1)
+    rm -rf "$unpacked"
+    if [ -z "$problems" ]; then
+        passed=$((passed + 1))
+        echo "ok: the zip carries the programs, the sample log and the licence texts, stripped, $((size / 1024)) MB unpacked"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: the zip:$problems"
+    fi
+fi
+
+# --- The installer -------------------------------------------------------------
+echo "== The installer, installed silently for the current user, used and uninstalled"
+if [ -z "$DESKTOP" ]; then
+    echo "skipped: the installer needs the desktop build (make windows-qt, then make windows-desktop)"
+    skipped=$((skipped + 1))
+elif ! sh "$ROOT/tools/windows-installer.sh" "$WIN" "$WORK/installer" >"$WORK/installer.log" 2>&1; then
+    failed=$((failed + 1))
+    echo "FAILED: tools/windows-installer.sh (see $WORK/installer.log)"
+else
+    setup=$(ls "$WORK"/installer/korvant-*-setup.exe | head -n 1)
+    drive="$WINEPREFIX/drive_c"
+    find "$drive" -name KORVANT.installed -delete 2>/dev/null
+    find "$drive/users" -name 'JA1ZZZ.*' -delete 2>/dev/null
+    (cd "$WORK" && "$WINE" "$setup" /S /CurrentUser >"$WORK/install.out" 2>&1)
+    "$WINESERVER" -w
+    mark=$(find "$drive" -name KORVANT.installed 2>/dev/null | head -n 1)
+    problems=""
+    if [ -z "$mark" ]; then
+        problems=" nothing-installed"
+    else
+        installed=$(dirname "$mark")
+        for f in korvant.exe korvant-cli.exe korvant-prefixes.exe uninstall.exe sample.nvr ARRL.DX licenses/COPYING.txt; do
+            [ -f "$installed/$f" ] || problems="$problems missing:$f"
+        done
+        find "$drive/users" -name KORVANT.lnk | grep -q . || problems="$problems no-start-menu-entry"
+        # The installed korvant-cli.exe totals the installed sample log.
+        rm -rf "$WORK/installed-run" && mkdir -p "$WORK/installed-run"
+        (cd "$WORK/installed-run" && "$WINE" "$installed/korvant-cli.exe" --call JA1ZZZ --language en \
+            "$installed/sample.nvr" >"$WORK/installed-cli.out" 2>&1)
+        status=$?
+        sheet=$(find "$drive" "$WORK/installed-run" -name JA1ZZZ.txt 2>/dev/null | head -n 1)
+        [ $status -eq 0 ] || problems="$problems cli-exit-status-$status"
+        if [ -z "$sheet" ] || ! cmp -s "$sheet" "$WORK/sample.run/linux/JA1ZZZ.txt"; then
+            problems="$problems cli-reports"
+        fi
+        # The installed korvant.exe keeps running until stopped (offscreen,
+        # with the test-only plug-in and fonts put in for the run and taken
+        # out again).
+        cp "$DESKTOP/plugins/platforms/qoffscreen.dll" "$installed/plugins/platforms/"
+        wine_fonts "$installed" || fail_setup "the fonts could not be copied into $installed/lib/fonts"
+        (cd "$WORK/installed-run" && timeout 30 "$WINE" "$installed/korvant.exe" -platform offscreen \
+            >"$WORK/installed-desktop.out" 2>&1)
+        status=$?
+        "$WINESERVER" -k 2>/dev/null
+        [ $status -eq 124 ] || problems="$problems desktop-ended-$status"
+        rm -rf "$installed/lib" "$installed/plugins/platforms/qoffscreen.dll"
+        # A file of the user's in the program's folder, and the reports in
+        # the user's folders, outlive the uninstaller.
+        echo mine >"$installed/my-notes.txt"
+        (cd "$WORK" && "$WINE" "$installed/uninstall.exe" /S /CurrentUser >"$WORK/uninstall.out" 2>&1)
+        "$WINESERVER" -w
+        sleep 2
+        "$WINESERVER" -w
+        for f in korvant.exe korvant-cli.exe uninstall.exe KORVANT.installed Qt6Core.dll; do
+            [ ! -f "$installed/$f" ] || problems="$problems left-after-uninstall:$f"
+        done
+        find "$drive/users" -name KORVANT.lnk | grep -q . && problems="$problems start-menu-entry-left"
+        [ -f "$installed/my-notes.txt" ] || problems="$problems user-file-removed"
+        [ -z "$sheet" ] || [ -f "$sheet" ] || problems="$problems reports-removed"
+        rm -rf "$installed"
+    fi
+    if [ -z "$problems" ]; then
+        passed=$((passed + 1))
+        echo "ok: $(basename "$setup") installed, korvant-cli.exe totalled the sample as on Linux, korvant.exe ran, uninstalled leaving the user's files"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: the installer:$problems (see $WORK/install*.out, $WORK/uninstall.out)"
     fi
 fi
 

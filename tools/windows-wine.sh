@@ -8,7 +8,9 @@ WINE=$(command -v wine64 || true)
 WINESERVER=$(dirname "$WINE")/wineserver
 [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo wineserver)
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries or file associations of the host's desktop are made from
+# the Windows programs' shortcuts (winemenubuilder).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WIN/wineprefix/system.reg" ]; then
     echo "Making the Wine prefix $WIN/wineprefix (once)"
