@@ -162,10 +162,17 @@ else
     for locale in en_US.UTF-8 ja_JP.UTF-8; do
         [ -d "$WIN/locale/$locale" ] || continue
         log="$WIN/test_ui-windows-$locale.log"
-        (cd "$DESKTOP" && DISPLAY=:$display LOCPATH="$WIN/locale" LC_ALL=$locale timeout 300 \
-            "$WINE" test_ui.exe -platform windows --gtest_filter='TextEditTest.*' >"$log.raw" 2>&1)
-        status=$?
-        "$WINESERVER" -k 2>/dev/null
+        # A run that has not ended after two minutes (seen once under Wine,
+        # the font dialog's test not returning) is stopped and made once
+        # more; the run says so.
+        for attempt in 1 2; do
+            (cd "$DESKTOP" && DISPLAY=:$display LOCPATH="$WIN/locale" LC_ALL=$locale timeout 120 \
+                "$WINE" test_ui.exe -platform windows --gtest_filter='TextEditTest.*' >"$log.raw" 2>&1)
+            status=$?
+            "$WINESERVER" -k 2>/dev/null
+            [ $status -eq 124 ] || break
+            echo "note: test_ui on the windows platform ($locale) had not ended after 120 s (run $attempt; $(tr -d '\r' <"$log.raw" | grep '^\[ RUN' | tail -n 1))"
+        done
         tr -d '\r' <"$log.raw" >"$log" && rm -f "$log.raw"
         p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log")
         f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log")
@@ -415,7 +422,7 @@ if [ -n "${zip:-}" ] && [ -f "$zip" ]; then
 fi
 
 # --- The installer -------------------------------------------------------------
-echo "== The installer, installed silently for the current user, used and uninstalled"
+echo "== The installer, installed silently for the current user (used and uninstalled) and for all users"
 if [ -z "$DESKTOP" ]; then
     echo "skipped: the installer needs the desktop build (make windows-qt, then make windows-desktop)"
     skipped=$((skipped + 1))
@@ -475,9 +482,25 @@ else
         [ -z "$sheet" ] || [ -f "$sheet" ] || problems="$problems reports-removed"
         rm -rf "$installed"
     fi
+    # For all users: into Program Files, the Start menu entry for everybody,
+    # and gone again with the uninstaller.
+    (cd "$WORK" && "$WINE" "$setup" /S /AllUsers >"$WORK/install-all.out" 2>&1)
+    "$WINESERVER" -w
+    everybody="$drive/Program Files/KORVANT"
+    if [ ! -f "$everybody/KORVANT.installed" ] || [ ! -f "$everybody/korvant.exe" ]; then
+        problems="$problems all-users-not-installed"
+    else
+        find "$drive/ProgramData" -name KORVANT.lnk | grep -q . || problems="$problems all-users-no-start-menu-entry"
+        (cd "$WORK" && "$WINE" "$everybody/uninstall.exe" /S /AllUsers >"$WORK/uninstall-all.out" 2>&1)
+        "$WINESERVER" -w
+        sleep 2
+        "$WINESERVER" -w
+        [ ! -e "$everybody" ] || problems="$problems all-users-left-after-uninstall"
+        find "$drive/ProgramData" -name KORVANT.lnk | grep -q . && problems="$problems all-users-start-menu-entry-left"
+    fi
     if [ -z "$problems" ]; then
         passed=$((passed + 1))
-        echo "ok: $(basename "$setup") installed, korvant-cli.exe totalled the sample as on Linux, korvant.exe ran, uninstalled leaving the user's files"
+        echo "ok: $(basename "$setup") installed for the current user and for all users, korvant-cli.exe totalled the sample as on Linux, korvant.exe ran, uninstalled leaving the user's files"
     else
         failed=$((failed + 1))
         echo "FAILED: the installer:$problems (see $WORK/install*.out, $WORK/uninstall.out)"

@@ -46,7 +46,10 @@ if [ $FULL = yes ]; then
         fail "korvant.exe and its Qt could not be put into $DEST"
 fi
 # No debugging sections: they are of use to nobody who runs the programs.
+# (A file that is no Windows program at all, as in the script's own tests,
+# is left as it is.)
 find "$DEST" -name '*.exe' -o -name '*.dll' | while read -r f; do
+    x86_64-w64-mingw32-objdump -f "$f" >/dev/null 2>&1 || continue
     "$STRIP" --strip-unneeded "$f" || exit 1
 done || fail "the programs could not be stripped"
 
