@@ -13,13 +13,13 @@ PKGS := g++ make cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev libqt6
 
 # What make package checks with, and what make test-package builds its clean
 # Debian root with; make test needs neither.
-PACKAGE_PKGS := dpkg-dev file desktop-file-utils appstream lintian
+PACKAGE_PKGS := dpkg-dev debhelper file desktop-file-utils appstream lintian
 TEST_PACKAGE_PKGS := debootstrap libx11-dev
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 .PHONY: deps deps-package deps-test-package configure build test test-asan run demo bench fuzz \
-        screenshots clean install package test-package
+        screenshots clean install package package-twice test-package
 
 deps:
 	@$(MAKE) --no-print-directory install-pkgs WANTED="$(PKGS)"
@@ -88,13 +88,24 @@ PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# korvant_<version>_<arch>.deb in the build folder, checked with
-# desktop-file-validate, appstreamcli and lintian (no error allowed).
+# The source package and the binary packages korvant-cli and korvant (with
+# their -dbgsym packages) in build/package/, made by dpkg-buildpackage from
+# debian/ and checked with lintian (only overridden tags allowed),
+# desktop-file-validate and appstreamcli. Without dpkg-buildpackage or
+# debhelper, tools/package.sh makes the two .debs with CPack from the build
+# tree instead (KORVANT_PACKAGE_WITH=cpack asks for that). PACKAGE_CHECK=1
+# runs the tests inside the package build as well.
 package: deps-package build
-	sh tools/package.sh $(BUILD)
+	JOBS=$(JOBS) sh tools/package.sh $(BUILD)
 
-# The .deb installed with apt into a clean Debian 12 root and used there as a
-# user would (slow; not part of make test). Root is needed for the chroot.
+# make package, then the same tree built once more in another folder: every
+# .deb must come out with the same bytes.
+package-twice: deps-package build
+	JOBS=$(JOBS) sh tools/package.sh $(BUILD) --twice
+
+# Both packages installed with apt into a clean Debian 12 root and used there
+# as a user would, then removed and purged (slow; not part of make test).
+# Root is needed for the chroot.
 test-package: deps-test-package package
 	sh tools/test-package.sh $(BUILD)
 

@@ -149,6 +149,33 @@ echo "$result" | awk -v qsos="$qsos" '
         if (status != 0) goal = goal " (korvant-cli exit status " status ")"
         printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", "adif (" qsos " QSOs)", a, n, ratio, rss / 1024, goal
     }'
+# One Cabrillo QSO line of some 50 million columns: the memory a line takes is
+# bounded (made once).
+LONGLINE=$BENCH/long-line.log
+if [ ! -s "$LONGLINE" ]; then
+    echo "bench: making $LONGLINE" >&2
+    awk 'BEGIN {
+        printf "START-OF-LOG: 3.0\nQSO: 14000 RY 2023-11-25 1200 JA1ZZZ"
+        s = " 5"; for (i = 0; i < 20; i++) s = s s
+        for (i = 0; i < 48; i++) printf "%s", s
+        printf "\nQSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA2BBB 599 60\nEND-OF-LOG:\n"
+    }' > "$LONGLINE"
+fi
+result=$("$RUNNER" --runs "$RUNS" \
+    -- "$CLI" --folder "$BENCH/program" --call JA1ZZZ "$LONGLINE" \
+    -- cat "$LONGLINE")
+echo
+printf '%-30s %10s %10s %8s %12s  %s\n' "cabrillo" "korvant s" "cat s" "ratio" "peak MiB" "goal"
+echo "$result" | awk '
+    NR == 1 { k = $1; rss = $4; status = $5 }
+    NR == 2 { c = $1 }
+    END {
+        ratio = c > 0 ? k / c : 0
+        mib = rss / 1024
+        goal = sprintf("memory <= 32 MiB: %s", mib <= 32 ? "met" : "MISSED")
+        if (status != 0) goal = goal " (korvant-cli exit status " status ")"
+        printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", "one line of 50M columns", k, c, ratio, mib, goal
+    }'
 # The settings file on a large file.
 SETTINGS_TOOL=$BUILD/bench-settings
 if [ ! -x "$SETTINGS_TOOL" ]; then

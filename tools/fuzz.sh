@@ -101,6 +101,8 @@ for f in "$ROOT"/data/ARRL.DX "$ROOT"/tests/data/*.DX "$ROOT"/tests/data/*/*.DX;
 done
 cp "$ROOT"/fuzz/seeds/ini/* "$SEEDS/ini/" 2>/dev/null || true
 cp "$ROOT"/fuzz/seeds/import/* "$SEEDS/import/" 2>/dev/null || true
+# The logs of other loggers the tests read.
+cp "$ROOT"/tests/data/other-loggers/* "$SEEDS/import/" 2>/dev/null || true
 for f in "$ROOT"/tests/data/*.ini "$ROOT"/tests/data/*/*.ini; do
     [ -f "$f" ] && cp "$f" "$SEEDS/ini/"
 done

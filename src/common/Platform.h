@@ -13,6 +13,21 @@
 #include <string_view>
 #include <vector>
 
+// The folder separator as the system writes paths: '\\' on Windows, '/'
+// elsewhere. Folders the program makes up end with it.
+#ifdef _WIN32
+constexpr char PathSeparator = '\\';
+#else
+constexpr char PathSeparator = '/';
+#endif
+
+// The folders of a user that an installed program keeps its files in on
+// Windows, as the shell's known-folder API names them.
+enum class UserFolder { RoamingAppData, LocalAppData, Documents };
+// The folder, ending with its separator; "" when the system knows none
+// (always outside Windows, where the desktop's own rules apply).
+std::string KnownUserFolder(UserFolder folder);
+
 // The folder of the running program, ending with its path separator. argv0
 // serves where the system cannot tell the program's own path. Empty when the
 // folder's name cannot be held as a path of the core (on Windows a name with

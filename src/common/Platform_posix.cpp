@@ -300,3 +300,7 @@ std::FILE* OpenStream(const char* path, const char* mode) {
 bool RemoveFile(const char* path) {
     return unlink(path) == 0;
 }
+
+std::string KnownUserFolder(UserFolder) {
+    return std::string();
+}

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <shlobj.h>
 
 #include "common/MsgBox.h"
 #include "common/Platform_win.h"
@@ -644,4 +645,20 @@ void WriteStandardText(int stream, std::string_view text) {
     // A file or a pipe gets the UTF-8 bytes, with the system's line ends.
     std::fwrite(text.data(), 1, text.size(), file);
     std::fflush(file);
+}
+
+// The shell's known folders of the user (Roaming and Local application data,
+// Documents), wherever the user or an administrator has moved them.
+std::string KnownUserFolder(UserFolder folder) {
+    const KNOWNFOLDERID& id = folder == UserFolder::RoamingAppData ? FOLDERID_RoamingAppData
+                              : folder == UserFolder::LocalAppData ? FOLDERID_LocalAppData
+                                                                   : FOLDERID_Documents;
+    PWSTR wide = nullptr;
+    std::string path;
+    if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &wide) == S_OK && wide && *wide)
+        path = ToNarrow(wide);
+    CoTaskMemFree(wide);
+    if (!path.empty() && LastPathSeparator(path) != path.size() - 1)
+        path += '\\';
+    return path;
 }

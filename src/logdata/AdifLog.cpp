@@ -178,28 +178,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A decimal number in MHz as kHz; false when it is not one.
-bool MhzToKhz(std::string_view text, double& khz) {
-    double v = 0, scale = 0;
-    bool digits = false;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            digits = true;
-            if (scale == 0)
-                v = v * 10 + (c - '0');
-            else {
-                v += (c - '0') * scale;
-                scale /= 10;
-            }
-        } else if (c == '.' && scale == 0)
-            scale = 0.1;
-        else
-            return false;
-    }
-    khz = v * 1000;
-    return digits;
-}
-
 void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
     const ProblemPlace where{Where, number};
     if (!f.Broken.empty()) {
@@ -214,9 +192,11 @@ void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
     if (!f.Freq.empty()) {
         q.FreqGiven = true;
         double khz;
-        if (MhzToKhz(f.Freq, khz))
+        uint64_t whole;
+        if (ParseDecimal(f.Freq, 3, khz, whole)) {
             q.FreqKhz = khz;
-        else if (f.Band.empty()) {
+            q.WholeKhz = whole > UINT32_MAX ? UINT32_MAX : uint32_t(whole);
+        } else if (f.Band.empty()) {
             into.Problem(where, (Language != 0 ? "frequency is not a number '"
                                                : "周波数が数値ではありません '") +
                                     ShownPiece(f.Freq) + "'");
@@ -358,6 +338,8 @@ Tag ReadTag(const char* open, const char* end) {
     return t;
 }
 
+const char* RecordEndFrom(const char* from, const char* end);
+
 // Where a read of a piece of the file stopped.
 struct AdifStop {
     const char* At = nullptr; // the first byte not read
@@ -429,8 +411,20 @@ AdifStop ReadPiece(const char* p, const char* stop, const char* end, uint64_t nu
                                 (english ? "> reaches past the end of the file"
                                          : "> の長さがファイルの終わりを越えています");
             }
-            p = end;
-            break;
+            // Only this record is lost: the reading goes on after its
+            // <EOR>, at the next record.
+            const char* next = RecordEndFrom(p, end);
+            if (!next) {
+                p = end;
+                break;
+            }
+            into.Problem(ProblemPlace{Where, number},
+                         fields.Broken + (english ? "; the record was skipped up to its <EOR>"
+                                                  : "; このレコードを<EOR>まで読み飛ばしました"));
+            ++number;
+            fields = AdifFields();
+            p = next;
+            continue;
         }
         if (tag.Field) {
             fields.*tag.Field = std::string_view(p, size_t(n));
@@ -588,8 +582,10 @@ class CPieceReaders {
     CPieceReaders(const std::vector<const char*>& cuts, const char* end, unsigned threads,
                   const CLogImport& receiver)
         : Cuts(cuts), End(end), Slots(4 * size_t(threads)), Done(cuts.size() - 1, false) {
-        for (CAdifPiece& slot : Slots)
+        for (CAdifPiece& slot : Slots) {
             slot.Receiver = &receiver;
+            slot.Continents = receiver.Continents;
+        }
         try {
             for (unsigned t = 0; t < threads; ++t)
                 Threads.emplace_back([this] { Work(); });

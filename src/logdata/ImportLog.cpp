@@ -59,6 +59,26 @@ constexpr BandRow Bands[] = {
     {23, "1mm"sv, 241000000, 250000000},
 };
 
+// The bands ADIF names that a log data file has no code for, with ADIF's
+// limits: a QSO on one is reported as what it is.
+struct NoCodeRow {
+    std::string_view Adif;
+    double LowKhz, HighKhz;
+};
+constexpr NoCodeRow NoCodeBands[] = {
+    {"2190m"sv, 135.7, 137.8},
+    {"630m"sv, 472, 479},
+    {"560m"sv, 501, 504},
+    {"60m"sv, 5060, 5450},
+    {"8m"sv, 40000, 45000},
+    {"5m"sv, 54000.001, 69900},
+    {"4m"sv, 70000, 71000},
+    {"33cm"sv, 902000, 928000},
+    {"9cm"sv, 3300000, 3500000},
+    {"2.5mm"sv, 119980000, 123000000},
+    {"submm"sv, 300000000, 7500000000},
+};
+
 // Cabrillo's band designators above 30 MHz.
 struct DesignatorRow {
     const char* Name;
@@ -69,20 +89,29 @@ constexpr DesignatorRow Designators[] = {
     {"10G", 17}, {"24G", 19}, {"47G", 20}, {"75G", 21}, {"134G", 22}, {"241G", 23},
 };
 
-// ADIF's mode names (those it writes and those it still reads).
-constexpr const char* AdifModes[] = {
-    "AM",           "ARDOP",    "ATV",     "C4FM",    "CHIP",   "CLO",     "CONTESTI", "CW",
-    "DIGITALVOICE", "DOMINO",   "DSTAR",   "FAX",     "FM",     "FSK441",  "FT4",      "FT8",
-    "HELL",         "ISCAT",    "JT4",     "JT9",     "JT44",   "JT65",    "MFSK",     "MSK144",
-    "MT63",         "OLIVIA",   "OPERA",   "PAC",     "PAX",    "PKT",     "PSK",      "PSK2K",
-    "Q15",          "QRA64",    "ROS",     "RTTY",    "RTTYM",  "SSB",     "SSTV",     "T10",
-    "THOR",         "THRB",     "TOR",     "V4",      "VOI",    "WINMOR",  "WSPR",     "AMTORFEC",
-    "ASCI",         "CHIP64",   "CHIP128", "DOMINOF", "FMHELL", "FSK31",   "GTOR",     "HELL80",
-    "HFSK",         "JT4A",     "JT4B",    "JT4C",    "JT4D",   "JT4E",    "JT4F",     "JT4G",
-    "JT65A",        "JT65B",    "JT65C",   "MFSK8",   "MFSK16", "PAC2",    "PAC3",     "PAX2",
-    "PCW",          "PSK10",    "PSK31",   "PSK63",   "PSK63F", "PSK125",  "PSKAM10",  "PSKAM31",
-    "PSKAM50",      "PSKFEC31", "PSKHELL", "QPSK31",  "QPSK63", "QPSK125", "THRBX",
-};
+// The ADIF name of a band without a code that holds khz, or of the name
+// band (any letter case); empty when it is none of them.
+std::string_view NoCodeBand(std::string_view band, double khz) {
+    for (const NoCodeRow& row : NoCodeBands)
+        if (band.empty() ? khz >= row.LowKhz && khz <= row.HighKhz
+                         : SameIgnoringAsciiCase(band, row.Adif))
+            return row.Adif;
+    return std::string_view();
+}
+
+// A mode name another logger may write: letters, digits and a few signs.
+bool IsModeName(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '/' || c == '+' ||
+                        c == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
 
 bool AllDigits(std::string_view text) {
     if (text.empty())
@@ -114,20 +143,85 @@ std::string Say(const char* english, const char* japanese) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    return "'" + ShownPiece(text) + "'";
 }
 
 } // namespace
 
 std::string ShownPiece(std::string_view piece) {
     constexpr size_t Longest = 40;
-    std::string shown(piece.substr(0, Longest));
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
-            c = '?';
+    std::string shown;
+    for (char c : piece.substr(0, Longest)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (u < ' ' || u == 0x7f) {
+            static constexpr char Hex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += Hex[u >> 4];
+            shown += Hex[u & 15];
+        } else
+            shown += c;
+    }
     if (piece.size() > Longest)
         shown += "...";
     return shown;
+}
+
+bool ParseDecimal(std::string_view text, int shift, double& value, uint64_t& whole) {
+    // The digits before the point and after it, moved by shift: the whole
+    // part and the first digit after it decide the rounding, the rest only
+    // the double.
+    if (text.empty() || text == ".")
+        return false;
+    uint64_t units = 0;
+    double v = 0, scale = 0;
+    int after = -1; // digits read after the point; -1 before it
+    bool up = false;
+    for (char c : text) {
+        if (c == '.') {
+            if (after >= 0)
+                return false;
+            after = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        const unsigned d = unsigned(c - '0');
+        if (after < 0) {
+            v = v * 10 + d;
+        } else {
+            ++after;
+            v += d * (scale = (scale == 0 ? 0.1 : scale / 10));
+        }
+        const int place = after < 0 ? 0 : after; // digits after the point so far
+        if (place <= shift) {
+            if (units < (uint64_t(1) << 56))
+                units = units * 10 + d;
+        } else if (place == shift + 1) {
+            up = d >= 5;
+        }
+    }
+    // Digits the text did not give up to the shift are zeros.
+    for (int place = after < 0 ? 0 : after; place < shift; ++place)
+        if (units < (uint64_t(1) << 56))
+            units *= 10;
+    for (int i = 0; i < shift; ++i)
+        v *= 10;
+    value = v;
+    whole = units + (up ? 1 : 0);
+    return true;
+}
+
+std::string StoredModeName(std::string_view name) {
+    std::string stored(name.substr(0, size_t(UserModeNameSize)));
+    for (char& c : stored)
+        c = AsciiUpper(c);
+    return stored;
 }
 
 LogFileKind DetectLogKind(std::string_view start) {
@@ -136,15 +230,28 @@ LogFileKind DetectLogKind(std::string_view start) {
     if (start.size() >= size_t(LogMagicSize) &&
         std::memcmp(start.data(), LogMagic, LogMagicSize) == 0)
         return LogFileKind::LogData;
-    // Cabrillo: the first line that is not blank is START-OF-LOG:.
+    // Cabrillo: a line of the first few begins with START-OF-LOG:, after
+    // lines of plain text at most (no "<" of an ADIF tag, no control byte).
     size_t at = 0;
     if (start.substr(0, 3) == "\xEF\xBB\xBF")
         at = 3;
-    while (at < start.size() &&
-           (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
-        ++at;
-    if (StartsIgnoringCase(start.substr(at), "START-OF-LOG:"))
-        return LogFileKind::Cabrillo;
+    for (uint64_t line = 0; at < start.size() && line < CabrilloStartLines; ++line) {
+        while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\r'))
+            ++at;
+        if (StartsIgnoringCase(start.substr(at), "START-OF-LOG:"))
+            return LogFileKind::Cabrillo;
+        size_t eol = start.find('\n', at);
+        if (eol == std::string_view::npos)
+            eol = start.size();
+        bool plain = true;
+        for (size_t i = at; i < eol && plain; ++i) {
+            const unsigned char c = static_cast<unsigned char>(start[i]);
+            plain = c != '<' && (c >= ' ' || c == '\t' || c == '\r');
+        }
+        if (!plain)
+            break;
+        at = eol + 1;
+    }
     // ADIF: text without zero or control bytes up to a tag <EOH>, <EOR> or
     // <NAME:LENGTH, where NAME is letters, digits and "_".
     for (size_t i = 0; i < start.size(); ++i) {
@@ -321,10 +428,17 @@ bool BuildRecord(const ForeignQso& q, const Report& report, CLogImport& into, QS
     record.setTime(uint16_t(hour * 1800 + minute * 30 + second / 2));
 
     // The band: the band field first, else the frequency.
+    auto noCode = [&](std::string_view name) {
+        report(Quoted(name) + Say(" has no band code in the log data file",
+                                  " にはログデータファイルのバンドコードがありません"));
+        return false;
+    };
     int band = 0;
     if (!q.Band.empty()) {
         band = BandFromAdif(q.Band);
         if (band == 0) {
+            if (std::string_view name = NoCodeBand(q.Band, 0); !name.empty())
+                return noCode(name);
             report(Say("unknown band ", "不明なバンド ") + Quoted(q.Band));
             return false;
         }
@@ -339,19 +453,22 @@ bool BuildRecord(const ForeignQso& q, const Report& report, CLogImport& into, QS
     } else if (q.FreqGiven) {
         band = q.FreqKhz >= 0 ? BandFromKhz(q.FreqKhz) : 0;
         if (band == 0) {
+            if (std::string_view name = q.FreqKhz >= 0 ? NoCodeBand({}, q.FreqKhz) : "";
+                !name.empty())
+                return noCode(name);
             report(Say("unknown band", "不明なバンド") +
                    Say(" (frequency outside every band)", " (どのバンドにも入らない周波数)"));
             return false;
         }
     }
     record.setBand(uint8_t(band));
-    // The frequency in kHz, when the file gives one inside the QSO's band
-    // and it fits the field.
+    // The frequency in whole kHz (halves up), when the file gives one inside
+    // the QSO's band and it fits the field.
     if (band != 0 && q.FreqKhz >= 0) {
         double low, high;
         BandRangeKhz(band, low, high);
-        if (q.FreqKhz >= low && q.FreqKhz <= high && q.FreqKhz < 65535.5)
-            record.setFreq(uint16_t(q.FreqKhz + 0.5));
+        if (q.FreqKhz >= low && q.FreqKhz <= high && q.WholeKhz <= 65535)
+            record.setFreq(uint16_t(q.WholeKhz));
     }
 
     // The mode; a file names the same few modes again and again.
@@ -368,22 +485,20 @@ bool BuildRecord(const ForeignQso& q, const Report& report, CLogImport& into, QS
             for (const char* name : {"RTTY", "CW", "FM", "PH", "DG"})
                 known = known || SameIgnoringAsciiCase(mode, name);
         } else {
-            for (const char* name : AdifModes)
-                known = known || SameIgnoringAsciiCase(mode, name);
-            for (int c = 1; c < FirstUserMode && !known; ++c)
-                known = SameIgnoringAsciiCase(mode, ModeName(into.Head, c));
+            // Any mode name: online logbooks write their own (DATA) besides
+            // those of ADIF.
+            known = IsModeName(mode);
         }
         if (!known) {
             report(Say("unknown mode ", "不明なモード ") + Quoted(q.Mode));
             return false;
         }
         uint8_t code = 0;
-        if (!into.ModeCode(mode, code)) {
+        // A fixed name as it stands, else the name a user mode keeps.
+        if (!into.ModeCode(mode, code) && !into.ModeCode(StoredModeName(mode), code)) {
             report(Say("mode ", "モード ") + Quoted(q.Mode) +
-                   Say(" cannot be kept in a log data file (more than 6 characters, "
-                       "or 32 other modes already)",
-                       " はログデータファイルに保存できません (6文字を超えるか, "
-                       "他のモードが既に32個あります)"));
+                   Say(" cannot be kept in a log data file (32 other modes already)",
+                       " はログデータファイルに保存できません (他のモードが既に32個あります)"));
             return false;
         }
         record.setMode(code);
@@ -392,6 +507,13 @@ bool BuildRecord(const ForeignQso& q, const Report& report, CLogImport& into, QS
         into.LastModeCode = code;
     }
 
+    // A callsign means the same in any letter case: stored in capitals, as
+    // the logging program stores it. A zero byte would cut it short.
+    if (q.Call.find('\0') != std::string_view::npos) {
+        report(Say("callsign holds a zero byte ", "コールサインにゼロバイトがあります ") +
+               Quoted(q.Call));
+        return false;
+    }
     // Texts, whole or not at all.
     auto fits = [&](std::string_view text, int size, const char* en, const char* ja) {
         if (text.size() < size_t(size))
@@ -408,10 +530,22 @@ bool BuildRecord(const ForeignQso& q, const Report& report, CLogImport& into, QS
         !fits(q.Continent, QSOREC::Opt2Size, "continent longer than 8 characters ",
               "8文字を超える大陸 "))
         return false;
-    record.setCall(q.Call);
+    // (A double-byte character's second byte is no letter to change.)
+    char call[QSOREC::CallSize + 1] = {};
+    if (!q.Call.empty())
+        std::memcpy(call, q.Call.data(), q.Call.size());
+    UpperCaseSjis(call);
+    record.setCall(std::string_view(call, q.Call.size()));
     record.setSent(q.Sent);
     record.setRcvd(q.Rcvd);
-    record.setOPT2(q.Continent);
+    // A continent in the file wins; without one, the prefix table's.
+    if (!q.Continent.empty())
+        record.setOPT2(q.Continent);
+    else if (into.Continents) {
+        const std::string continent = into.Continents(record.call());
+        if (continent.size() < size_t(QSOREC::Opt2Size))
+            record.setOPT2(continent);
+    }
     // A multiplier this program wrote (never a mark such as *DUP*) is the
     // entity designator of the record, as the log holds one.
     if (!q.Mult.empty() && q.Mult[0] != '*' && q.Mult.size() < size_t(QSOREC::Opt1Size))
@@ -532,7 +666,7 @@ bool OpenConversion(const char* source, const std::string& target, CMappedFile& 
         return false;
     }
     // The new file is made in the target's folder: say so when it cannot be.
-    const size_t slash = target.rfind('/');
+    const size_t slash = LastPathSeparator(target);
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     if (!IsWritableFolder(folder.c_str())) {
         errno = EACCES;
@@ -547,7 +681,7 @@ bool OpenConversion(const char* source, const std::string& target, CMappedFile& 
 bool ReadConversion(LogFileKind kind, const CMappedFile& file, CLogImport& import,
                     ImportResult& result) {
     if (kind == LogFileKind::Cabrillo)
-        ReadCabrillo(file.Text(), import);
+        ReadCabrillo(file.Text(), import, true);
     else
         ReadAdif(file.Text(), import, AdifReadingThreads(), true);
     result.Qsos = import.Qsos;
@@ -568,7 +702,8 @@ void ReportNoQsos(const char* source, const ImportResult& result) {
 } // namespace
 
 bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
-                ImportResult& result, bool durable) {
+                ImportResult& result, bool durable,
+                std::string (*continents)(std::string_view call)) {
     result = ImportResult();
     CMappedFile file;
     if (!OpenConversion(source, target, file))
@@ -579,6 +714,7 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
     if (!out.Open(temp.c_str(), true, LogKind::Scratch))
         return false;
     CFileImport import(out);
+    import.Continents = continents;
     bool ok = ReadConversion(kind, file, import, result);
     ok = out.Close() && ok;
     if (ok && import.Qsos == 0) {

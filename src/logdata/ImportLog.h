@@ -2,15 +2,17 @@
 // QSO records as the logging program would have stored them, and the
 // converter that writes such a log into a log data file.
 //
-// A QSO becomes a record with its callsign, its date and time moved from UTC
-// to Japan time (the run moves them back), its band code, its mode code, its
-// sent and received reports (RST followed by the exchange) and, from ADIF, the
-// other station's continent (CONT) and the multiplier this program wrote
-// itself (APP_KORVANT_MULT). A field the file lacks stays empty; nothing is
-// made up. Every piece that cannot be taken (a broken field, an impossible
-// date, a band or mode the log data file cannot name, a short QSO line) is
-// skipped and named in the list of problems, by record number (ADIF) or line
-// number (Cabrillo). See docs/other-loggers.md for the mapping.
+// A QSO becomes a record with its callsign in capitals, its date and time
+// moved from UTC to Japan time (the run moves them back), its band code, its
+// mode code, its sent and received reports (RST followed by the exchange),
+// the other station's continent (ADIF's CONT, else the prefix table's, as
+// the logging program keeps one for every QSO) and, from ADIF, the
+// multiplier this program wrote itself (APP_KORVANT_MULT). Any other field
+// the file lacks stays empty. Every piece that cannot be taken (a broken
+// field, an impossible date, a band or mode the log data file cannot name, a
+// QSO line of no layout) is skipped and named in the list of problems, by
+// record number (ADIF) or line number (Cabrillo). See docs/other-loggers.md
+// for the mapping.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,10 @@ enum class LogFileKind {
     Cabrillo, // Cabrillo, from START-OF-LOG:
     Empty,    // 0 bytes
 };
+
+// A Cabrillo log's START-OF-LOG: line is looked for in this many first lines
+// (a note or an address may come before it).
+constexpr uint64_t CabrilloStartLines = 50;
 
 // The kind of a file from its first bytes (the first 64 KB are enough).
 LogFileKind DetectLogKind(std::string_view start);
@@ -99,6 +105,12 @@ class CLogImport {
     uint64_t Qsos = 0;    // QSOs put
     bool Stopped = false; // Put returned false
 
+    // The continent of a callsign as the prefix table gives it (empty when
+    // it gives none), for a QSO whose file names no continent: the logging
+    // program stores one for every QSO. Called on the threads that read;
+    // null: the continent stays empty.
+    std::string (*Continents)(std::string_view call) = nullptr;
+
     // The mode name met last and its code.
     std::string LastModeName;
     bool LastModeCabrillo = false;
@@ -112,6 +124,7 @@ struct ForeignQso {
     std::string_view Time;         // hhmm or hhmmss
     std::string_view Band;         // ADIF band ("20m"); empty when not given
     double FreqKhz = -1;           // the frequency in kHz; negative when not given
+    uint32_t WholeKhz = 0;         // FreqKhz rounded to whole kHz, halves up
     bool FreqGiven = false;        // a frequency text was there (it may be malformed)
     std::string_view CabrilloBand; // a Cabrillo band designator ("50", "1.2G")
     std::string_view Mode;         // as the file names it; empty when not given
@@ -121,8 +134,18 @@ struct ForeignQso {
 };
 
 // A piece of the file as a problem names it: at most 40 bytes (then "..."),
-// control bytes as "?", so that every problem stays one short line.
+// control bytes escaped ("\\r", "\\n", "\\t", "\\x00"), so that every problem
+// stays one short line.
 std::string ShownPiece(std::string_view piece);
+
+// A decimal number of the file (digits with at most one "."), times 10 to
+// the power shift (3: MHz as kHz), as a double and rounded to a whole number
+// with halves up, exactly as the digits read. False when it is no number.
+bool ParseDecimal(std::string_view text, int shift, double& value, uint64_t& whole);
+
+// The name a mode of another logger is stored under: its first 6 bytes in
+// capitals (a user mode name holds 6 bytes), so DIGITALVOICE is DIGITA.
+std::string StoredModeName(std::string_view name);
 
 // Builds the record of q into record: false, after into.Problem(where, ...),
 // when a field cannot be taken.
@@ -150,7 +173,8 @@ void ReadAdif(std::string_view text, CLogImport& into);
 void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool mapped = false);
 // As many threads as ReadAdif reads a large file with.
 unsigned AdifReadingThreads();
-void ReadCabrillo(std::string_view text, CLogImport& into);
+// mapped: as for ReadAdif, the pages read are let go as the reading goes on.
+void ReadCabrillo(std::string_view text, CLogImport& into, bool mapped = false);
 
 // The problems and counts of one conversion.
 struct ImportResult {
@@ -165,8 +189,10 @@ struct ImportResult {
 // message box, when the source cannot be read, holds no QSO at all, or the
 // log data file cannot be written. durable: the file is on the disk before
 // it is renamed into place (not needed for a scratch file of one run).
+// continents: as CLogImport::Continents.
 bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
-                ImportResult& result, bool durable = true);
+                ImportResult& result, bool durable = true,
+                std::string (*continents)(std::string_view call) = nullptr);
 
 // Reads the ADIF or Cabrillo file at source into into: its QSOs in the file's
 // order (into counts them in Qsos), its counts and problems into result. The

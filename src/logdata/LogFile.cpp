@@ -534,7 +534,7 @@ void CLogFile::EnsureIndex() const {
         const_cast<CLogFile*>(this)->LoadOrRebuildIndex();
 }
 
-bool CLogFile::Close() {
+bool CLogFile::Close(bool keepEmpty) {
     bool result = true;
     if (isOpen) {
         IFileOps& ops = FileOps();
@@ -557,7 +557,8 @@ bool CLogFile::Close() {
         // a failed change. A user's log that existed before this open is
         // never removed: its trailing block (and, when its count was damaged,
         // its records) would be lost with it.
-        if (head.count() == 0 && !readOnly && !failed && (kind == LogKind::Scratch || createdHere))
+        if (head.count() == 0 && !keepEmpty && !readOnly && !failed &&
+            (kind == LogKind::Scratch || createdHere))
             ops.DeleteFile(path.c_str());
         isOpen = false;
     }

@@ -152,8 +152,9 @@ class CLogFile {
     // Writes back the records still buffered and the header, index and
     // trailing block of a changed file. False when something was not written
     // whole or the file did not close cleanly (the user has seen why). Safe
-    // when nothing is open.
-    bool Close();
+    // when nothing is open. A file of ours left without records is removed,
+    // unless keepEmpty (a work log the user asked to keep).
+    bool Close(bool keepEmpty = false);
     // Our own work log, when nobody is to read it again: closes it and removes
     // its file without writing out the records still buffered, the index or
     // the header. False when a write of this open failed (the user has been

@@ -30,7 +30,7 @@ unsigned FullYear(const QSOREC& record) {
 
 } // namespace
 
-std::string AdifQsoRecord(const QSOREC& record, const LOGHEAD& head) {
+std::string AdifQsoRecord(const QSOREC& record, const LOGHEAD& head, const LoggedTexts* logged) {
     std::string out;
     Field(out, "CALL", record.call());
     // A record whose date or time is impossible gets neither.
@@ -54,12 +54,17 @@ std::string AdifQsoRecord(const QSOREC& record, const LOGHEAD& head) {
         Field(out, "FREQ", mhz);
     }
     Field(out, "MODE", ModeName(head, record.mode()));
-    std::string_view sent = record.sent(), rcvd = record.rcvd();
+    std::string_view sent = logged ? std::string_view(logged->Sent) : record.sent();
+    std::string_view rcvd = logged ? std::string_view(logged->Rcvd) : record.rcvd();
     Field(out, "RST_SENT", sent.substr(0, 3));
     Field(out, "STX_STRING", sent.size() > 3 ? sent.substr(3) : std::string_view());
     Field(out, "RST_RCVD", rcvd.substr(0, 3));
     Field(out, "SRX_STRING", rcvd.size() > 3 ? rcvd.substr(3) : std::string_view());
-    Field(out, "CONT", record.OPT2());
+    // The continent the log held decided the points; one corrected in the
+    // multiplier edit since the run is the one written.
+    Field(out, "CONT",
+          logged && record.OPT2() == logged->Classified ? std::string_view(logged->Continent)
+                                                        : record.OPT2());
     Field(out, "APP_KORVANT_MULT", record.OPT1());
     Field(out, "APP_KORVANT_POINTS", record.points());
     out += "<EOR>";
@@ -74,7 +79,7 @@ std::string AdifPath(const CContest& contest) {
     return path + ".adi";
 }
 
-bool WriteAdif(const CContest&, const std::string& path) {
+bool WriteAdif(const CContest& contest, const std::string& path) {
     CReportFile f;
     if (!f.Create(path))
         return false;
@@ -98,7 +103,7 @@ bool WriteAdif(const CContest&, const std::string& path) {
         WorkLog.ReadRecord(i, rec);
         if (!IsPossibleQsoTime(rec))
             ++noMoment;
-        f.Write(AdifQsoRecord(rec, WorkLog.Head()) + "\n");
+        f.Write(AdifQsoRecord(rec, WorkLog.Head(), contest.LoggedFor(rec)) + "\n");
     }
     if (!f.Commit())
         return false;

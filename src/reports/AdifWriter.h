@@ -7,8 +7,11 @@
 //   RST_RCVD, SRX_STRING, CONT, APP_KORVANT_MULT (the multiplier, or the
 //   mark *DUP* / *INV*), APP_KORVANT_POINTS, <EOR>
 //
-// Empty fields are left out. Texts are written as the work log holds them:
-// ASCII stays ASCII, Shift-JIS bytes stay bytes, and every length counts bytes.
+// Empty fields are left out. The reports are the ones the user logged and
+// CONT the continent that decided the QSO's points (logged: what the log held
+// where the work log holds another text). Texts are written as the log holds
+// them: ASCII stays ASCII, Shift-JIS bytes stay bytes, and every length
+// counts bytes.
 #pragma once
 
 #include <string>
@@ -17,7 +20,8 @@
 #include "totalizer/Contest.h"
 
 // One record (fields and <EOR>, no line end) of a work-log QSO.
-std::string AdifQsoRecord(const QSOREC& record, const LOGHEAD& head);
+std::string AdifQsoRecord(const QSOREC& record, const LOGHEAD& head,
+                          const LoggedTexts* logged = nullptr);
 
 // The path the ADIF log is proposed under: the report base name with ".adi"
 // in the program folder. Empty before the first pass.

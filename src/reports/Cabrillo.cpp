@@ -107,7 +107,8 @@ bool IsPossibleQsoTime(const QSOREC& record) {
     return unsigned(record.time()) / 30 / 60 < 24;
 }
 
-std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall) {
+std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall,
+                            const LoggedTexts* logged) {
     int band = BandIndex(record.band());
     unsigned khz = band >= 0 ? BandEdgeKhz[band] : 0;
     unsigned minutes = unsigned(record.time()) / 30;
@@ -118,7 +119,8 @@ std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall) {
                       minutes % 60);
     else
         std::snprintf(moment, sizeof moment, "%s", NoMoment);
-    std::string_view sent = record.sent(), rcvd = record.rcvd();
+    std::string_view sent = logged ? std::string_view(logged->Sent) : record.sent();
+    std::string_view rcvd = logged ? std::string_view(logged->Rcvd) : record.rcvd();
     auto rst = [](std::string_view report) { return Column(report.substr(0, 3)); };
     auto number = [](std::string_view report) {
         return Column(report.size() > 3 ? report.substr(3) : std::string_view());
@@ -183,19 +185,22 @@ bool WriteCabrillo(const CContest& contest, const std::string& path) {
         }
     }
 
+    // The QSOs with an impossible date or time first (their stand-in moment
+    // is earlier than any QSO's), then the others in work-log order.
     const int32_t count = WorkLog.GetCount();
     unsigned noMoment = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        QSOREC rec;
-        WorkLog.ReadRecord(i, rec);
-        // Only contest bands reach the work log; a damaged record without a
-        // band has no frequency to give and is left out.
-        if (BandIndex(rec.band()) < 0)
-            continue;
-        if (!IsPossibleQsoTime(rec))
-            ++noMoment;
-        f.Write(CabrilloQsoLine(rec, call) + "\n");
-    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int32_t i = 0; i < count; ++i) {
+            QSOREC rec;
+            WorkLog.ReadRecord(i, rec);
+            // Only contest bands reach the work log; a damaged record without a
+            // band has no frequency to give and is left out.
+            if (BandIndex(rec.band()) < 0 || IsPossibleQsoTime(rec) != (pass == 1))
+                continue;
+            if (pass == 0)
+                ++noMoment;
+            f.Write(CabrilloQsoLine(rec, call, contest.LoggedFor(rec)) + "\n");
+        }
     f.Write("END-OF-LOG:\n");
     if (!f.Commit())
         return false;
@@ -203,10 +208,11 @@ bool WriteCabrillo(const CContest& contest, const std::string& path) {
     // user should look at them before sending it.
     if (noMoment != 0) {
         if (Language != 0)
-            WarningBox("%u QSO(s) with an impossible date or time were written to '%s' as %s.",
+            WarningBox("%u QSO(s) with an impossible date or time were written first to '%s', "
+                       "as %s.",
                        noMoment, path.c_str(), NoMoment);
         else
-            WarningBox("日付または時刻が正しくない %u QSOを %s として'%s'に書き込みました.",
+            WarningBox("日付または時刻が正しくない %u QSOを %s として'%s'の先頭に書き込みました.",
                        noMoment, NoMoment, path.c_str());
     }
     return true;

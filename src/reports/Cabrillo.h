@@ -38,7 +38,10 @@ bool IsPossibleQsoTime(const QSOREC& record);
 // ownCall is the station's callsign. Every column holds a text: an empty RST,
 // exchange or callsign is written as "-", and a record whose date or time is
 // impossible gets the date and time 1900-01-01 0000, which no record can hold.
-std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall);
+// logged: the reports as the user logged them, where the work log holds
+// their normal form.
+std::string CabrilloQsoLine(const QSOREC& record, std::string_view ownCall,
+                            const LoggedTexts* logged = nullptr);
 
 // The path the Cabrillo log is proposed under: the report base name with ".log"
 // in the program folder, beside the log sheet. Empty before the first pass.
@@ -47,6 +50,6 @@ std::string CabrilloPath(const CContest& contest);
 // Writes the Cabrillo log of WorkLog, the contest's final score and the
 // station data to path (CR LF line ends, replaced whole or not at all).
 // False, after ReportUpdateFailure for path, when it could not be written.
-// A log that holds QSOs with an impossible date or time is written and then
-// named in a warning with how many there are.
+// QSOs with an impossible date or time come first, so that the QSO lines
+// stay in time order; a warning then says how many there are.
 bool WriteCabrillo(const CContest& contest, const std::string& path);

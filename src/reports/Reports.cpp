@@ -110,7 +110,7 @@ std::string ReportFilePath(const char* baseName, int kind) {
     if (kind < ReportLogSheet || kind > ReportAnalysis)
         return std::string();
     std::string base = SafeBaseName(baseName ? baseName : "OUTPUT");
-    return FormatText("%s%s.%s", ProgramFolder, base.c_str(), ReportExtensions[kind]);
+    return FormatText("%s%s.%s", ReportFolderPath().c_str(), base.c_str(), ReportExtensions[kind]);
 }
 
 const char* BandMeterLabel(int bandIndex) {
@@ -300,7 +300,8 @@ bool CContest::MakeReports(const char* baseName) {
         }
     }
 
-    if (UnknownCount || InvalidCount || DupCount || OutOfPeriodCount) {
+    if (UnknownCount || InvalidCount || DupCount || OutOfPeriodCount || NoExchangeCount ||
+        SkippedCount) {
         warnings.Printf("Warning\t");
         if (DupCount)
             warnings.Printf("DUP(%u)\t", DupCount);
@@ -308,6 +309,12 @@ bool CContest::MakeReports(const char* baseName) {
             warnings.Printf("Invalid(%u)\t", InvalidCount);
         if (OutOfPeriodCount)
             warnings.Printf("Out of period(%u)\t", OutOfPeriodCount);
+        // RTTY QSOs on the contest bands that the run left out for want of
+        // an exchange, and pieces of another logger's file that were skipped.
+        if (NoExchangeCount)
+            warnings.Printf("No exchange(%u)\t", NoExchangeCount);
+        if (SkippedCount)
+            warnings.Printf("Skipped(%llu)\t", (unsigned long long)SkippedCount);
         if (UnknownCount)
             warnings.Printf("DXCC Unknown(%u)", UnknownCount);
         warnings.Printf("\r\n");

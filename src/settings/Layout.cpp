@@ -1,9 +1,11 @@
 #include "settings/Layout.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "common/MsgBox.h"
@@ -19,13 +21,17 @@
 
 namespace {
 
+// The folders of the program's own in the user's folders: lower case where
+// the desktop's hidden configuration and data folders are, the program's name
+// as it is written where a user looks (the documents folder, Windows).
 constexpr const char* OwnFolderName = "korvant";
+constexpr const char* VisibleFolderName = "KORVANT";
 
 bool IsSet(const char* value) {
     return value && *value;
 }
 
-// folder + name + '/', with one '/' between them.
+// folder + name + '/', with one '/' between them (the XDG folders).
 std::string SubFolder(std::string folder, const std::string& name) {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -70,6 +76,34 @@ std::string Tidy(const std::string& folder) {
     return tidy.empty() ? std::string("./") : tidy;
 }
 
+// folder with its separator at the end.
+std::string WithSeparator(std::string folder) {
+    if (folder.empty())
+        folder = std::string(".") + PathSeparator;
+    if (LastPathSeparator(folder) != folder.size() - 1)
+        folder += PathSeparator;
+    return folder;
+}
+
+// True when a regular file (a link to one included) stands at path.
+bool IsRegularFile(const std::string& path) {
+    return EntryTypeOf(path.c_str(), true) == EntryType::Regular;
+}
+
+// The whole text of a small file the desktop keeps; "" when there is none.
+std::string ReadSmallFile(const std::string& path) {
+    std::string text;
+    std::FILE* f = OpenStream(path.c_str(), "rb");
+    if (!f)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 65536)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
 // The message in Language, with path for its first "%s" and why for its second.
 std::string Text(const char* english, const char* japanese, const std::string& path,
                  const char* why = "") {
@@ -85,19 +119,27 @@ std::string Text(const char* english, const char* japanese, const std::string& p
     return text;
 }
 
-// Makes folder (ending with '/') and the parents it lacks. The last step must
-// end as a real folder that can be written.
+// Makes folder (ending with its separator) and the parents it lacks. The
+// last step must end as a real folder that can be written.
 bool MakeFolder(const std::string& folder, std::string& message) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1)) {
-        const std::string step = folder.substr(0, slash);
-        if (!MakeOneFolder(step.c_str())) {
+    const std::string own = folder.substr(0, folder.size() - 1);
+    // The steps that are missing, from the folder itself up to the first one
+    // that stands: only those are made.
+    std::vector<std::string> missing;
+    for (std::string step = own;
+         !step.empty() && EntryTypeOf(step.c_str()) == EntryType::Missing;) {
+        missing.push_back(step);
+        const size_t at = LastPathSeparator(step);
+        if (at == std::string::npos || at == 0)
+            break;
+        step.erase(at);
+    }
+    for (auto step = missing.rbegin(); step != missing.rend(); ++step)
+        if (!MakeOneFolder(step->c_str())) {
             message = Text("Cannot make the folder '%s': %s.", "フォルダ'%s'を作成できません: %s.",
                            folder, std::strerror(errno));
             return false;
         }
-    }
-    const std::string own = folder.substr(0, folder.size() - 1);
     const EntryType type = EntryTypeOf(own.c_str());
     if (type == EntryType::Missing || type == EntryType::Unreachable) {
         message = Text("Cannot make the folder '%s': %s.", "フォルダ'%s'を作成できません: %s.",
@@ -128,6 +170,12 @@ bool MakeFolder(const std::string& folder, std::string& message) {
 
 LAYOUTENV ProcessLayoutEnv() {
     LAYOUTENV env;
+#ifdef _WIN32
+    env.WindowsFolders = true;
+    env.RoamingAppData = KnownUserFolder(UserFolder::RoamingAppData);
+    env.LocalAppData = KnownUserFolder(UserFolder::LocalAppData);
+    env.Documents = KnownUserFolder(UserFolder::Documents);
+#else
     env.Home = std::getenv("HOME");
     if (!IsSet(env.Home)) {
         // Kept for the process's life: the layout holds on to the text.
@@ -137,6 +185,10 @@ LAYOUTENV ProcessLayoutEnv() {
     }
     env.ConfigHome = std::getenv("XDG_CONFIG_HOME");
     env.DataHome = std::getenv("XDG_DATA_HOME");
+    const std::string config = BaseFolder(env.ConfigHome, env.Home, ".config");
+    if (!config.empty())
+        env.UserDirs = ReadSmallFile(config + "user-dirs.dirs");
+#endif
     return env;
 }
 
@@ -144,22 +196,94 @@ std::string InstalledSharedFolder(const std::string& executableFolder) {
     return Tidy(SubFolder(executableFolder, KORVANT_SHARE_FROM_BIN));
 }
 
+std::string InstalledMarkFolder(const std::string& executableFolder, const LAYOUTENV& env) {
+    const std::string folder = WithSeparator(executableFolder);
+    if (IsRegularFile(folder + InstalledMarkName))
+        return folder;
+    if (!env.WindowsFolders) {
+        const std::string shared = InstalledSharedFolder(folder);
+        if (IsRegularFile(shared + InstalledMarkName))
+            return shared;
+    }
+    return std::string();
+}
+
+std::string DocumentsFolder(const std::string& userDirs, const char* home) {
+    // The last line that sets XDG_DOCUMENTS_DIR counts, as the shell reads it.
+    std::string named;
+    size_t at = 0;
+    while (at < userDirs.size()) {
+        size_t end = userDirs.find('\n', at);
+        if (end == std::string::npos)
+            end = userDirs.size();
+        std::string_view line(userDirs.data() + at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        static constexpr std::string_view Key = "XDG_DOCUMENTS_DIR=\"";
+        if (!line.starts_with(Key))
+            continue;
+        line.remove_prefix(Key.size());
+        std::string value;
+        bool closed = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value += line[++i];
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value += line[i];
+            }
+        }
+        if (!closed)
+            continue;
+        if (value == "$HOME" || value.starts_with("$HOME/")) {
+            if (!IsSet(home))
+                continue;
+            value = std::string(home) + value.substr(5);
+        } else if (value.empty() || value[0] != '/') {
+            continue; // the file's rules allow nothing else
+        }
+        named = value;
+    }
+    if (!named.empty())
+        return named.back() == '/' ? named : named + '/';
+    if (!IsSet(home))
+        return std::string();
+    return SubFolder(home, "Documents");
+}
+
 bool ChooseLayout(const std::string& executableFolder, const LAYOUTENV& env, PROGRAMLAYOUT& layout,
                   std::string& message) {
     layout = PROGRAMLAYOUT{};
-    std::string folder = executableFolder.empty() ? std::string("./") : executableFolder;
-    if (folder.back() != '/')
-        folder += '/';
-    const std::string table = folder + "ARRL.DX";
-    if (EntryTypeOf(table.c_str(), true) == EntryType::Regular &&
-        IsWritableFolder(folder.c_str())) {
+    const std::string folder = WithSeparator(executableFolder);
+    const std::string shared = InstalledMarkFolder(folder, env);
+    if (shared.empty()) {
         layout.ProgramFolder = folder;
         return true;
     }
     layout.Installed = true;
+    layout.SharedFolder = shared;
+    if (env.WindowsFolders) {
+        if (env.RoamingAppData.empty() || env.LocalAppData.empty() || env.Documents.empty()) {
+            message = Language != 0
+                          ? "Windows names no application data or Documents folder for this "
+                            "user, so KORVANT has no place for its settings and reports."
+                          : "このユーザーのアプリケーションデータまたはドキュメントのフォルダが"
+                            "Windowsから分かりません. 設定とレポートを置く場所がありません.";
+            return false;
+        }
+        // The known folders end with their separator.
+        layout.SettingsFolder = env.RoamingAppData + VisibleFolderName + '\\';
+        layout.ProgramFolder = env.LocalAppData + VisibleFolderName + '\\';
+        layout.ReportFolder = env.Documents + VisibleFolderName + '\\';
+        return true;
+    }
     const std::string config = BaseFolder(env.ConfigHome, env.Home, ".config");
     const std::string data = BaseFolder(env.DataHome, env.Home, ".local/share");
-    if (config.empty() || data.empty()) {
+    const std::string documents = DocumentsFolder(env.UserDirs, env.Home);
+    if (config.empty() || data.empty() || documents.empty()) {
         message = Language != 0
                       ? "No home folder is known (HOME is not set), so KORVANT has no place for "
                         "its settings and reports. Set HOME, or XDG_CONFIG_HOME and XDG_DATA_HOME."
@@ -169,14 +293,15 @@ bool ChooseLayout(const std::string& executableFolder, const LAYOUTENV& env, PRO
     }
     layout.SettingsFolder = SubFolder(config, OwnFolderName);
     layout.ProgramFolder = SubFolder(data, OwnFolderName);
-    layout.SharedFolder = InstalledSharedFolder(folder);
+    layout.ReportFolder = SubFolder(documents, VisibleFolderName);
     return true;
 }
 
 bool MakeLayoutFolders(const PROGRAMLAYOUT& layout, std::string& message) {
     if (!layout.Installed)
         return true;
-    return MakeFolder(layout.SettingsFolder, message) && MakeFolder(layout.ProgramFolder, message);
+    return MakeFolder(layout.SettingsFolder, message) &&
+           MakeFolder(layout.ProgramFolder, message) && MakeFolder(layout.ReportFolder, message);
 }
 
 bool ApplyLayout(const PROGRAMLAYOUT& layout) {
@@ -184,6 +309,7 @@ bool ApplyLayout(const PROGRAMLAYOUT& layout) {
         return false;
     SettingsFolder = layout.SettingsFolder;
     SharedFolder = layout.SharedFolder;
+    ReportFolder = layout.ReportFolder;
     return true;
 }
 

@@ -14,6 +14,7 @@ char LogFolder[PathBufferSize];
 int32_t Language = 0;
 std::string SettingsFolder;
 std::string SharedFolder;
+std::string ReportFolder;
 SYSSET SysSet;
 
 namespace {
@@ -86,15 +87,16 @@ void ResetSettings() {
 }
 
 bool SetProgramFolder(const char* folder) {
+    static constexpr char Current[] = {'.', PathSeparator, '\0'};
     if (folder[0] == '\0') // the current folder, not the root
-        folder = "./";
+        folder = Current;
     size_t n = std::strlen(folder);
     bool slash = LastPathSeparator(std::string_view(folder, n)) == n - 1;
     if (n + (slash ? 0 : 1) > size_t(MaxPathBytes))
         return false;
     std::memcpy(ProgramFolder, folder, n);
     if (!slash)
-        ProgramFolder[n++] = '/';
+        ProgramFolder[n++] = PathSeparator;
     ProgramFolder[n] = '\0';
     return true;
 }
@@ -102,6 +104,11 @@ bool SetProgramFolder(const char* folder) {
 void UsePortableLayout() {
     SettingsFolder.clear();
     SharedFolder.clear();
+    ReportFolder.clear();
+}
+
+std::string ReportFolderPath() {
+    return ReportFolder.empty() ? std::string(ProgramFolder) : ReportFolder;
 }
 
 std::string SettingsPath() {

@@ -11,14 +11,15 @@
 
 // The folders hold any path the system's file calls take (PathBufferSize bytes
 // with the terminator), so a deep folder is never cut.
-extern char ProgramFolder[PathBufferSize]; // the program's own folder, ends with '/'
+extern char ProgramFolder[PathBufferSize]; // the program's own folder, ends with a separator
 extern char LogFolder[PathBufferSize];     // folder of the last opened log data file
 extern int32_t Language;                   // 0 = Japanese, otherwise English
 // An installed program keeps its settings and the files delivered with it
-// apart from the program folder (Layout.h); each ends with '/'. Empty: in the
-// program folder, as a portable copy has them.
+// apart from the program folder (Layout.h); each ends with a separator.
+// Empty: in the program folder, as a portable copy has them.
 extern std::string SettingsFolder; // KORVANT.ini
 extern std::string SharedFolder;   // the delivered ARRL.DX and help texts
+extern std::string ReportFolder;   // the four reports
 
 struct SYSSET {
     int32_t CheckOver200 = 1; // check list: only bands with 200 or more scoring QSOs
@@ -62,15 +63,20 @@ bool LoadSettings();
 // settings in memory as they are and returns false.
 bool SaveSettings();
 
-// Copies folder into ProgramFolder, adding a trailing '/' when it is missing.
-// The empty text stands for the current folder "./". A folder that with its
-// '/' is longer than MaxPathBytes names no file the system can open: it is
-// refused (false) and ProgramFolder stays as it was, never cut.
+// Copies folder into ProgramFolder, adding a trailing separator (the
+// system's own, PathSeparator) when it is missing. The empty text stands for
+// the current folder. A folder that with its separator is longer than
+// MaxPathBytes names no file the system can open: it is refused (false) and
+// ProgramFolder stays as it was, never cut.
 bool SetProgramFolder(const char* folder);
 
-// Every file in the program folder again: SettingsFolder and SharedFolder
-// become empty (a folder given on the command line is a portable one).
+// Every file in the program folder again: SettingsFolder, SharedFolder and
+// ReportFolder become empty (a folder given on the command line is a
+// portable one).
 void UsePortableLayout();
+
+// The folder the reports are written to: ReportFolder, or ProgramFolder.
+std::string ReportFolderPath();
 
 // SettingsFolder (or ProgramFolder) + "KORVANT.ini".
 std::string SettingsPath();

@@ -228,6 +228,18 @@ std::string HomeCall(std::string_view call) {
     return std::string(HomeCallOf(call));
 }
 
+std::string PrefixContinent(std::string_view call) {
+    if (DxccTable.GetEntityCount() == 0)
+        return std::string();
+    std::array<char, CallWalkLimit> copy;
+    const std::string base(BaseCallOf(call.substr(0, QSOREC::CallSize), copy));
+    const int entity = DxccTable.Lookup(base.c_str());
+    if (entity == 0)
+        return std::string();
+    std::string_view continent = DxccTable.EntityContinentText(entity);
+    return IsKnownTag(continent) ? std::string(continent.substr(0, TagLimit)) : std::string();
+}
+
 void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
     // Points by the continent the log gives, before the prefix table may replace it.
     std::string_view logContinent = record.OPT2();

@@ -19,6 +19,10 @@
 // when the received report is not a valid exchange (the QSO becomes "*INV*").
 void ClassifyQso(QSOREC& record, uint32_t& invalidCount);
 
+// The continent the prefix table gives a callsign (the lookup ClassifyQso
+// makes), empty when it gives none. Safe on several threads at once.
+std::string PrefixContinent(std::string_view call);
+
 // True for a station in Japan (JA1ABC, 7K4QQQ, W1AW/JA1; not JD1ABC, KH0/JA1ABC, 8J1RL).
 bool IsJAStation(std::string_view call);
 

@@ -18,6 +18,7 @@
 #include "reports/Cabrillo.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
+#include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
 
 const char* const CliUsage =
@@ -33,11 +34,12 @@ const char* const CliUsage =
     "Options:\n"
     "  --folder DIR            program folder: reads DIR/KORVANT.ini and DIR/ARRL.DX,\n"
     "                          writes the work log and the reports there\n"
-    "                          (default: the folder of this program when it holds\n"
-    "                          ARRL.DX and can be written; else, as installed,\n"
-    "                          ~/.config/korvant/KORVANT.ini, the reports in\n"
-    "                          ~/.local/share/korvant/ and the ARRL.DX there or\n"
-    "                          the one installed with the program)\n"
+    "                          (default: the folder of this program; when it was\n"
+    "                          installed (the mark KORVANT.installed beside its\n"
+    "                          files) ~/.config/korvant/KORVANT.ini, the work log\n"
+    "                          in ~/.local/share/korvant/, the reports in\n"
+    "                          ~/Documents/KORVANT/ and the ARRL.DX of\n"
+    "                          ~/.local/share/korvant/ or the one installed)\n"
     "  --call CALL             station callsign: letters, digits, '-', and '/'\n"
     "                          between parts, at most 16 characters\n"
     "                          (default: Call in KORVANT.ini)\n"
@@ -59,7 +61,8 @@ const char* const CliUsage =
     "  --keep-work-log         leave the work log BELKO.$$$ in DIR\n"
     "  --help                  show this text\n"
     "\n"
-    "Standard output: the warnings and the total line. Standard error: every\n"
+    "Standard output: the warnings and the total line, then the path of each\n"
+    "report written (\"Log sheet: PATH\" and so on). Standard error: every\n"
     "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
     "1 when they (or the work log, or the Cabrillo log) could not all be written\n"
     "(then no report was replaced), when another KORVANT is working in the\n"
@@ -346,8 +349,8 @@ void PrintImportProblems(const ImportResult& result, std::ostream& out) {
 // file; its problems are printed on out, one per line, once it has been read.
 class CImportSource : public IRecordSource {
   public:
-    CImportSource(const std::string& path, LogFileKind kind, std::ostream& out)
-        : Path(path), Kind(kind), Out(out) {}
+    CImportSource(const std::string& path, LogFileKind kind, std::ostream& out, CContest& contest)
+        : Path(path), Kind(kind), Out(out), Contest(contest) {}
     bool Read(IRecordIntake& intake) override {
         struct Run : CLogImport {
             explicit Run(IRecordIntake& intake) : Intake(intake) {}
@@ -363,8 +366,10 @@ class CImportSource : public IRecordSource {
             }
             IRecordIntake& Intake;
         } run(intake);
+        run.Continents = PrefixContinent;
         ImportResult result;
         const bool ok = ReadLogFile(Path.c_str(), Kind, run, result);
+        Contest.SkippedCount = result.ProblemCount;
         PrintImportProblems(result, Out);
         if (ok)
             ShowImportProblems(Path.c_str(), result);
@@ -375,6 +380,7 @@ class CImportSource : public IRecordSource {
     const std::string& Path;
     LogFileKind Kind;
     std::ostream& Out;
+    CContest& Contest;
 };
 
 // --convert: LOGFILE (ADIF or Cabrillo) into the log data file OUT.
@@ -388,11 +394,29 @@ int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
     StreamPresenter presenter(err);
     PresenterGuard presenterGuard(&presenter);
     ImportResult result;
-    const bool ok = ConvertLog(opt.LogFile.c_str(), kind, opt.Convert, result);
+    // The converted QSOs get the prefix table's continent where the file
+    // gives none, as the logging program stores one.
+    DxccTable.LoadTable(PrefixTablePath().c_str());
+    const bool ok =
+        ConvertLog(opt.LogFile.c_str(), kind, opt.Convert, result, true, PrefixContinent);
     PrintImportProblems(result, out);
     if (ok)
         ShowImportProblems(opt.LogFile.c_str(), result);
     return ok ? 0 : 1;
+}
+
+// Where the run put its reports, one line per report written: the user
+// finds them without knowing the layout.
+void PrintReportPaths(const CContest& contest, std::ostream& out) {
+    static const char* const Names[2][ReportAnalysis + 1] = {
+        {"", "ログシート", "サマリシート", "デュープチェックファイル", "分析ファイル"},
+        {"", "Log sheet", "Summary sheet", "Duplicate check file", "Analysis file"}};
+    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind) {
+        const std::string& path = contest.ReportPath[kind];
+        if (!path.empty() && FileExists(path.c_str()))
+            out << Names[Language != 0 ? 1 : 0][kind] << ": " << path << '\n';
+    }
+    out.flush();
 }
 
 } // namespace
@@ -433,8 +457,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     }
     if (std::string problem = FolderProblem(folder); !problem.empty())
         return UsageError(err, problem);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
+    if (folder.empty() || LastPathSeparator(folder) != folder.size() - 1)
+        folder += PathSeparator;
     if (!SetProgramFolder(folder.c_str()))
         return UsageError(err, "the program folder path is too long for the system: " + folder);
     ResetSettings();
@@ -503,7 +527,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
     bool written;
     if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
-        CImportSource source(opt.LogFile, kind, out);
+        CImportSource source(opt.LogFile, kind, out, contest);
         written = contest.Totalize(source, opt.LogFile.c_str());
     } else {
         written = contest.Totalize(contest.LogPath.c_str());
@@ -513,6 +537,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         out << LfLineEnds(view.Text) << '\n';
         out.flush();
     }
+    if (written && view.HasText)
+        PrintReportPaths(contest, out);
     // The Cabrillo log needs a finished scoring pass: its score and the
     // work log's "*DUP*" marks. A failure has been reported on standard error.
     if (opt.HasCabrillo && view.HasText && !WriteCabrillo(contest, opt.Cabrillo))
@@ -523,7 +549,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     // A kept work log ends as it does when the main window closes; one that
     // is not kept is removed without writing out what it still holds in
     // memory. A failed write of the run (the user has been told) fails it.
-    if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close() : WorkLog.Discard()))
+    if (WorkLog.IsOpen() && !(opt.KeepWorkLog ? WorkLog.Close(true) : WorkLog.Discard()))
         written = false;
     return written ? 0 : 1;
 }

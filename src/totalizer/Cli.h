@@ -14,7 +14,8 @@ extern const char* const CliUsage;
 // program folder used when --folder is not given (the executable's folder).
 //
 // out gets the warnings text of the run with CR LF turned into LF, then one LF,
-// and nothing else; err gets every message box as "CAPTION: TEXT" and the
+// then, when the reports were written, one line "NAME: PATH" for each report
+// file the run left (the log sheet, summary sheet, check list, analysis file); err gets every message box as "CAPTION: TEXT" and the
 // tool's own usage messages. Returns the exit status: 0 when the reports were
 // written, 1 when they could not all be written, 2 for a usage error or when no
 // station callsign is set.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "logdata/LogFile.h"
 #include "totalizer/Mult.h"
@@ -75,18 +76,20 @@ bool InContestPeriod(const QSOREC& record);
 // What a run does with each record a source gives it, in two steps.
 class IRecordIntake {
 public:
-    // What Prepare found a record to be: Unwanted records are no contest QSO
-    // of the run.
-    enum Kind : uint8_t { Unwanted = 0, OutOfPeriod = 1, Kept = 2, KeptInvalid = 3 };
-    virtual ~IRecordIntake() = default;
-    // Makes the record, as a log data file holds it, the QSO the run keeps
-    // (moved to UTC, its report put in its normal form, classified) and says
-    // what it is. Only reads the settings and the prefix table: safe on
-    // several threads at once.
-    virtual uint8_t Prepare(QSOREC& record) const = 0;
-    // A record as Prepare left it, with what Prepare said, in the log's
-    // order, on the thread of the run.
-    virtual void Keep(uint8_t kind, const QSOREC& record) = 0;
+  // What Prepare found a record to be: Unwanted records are no contest QSO
+  // of the run.
+  // NoExchange: an RTTY QSO on a contest band logged without any sent
+  // report (confirmations of an online logbook carry none).
+  enum Kind : uint8_t { Unwanted = 0, OutOfPeriod = 1, NoExchange = 2, Kept = 3, KeptInvalid = 4 };
+  virtual ~IRecordIntake() = default;
+  // Makes the record, as a log data file holds it, the QSO the run keeps
+  // (moved to UTC, its report put in its normal form, classified) and says
+  // what it is. Only reads the settings and the prefix table: safe on
+  // several threads at once.
+  virtual uint8_t Prepare(QSOREC& record) const = 0;
+  // A record as Prepare left it, with what Prepare said, in the log's
+  // order, on the thread of the run.
+  virtual void Keep(uint8_t kind, const QSOREC& record) = 0;
 };
 
 // Where a run's records come from when they are not a log data file's (a log
@@ -99,6 +102,22 @@ public:
     // not give its records: the run then writes no report.
     virtual bool Read(IRecordIntake& intake) = 0;
 };
+
+// What the log held for a contest QSO where the work log keeps another text:
+// the reports as logged (the work log holds their normal form, "599001" as
+// "59901") and the continent that decided its points (the prefix table may
+// have put another one into the work log). The ADIF and Cabrillo logs write
+// these, so that the files carry what the user logged and read back give
+// the same score.
+struct LoggedTexts {
+    std::string Sent, Rcvd;
+    std::string Continent;  // as the log held it; empty when it held none
+    std::string Classified; // the continent the run left in the work log
+};
+
+// The key of a work-log record by the bytes the scoring pass and the
+// multiplier edit never change (everything but points, OPT1 and OPT2).
+uint64_t LoggedKey(const QSOREC& record);
 
 class CContest {
 public:
@@ -113,6 +132,13 @@ public:
     uint32_t InvalidCount = 0;
     uint32_t UnknownCount = 0;
     uint32_t OutOfPeriodCount = 0;     // contest QSOs the run left out: outside the contest period
+    uint32_t NoExchangeCount = 0;      // RTTY QSOs on contest bands left out: no sent report at all
+    uint64_t SkippedCount = 0;         // pieces of another logger's file that could not be read
+    // By LoggedKey of the work-log record, for the QSOs whose log texts
+    // differ from the work log's: rebuilt by every run.
+    std::unordered_map<uint64_t, LoggedTexts> Logged;
+    // The log's texts of a work-log record, or null when the work log holds them.
+    const LoggedTexts* LoggedFor(const QSOREC& record) const;
     uint32_t WarningCount = 0;
     bool CheckListWritten = false;     // the last pass wrote a check list
     std::string WarningsText;          // the last pass's warnings pane text

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "logdata/FileLock.h"
+#include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
 #include "totalizer/Contest.h"
@@ -203,7 +205,13 @@ bool LockProgramFolder() {
         return false;
     case LockResult::Failed:
     default:
-        ErrorBox("Cannot open '%s'.", lockPath.c_str());
+        // A portable folder that cannot be written (a read-only medium, a
+        // system folder) is told as such: the run has no place for its files.
+        if (EntryTypeOf(ProgramFolder, true) == EntryType::Folder &&
+            !IsWritableFolder(ProgramFolder))
+            ReportFolderNotWritable(ProgramFolder);
+        else
+            ErrorBox("Cannot open '%s'.", lockPath.c_str());
         return false;
     }
 }
@@ -225,7 +233,10 @@ bool IsOwnFile(const std::string& path, const std::string& logPath) {
                                     folder + "EKORVANT.TXT",
                                     PrefixTablePath(),
                                     DeliveredFilePath("KORVANT.TXT"),
-                                    DeliveredFilePath("EKORVANT.TXT")};
+                                    DeliveredFilePath("EKORVANT.TXT"),
+                                    // A file of this name would make a portable
+                                    // copy an installed one at its next start.
+                                    DeliveredFilePath(InstalledMarkName)};
     const std::string base = HomeCall(SysSet.Call);
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
         own.push_back(ReportFilePath(base.c_str(), kind));
@@ -272,6 +283,8 @@ class CWorkLogFill final : public IRecordIntake {
         Contest.InvalidCount = 0;
         Contest.UnknownCount = 0;
         Contest.OutOfPeriodCount = 0;
+        Contest.NoExchangeCount = 0;
+        Contest.Logged.clear();
         return true;
     }
 
@@ -293,24 +306,52 @@ class CWorkLogFill final : public IRecordIntake {
         std::string_view logged = record.sent();
         std::memcpy(sent, &record.raw[QSOREC::SentAt], QSOREC::SentSize);
         sent[logged.size()] = 0;
-        if (!CheckReport(sent))
-            return Unwanted;
-        if (logged != sent)
-            record.setSent(sent);
+        const bool exchange = CheckReport(sent);
         if (SameCallIgnoringCase(record.call(), SysSet.Call))
             return Unwanted;
+        // A QSO logged without any report (an online logbook's confirmation
+        // carries none) is counted; one with a report of another contest
+        // is simply none of this one.
+        if (!exchange)
+            return logged.empty() ? NoExchange : Unwanted;
+        const bool sentChanged = logged != sent;
+        LoggedTexts texts;
+        if (sentChanged) {
+            texts.Sent = std::string(logged);
+            record.setSent(sent);
+        }
         // Last, so that the other tests drop what they always dropped: the
         // count names only contest QSOs of another time.
         if (!InContestPeriod(record))
             return OutOfPeriod;
+        // What the log holds that the work log may hold otherwise.
+        char rcvd[QSOREC::RcvdSize + 1];
+        char continent[QSOREC::Opt2Size + 1];
+        std::memcpy(rcvd, &record.raw[QSOREC::RcvdAt], QSOREC::RcvdSize);
+        rcvd[record.rcvd().size()] = 0;
+        std::memcpy(continent, &record.raw[QSOREC::Opt2At], QSOREC::Opt2Size);
+        continent[record.OPT2().size()] = 0;
         uint32_t invalid = 0;
         ClassifyQso(record, invalid);
+        const bool rcvdChanged = record.rcvd() != rcvd;
+        const bool continentChanged = record.OPT2() != continent;
+        if (sentChanged || rcvdChanged || continentChanged) {
+            texts.Sent = sentChanged ? texts.Sent : std::string(record.sent());
+            texts.Rcvd = rcvd;
+            texts.Continent = continent;
+            texts.Classified = std::string(record.OPT2());
+            const uint64_t key = LoggedKey(record);
+            std::lock_guard<std::mutex> lock(LoggedLock);
+            Contest.Logged.emplace(key, std::move(texts));
+        }
         return invalid != 0 ? KeptInvalid : Kept;
     }
 
     void Keep(uint8_t kind, const QSOREC& record) override {
         if (kind == OutOfPeriod)
             ++Contest.OutOfPeriodCount;
+        if (kind == NoExchange)
+            ++Contest.NoExchangeCount;
         if (kind < Kept)
             return;
         if (kind == KeptInvalid)
@@ -348,12 +389,33 @@ class CWorkLogFill final : public IRecordIntake {
 
   private:
     CContest& Contest;
+    // Prepare runs on the threads that read another logger's file.
+    mutable std::mutex LoggedLock;
     int32_t Written = 0; // records in the work log
     bool Failed = false;
     QSOREC Record;
 };
 
 } // namespace
+
+uint64_t LoggedKey(const QSOREC& record) {
+    // FNV-1a over the bytes before points and between points and OPT1.
+    uint64_t h = 14695981039346656037u;
+    auto add = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            h = (h ^ record.raw[size_t(i)]) * 1099511628211u;
+    };
+    add(0, QSOREC::PointsAt);
+    add(QSOREC::PointsAt + QSOREC::PointsSize, QSOREC::Opt1At);
+    return h;
+}
+
+const LoggedTexts* CContest::LoggedFor(const QSOREC& record) const {
+    if (Logged.empty())
+        return nullptr;
+    const auto found = Logged.find(LoggedKey(record));
+    return found == Logged.end() ? nullptr : &found->second;
+}
 
 bool CContest::Totalize(const char* path) {
     RetotalizePending = false;

@@ -69,9 +69,16 @@ int TAboutDlg::Execute() {
                     : (english ? u"the table delivered with the program."_s
                                : u"プログラム付属のテーブル."_s);
     }
+    // Where the files are: the user looks for the reports to send them.
+    text += u"</p><p>"_s + (english ? u"Reports: "_s : u"レポート: "_s) +
+            Escaped(ReportFolderPath()) + u"<br>"_s +
+            (english ? u"Settings: "_s : u"設定: "_s) + Escaped(SettingsPath()) + u"<br>"_s +
+            (english ? u"Work log: "_s : u"作業ログ: "_s) + Escaped(ProgramFolder);
     text += u"</p><p>"_s +
-            (english ? u"Licence: MIT License. Copyright 2026 The KORVANT developers."_s
-                     : u"ライセンス: MIT License. Copyright 2026 The KORVANT developers."_s) +
+            (english ? u"Licence: GNU General Public License, version 3 or later "
+                       u"(GPL-3.0-or-later). Copyright 2026 The KORVANT developers."_s
+                     : u"ライセンス: GNU General Public License, version 3 or later "
+                       u"(GPL-3.0-or-later). Copyright 2026 The KORVANT developers."_s) +
             u"</p>"_s;
     Label->setText(text);
     adjustSize();

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QStringList>
 #include <QTextCursor>
 #include <cstdio>
@@ -127,6 +128,16 @@ void TFindDialog::SetMatchCase(bool on) { MatchCaseBox->setChecked(on); }
 bool TFindDialog::WholeWord() const { return WholeWordBox->isChecked(); }
 void TFindDialog::SetWholeWord(bool on) { WholeWordBox->setChecked(on); }
 
+bool HandToTextEditor(IProgramStarter& starter, const std::string& path) {
+#ifdef _WIN32
+    // Windows knows no application for .sum, .chk and .ana: Notepad itself,
+    // as the menu item says, found in the system folder.
+    return starter.StartProgram("notepad.exe", {path});
+#else
+    return starter.OpenDocument(path);
+#endif
+}
+
 TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     : QMainWindow(owner, Qt::Window), Starter(starter ? starter : &DefaultProgramStarter()) {
     const bool english = Language != 0;
@@ -140,6 +151,12 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     REdit->setFont(FixedPitchFont(Language, ViewerFontHeight));
     REdit->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(REdit);
+    // The folder of the report, for the entrant who looks for the file
+    // itself (to send it, or open it elsewhere).
+    FolderLabel = new QLabel(this);
+    FolderLabel->setObjectName(u"FolderLabel"_s);
+    FolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(FolderLabel, 1);
 
     auto byLanguage = [english](const char16_t* en, const char16_t* ja) {
         return QString::fromUtf16(english ? en : ja);
@@ -230,6 +247,11 @@ bool TFileEdit::OpenFile(const std::string& path) {
             return false;
         }
         setWindowTitle(FromPath(path));
+        const size_t slash = LastPathSeparator(path);
+        const QString folder = FromPath(slash == std::string::npos
+                                            ? std::string_view(".")
+                                            : std::string_view(path).substr(0, slash + 1));
+        FolderLabel->setText((Language != 0 ? u"Folder: "_s : u"フォルダ: "_s) + folder);
         FilePath = path;
         Stamp = StampOf(path);
         REdit->setPlainText(TextFromFile(bytes));
@@ -329,7 +351,7 @@ void TFileEdit::KFNClick() {
     // The text editor gets the file as it is on disk: saved now when the
     // entrant says so, as last saved when the close was cancelled.
     close();
-    if (FilePath.empty() || Starter->OpenDocument(FilePath))
+    if (FilePath.empty() || HandToTextEditor(*Starter, FilePath))
         return;
     // No editor could be started: the viewer stays, and the box names the
     // file so that the entrant can open it by hand.

@@ -17,6 +17,7 @@ class QAction;
 class QCheckBox;
 class QCloseEvent;
 class QFileDialog;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -27,6 +28,11 @@ class QPushButton;
 QString TextFromFile(std::string_view bytes);
 // The text as a report file holds it: Shift-JIS, every line ended by CR LF.
 std::string TextToFile(const QString& text);
+
+// Hands the report file at path to the system's text editor: Notepad on
+// Windows, the desktop's application for text files elsewhere. False when
+// none could be started.
+bool HandToTextEditor(IProgramStarter& starter, const std::string& path);
 
 // The find dialog of the viewer: search text, match case, whole word; down
 // only. Not modal: each press of its Find button emits Find().
@@ -94,6 +100,8 @@ public:
     QPlainTextEdit* Editor() const { return REdit; }
     TFindDialog* GetFindDialog() const { return FindDialog; }
     QMenu* GetPopupMenu() const { return PopupMenu; }
+    // The folder of the file, shown under the text.
+    QLabel* GetFolderLabel() const { return FolderLabel; }
 
     QMenu* KF;
     QAction* KFA;
@@ -129,6 +137,7 @@ private:
     FileStamp Stamp;
     int FilterIndex = 1; // 1-based, into the save dialog's filters
     QPlainTextEdit* REdit;
+    QLabel* FolderLabel;
     QMenu* PopupMenu;
     QFileDialog* SaveDialog;
     TFindDialog* FindDialog;

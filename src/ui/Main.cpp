@@ -24,6 +24,7 @@
 #include "reports/AdifWriter.h"
 #include "reports/Cabrillo.h"
 #include "settings/Settings.h"
+#include "totalizer/Classify.h"
 #include "totalizer/WriteBack.h"
 #include "ui/AboutDlg.h"
 #include "ui/FEdit.h"
@@ -436,7 +437,7 @@ std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
     const bool english = Language != 0;
     // <name>.nvr beside the log.
     std::string target = source;
-    const size_t slash = target.rfind('/');
+    const size_t slash = LastPathSeparator(target);
     const size_t dot = target.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         target.erase(dot);
@@ -479,13 +480,14 @@ std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
         return std::string();
     }
     ImportResult result;
-    if (!ConvertLog(source.c_str(), LogFileKind(kind), target, result))
+    if (!ConvertLog(source.c_str(), LogFileKind(kind), target, result, true, PrefixContinent))
         return std::string();
     ShowImportProblems(source.c_str(), result);
     // The pane's lines of the skipped pieces; none begins with a digit, so a
     // click on one selects no QSO.
     ImportNotes.clear();
     ImportNotesLog = target;
+    ImportSkipped = result.ProblemCount;
     for (const std::string& problem : result.Problems)
         ImportNotes += (english ? "Skipped\t" : "読み飛ばし\t") + problem + "\r\n";
     return target;
@@ -570,6 +572,8 @@ bool TMainWnd::RunTotalize(const std::string& path) {
     if (started) {
         RunLogPath = path;
         ViewerCovers = false;
+        // The summary line counts what the conversion of this log skipped.
+        Contest.SkippedCount = path == ImportNotesLog ? ImportSkipped : 0;
         Contest.Totalize(path.c_str());
         RunLogPath.clear();
         // A viewer never shows a report the run has replaced (one the run

@@ -180,6 +180,7 @@ class TMainWnd : public QMainWindow, public IContestView {
     // lines for the warnings pane, and the converted log they belong to.
     std::string ImportNotes;
     std::string ImportNotesLog;
+    uint64_t ImportSkipped = 0; // how many pieces the conversion skipped
     // A viewer opened by the run in progress covers part of the main window.
     bool ViewerCovers = false;
     // The run in progress has set the grid to a new work log.

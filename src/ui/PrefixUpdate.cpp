@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,11 @@ CountryFileChooser Chooser;
 
 QString ChooseWithDialog(QWidget* parent) {
     const bool english = Language != 0;
+    // Where Debian's hamradio-files keeps its country files, when it is installed.
+    const QString countryFiles = u"/usr/share/hamradio-files"_s;
     return QFileDialog::getOpenFileName(
         parent, english ? u"Country file for the prefix table"_s : u"カントリーファイルの選択"_s,
-        QString(),
+        QFileInfo(countryFiles).isDir() ? countryFiles : QString(),
         english ? u"Country files (*.dat);;All files (*)"_s
                 : u"カントリーファイル (*.dat);;すべてのファイル (*)"_s);
 }

@@ -1,5 +1,6 @@
 #include "ui/Sjis.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "ui/SjisConvert.h"
@@ -29,10 +30,14 @@ QString FromPath(std::string_view bytes) {
 }
 
 std::string ToPath(const QString& path) {
+    // Qt hands paths over with '/' on every system (a file dialog's choice,
+    // the program's folder); the core keeps, shows and stores them as the
+    // system writes them.
+    const QString native = QDir::toNativeSeparators(path);
 #ifdef Q_OS_WIN
-    QByteArray b = path.toUtf8();
+    QByteArray b = native.toUtf8();
 #else
-    QByteArray b = QFile::encodeName(path);
+    QByteArray b = QFile::encodeName(native);
 #endif
     return std::string(b.constData(), size_t(b.size()));
 }

@@ -12,4 +12,6 @@ QString FromSjis(std::string_view bytes);
 std::string ToSjis(const QString& text);
 QString FromUtf8(std::string_view bytes);
 QString FromPath(std::string_view bytes);
+// A path from Qt as the core keeps it: the file system's bytes, with the
+// system's own separators ('\\' on Windows).
 std::string ToPath(const QString& path);

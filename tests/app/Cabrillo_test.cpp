@@ -101,8 +101,9 @@ TEST_F(CliCabrilloTest, PeriodLeavesOtherTimesOutAndSaysHowMany) {
     CliRun r = Run({"--period", "2023-11-25 12:00", "2023-11-25 18:00", "--cabrillo",
                     Logs.File("entry.log"), LogPath});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, "2    11/25 1205Z    14 JA2BBB        59945   59960   : *DUP*\n"
-                     "Warning\tDUP(1)\tOut of period(3)\t\n\nTotal\t4 x 2 = 8\n");
+    EXPECT_EQ(r.Out.substr(0, r.Out.find("Log sheet: ")),
+              "2    11/25 1205Z    14 JA2BBB        59945   59960   : *DUP*\n"
+              "Warning\tDUP(1)\tOut of period(3)\t\n\nTotal\t4 x 2 = 8\n");
     std::string cabrillo = Logs.Read("entry.log");
     EXPECT_EQ(Count(cabrillo, "\r\nQSO: "), 3u);
     EXPECT_EQ(cabrillo.find("JA1AAA"), std::string::npos);

@@ -149,7 +149,15 @@ TEST_F(CliTest, WritesTheFourReportsOfTheFixture) {
     ExpectGolden(Program.File("JA1ZZZ.sum"), "JA1ZZZ.sum");
     ExpectGolden(Program.File("JA1ZZZ.chk"), "JA1ZZZ.chk");
     ExpectGolden(Program.File("JA1ZZZ.ana"), "JA1ZZZ.ana");
-    ExpectGolden(Scratch.File("stdout"), "stdout.txt");
+    // The run ends by naming the four reports; before that, the warnings text.
+    const std::string out = Scratch.Read("stdout");
+    const std::string paths = "Log sheet: " + Program.File("JA1ZZZ.txt") + "\n" +
+                              "Summary sheet: " + Program.File("JA1ZZZ.sum") + "\n" +
+                              "Duplicate check file: " + Program.File("JA1ZZZ.chk") + "\n" +
+                              "Analysis file: " + Program.File("JA1ZZZ.ana") + "\n";
+    ASSERT_TRUE(out.ends_with(paths)) << out;
+    Scratch.Write("warnings", out.substr(0, out.size() - paths.size()));
+    ExpectGolden(Scratch.File("warnings"), "stdout.txt");
 
     EXPECT_EQ(
         r.err,

@@ -91,14 +91,16 @@ TEST_F(CliImportTest, AdifAndCabrilloLogsAreTotalizedAndOnlyRead) {
         const char* Problem;
     } cases[] = {
         {"other.adi", SmallAdif, "Record 3: unknown band '99m'"},
-        {"other.cbr", SmallCabrillo, "Line 4: too few columns in the QSO line (7/10)"},
+        {"other.cbr", SmallCabrillo, "Line 4: too few columns in the QSO line (7; expected"},
     };
     for (const Case& c : cases) {
         Logs.Write(c.Name, c.Text);
         CliRun r = Run({Logs.File(c.Name)});
         EXPECT_EQ(r.Status, 0) << c.Name << r.Err;
         // The problems come first on standard output, then the warnings text.
-        EXPECT_EQ(r.Out.rfind(std::string(c.Problem) + "\n", 0), 0u) << r.Out;
+        EXPECT_EQ(r.Out.rfind(c.Problem, 0), 0u) << r.Out;
+        // The summary line counts the skipped piece.
+        EXPECT_NE(r.Out.find("Warning\tInvalid(1)\tSkipped(1)\t"), std::string::npos) << r.Out;
         EXPECT_NE(r.Out.find("*INV*"), std::string::npos) << r.Out;
         EXPECT_NE(r.Out.find("Invalid(1)"), std::string::npos) << r.Out;
         EXPECT_NE(r.Out.find("Total\t2 x 1 = 2"), std::string::npos) << r.Out;
@@ -190,38 +192,41 @@ struct Station {
 // Japan, the call areas of W, VE and VK, DXCC entities, an entity the table
 // does not know (its continent text holds "?") and a call without a prefix.
 const Station Stations[] = {
-    {"JA1AAA", "AS"}, {"JA2BBB", "AS"}, {"JH3CCC", "AS"}, {"JR9DDD", "AS"}, {"JA0EEE", "AS"},
-    {"W1AW", "NA"},   {"K6XYZ", "NA"},  {"VE3ABC", "NA"}, {"VK2DEF", "OC"}, {"DL1ABC", "EU"},
-    {"G4XYZ", "EU"},  {"UA9ABC", "AS"}, {"UA3DEF", "EU"}, {"KH6AB", "OC"},  {"QQ1ABC", ""},
-    {"JA1ZZZ", "AS"}, {"ja7fff", "AS"},
+    {"JA1AAA", "AS"}, {"JA2BBB", "AS"}, {"JH3CCC", "AS"}, {"JR9DDD", "AS"},
+    {"JA0EEE", "AS"}, {"W1AW", "NA"},   {"K6XYZ", "NA"},  {"VE3ABC", "NA"},
+    {"VK2DEF", "OC"}, {"DL1ABC", "EU"}, {"G4XYZ", "EU"},  {"UA9ABC", "AS"},
+    {"UA3DEF", "EU"}, {"KH6AB", "OC"},  {"QQ1ABC", ""},   {"JA1ZZZ", "AS"},
 };
 
-// A contest log of n QSOs drawn with seed: repeated stations (duplicates),
-// invalid and short exchanges, QSOs off the contest bands or in CW, times
-// with seconds. forCabrillo: the continent field stays empty and callsigns are
-// in capitals; otherwise each record holds its station's continent, as the
-// logging program fills it in, and one station was logged in lower case.
-LogBuilder GeneratedLog(unsigned seed, int n, bool forCabrillo) {
+// A contest log of n QSOs drawn with seed, as the logging program stores
+// them: repeated stations (duplicates), invalid and short exchanges, numbers
+// logged with a leading zero, QSOs off the contest bands or in CW, times with
+// seconds, each QSO with its station's continent. ownContinents: now and then
+// the log holds a continent other than the prefix table's (which decides the
+// points then).
+LogBuilder GeneratedLog(unsigned seed, int n, bool ownContinents) {
     std::mt19937 random(seed);
     auto pick = [&](int count) { return int(random() % unsigned(count)); };
     const uint8_t bands[] = {2, 4, 6, 8, 10, 12};
+    const char* const continents[] = {"AS", "EU", "NA", "OC"};
     LogBuilder log;
     for (int i = 0; i < n; ++i) {
-        const Station& s = Stations[pick(int(std::size(Stations)) - (forCabrillo ? 1 : 0))];
+        const Station& s = Stations[pick(int(std::size(Stations)))];
         // Japan time of 25 and 26 November 2023, in steps of 2 seconds.
         const uint16_t date = uint16_t(1125 + pick(2));
         const uint16_t time = uint16_t(pick(24 * 1800 - 1) + 1);
         QSOREC rec = MakeQso(s.Call, 23, date, time, pick(20) == 0 ? 1 : ModeRtty,
                              bands[pick(20) == 0 ? 5 : pick(5)]);
-        rec.setSent(pick(30) == 0 ? "5997" : "59945");
+        rec.setSent(pick(30) == 0 ? "5997" : pick(30) == 0 ? "599045" : "59945");
         std::string rcvd = "599" + std::to_string(10 + pick(80));
         if (pick(25) == 0)
             rcvd = "599";
         else if (pick(25) == 0)
             rcvd = "5993";
+        else if (pick(25) == 0)
+            rcvd = "599007";
         rec.setRcvd(rcvd);
-        if (!forCabrillo)
-            rec.setOPT2(s.Continent);
+        rec.setOPT2(ownContinents && pick(15) == 0 ? continents[pick(4)] : s.Continent);
         log.Add(rec);
     }
     return log;
@@ -230,17 +235,20 @@ LogBuilder GeneratedLog(unsigned seed, int n, bool forCabrillo) {
 } // namespace
 
 TEST_F(CliImportTest, CabrilloRoundTripGivesTheSameReports) {
-    // Cabrillo has no column for the continent the log holds, which decides
-    // the points of a QSO with another continent, nor for an entity the user
-    // entered: the log leaves both empty, so that the prefix table decides.
-    // Its callsigns are in capitals: the log has no call in lower case.
+    // Cabrillo has no column for the continent: read back, a QSO gets the
+    // prefix table's, as the logging program stores it. So the log holds the
+    // table's continents here, and no entity entered by hand. The exchanges
+    // are written as logged ("045" stays "045").
     for (unsigned seed : {1u, 2u, 3u}) {
-        const std::string original = GeneratedLog(seed, 400, true).WriteTo(Logs.File("gen.nvr"));
+        const std::string original = GeneratedLog(seed, 400, false).WriteTo(Logs.File("gen.nvr"));
         CliRun first = Run({"--cabrillo", Logs.File("gen.log"), original});
         ASSERT_EQ(first.Status, 0) << first.Err;
         const std::vector<std::string> expected = ReportTexts();
         ASSERT_NE(expected[0].find("*DUP*"), std::string::npos);
         ASSERT_NE(expected[0].find("*INV*"), std::string::npos);
+        const std::string cabrillo = Logs.Read("gen.log");
+        EXPECT_NE(cabrillo.find(" 599 045 "), std::string::npos);
+        EXPECT_NE(cabrillo.find(" 599 007"), std::string::npos);
 
         CliRun second = Run({Logs.File("gen.log")});
         EXPECT_EQ(second.Status, 0) << second.Err;
@@ -251,12 +259,13 @@ TEST_F(CliImportTest, CabrilloRoundTripGivesTheSameReports) {
 }
 
 TEST_F(CliImportTest, AdifRoundTripGivesTheSameReports) {
-    // ADIF carries the continent (CONT) and the multiplier (APP_KORVANT_MULT),
-    // so the log holds continents and a hand-entered entity. What it does not
-    // carry: the log's continent where the prefix table put another one in
-    // the work log (here the log's agree with the table).
+    // ADIF carries the continent (CONT: the one that decided the points,
+    // even where the prefix table put another into the work log), the
+    // multiplier (APP_KORVANT_MULT) and the exchanges as logged. What it does
+    // not carry: the letter case of a call (read in capitals), and a
+    // continent the log leaves empty (read back, the table's).
     for (unsigned seed : {4u, 5u}) {
-        LogBuilder log = GeneratedLog(seed, 400, false);
+        LogBuilder log = GeneratedLog(seed, 400, true);
         QSOREC own = MakeQso("XX9XYZ", 23, 1125, TimeOf(22, 10, 8));
         own.setSent("59945");
         own.setRcvd("59950");
@@ -277,6 +286,8 @@ TEST_F(CliImportTest, AdifRoundTripGivesTheSameReports) {
         EXPECT_NE(adif.find("<APP_KORVANT_MULT:5>*DUP* <APP_KORVANT_POINTS:1>0 <EOR>"),
                   std::string::npos);
         EXPECT_NE(adif.find("<APP_KORVANT_MULT:5>*INV*"), std::string::npos);
+        EXPECT_NE(adif.find("<STX_STRING:3>045"), std::string::npos);
+        EXPECT_NE(adif.find("<SRX_STRING:3>007"), std::string::npos);
 
         CliRun second = Run({Logs.File("gen.adi")});
         EXPECT_EQ(second.Status, 0) << second.Err;

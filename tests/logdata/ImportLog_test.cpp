@@ -110,7 +110,7 @@ TEST_F(ImportTest, AdifFieldsBecomeTheRecordTheLoggingProgramWouldStore) {
     EXPECT_EQ(c.ProblemCount, 0u);
     ASSERT_EQ(c.Records.size(), 2u);
     const QSOREC& a = c.Records[0];
-    EXPECT_EQ(a.call(), "ja1aaa");
+    EXPECT_EQ(a.call(), "JA1AAA"); // a callsign is stored in capitals
     EXPECT_EQ(a.year(), 23);
     EXPECT_EQ(a.date(), 1125);
     EXPECT_EQ(a.time(), TimeOf(21, 1, 34)); // Japan time
@@ -153,23 +153,38 @@ TEST_F(ImportTest, UtcBecomesJapanTimeAcrossDayMonthYearAndLeapDays) {
 }
 
 TEST_F(ImportTest, ModesAreKeptAsTheirOwnAndUnknownOnesReported) {
-    Collect c = Adif(AdifQso("A1", "20231125", "1200", F("BAND", "40m") + F("MODE", "ft8")) +
-                     AdifQso("A2", "20231125", "1200", F("BAND", "40m") + F("MODE", "SSB")) +
-                     AdifQso("A3", "20231125", "1200", F("BAND", "40m") + F("MODE", "FT8")) +
-                     AdifQso("A4", "20231125", "1200", F("BAND", "40m") + F("MODE", "NOSUCH")) +
-                     AdifQso("A5", "20231125", "1200", F("BAND", "40m") + F("MODE", "CONTESTI")) +
-                     AdifQso("A6", "20231125", "1200", F("BAND", "6m") + F("MODE", "JT65")));
-    ASSERT_EQ(c.Records.size(), 4u);
+    // Any mode name another logger writes is kept (DATA of an online
+    // logbook too), a long one as its first 6 letters, always the same way;
+    // only a name of odd bytes is refused.
+    Collect c =
+        Adif(AdifQso("A1", "20231125", "1200", F("BAND", "40m") + F("MODE", "ft8")) +
+             AdifQso("A2", "20231125", "1200", F("BAND", "40m") + F("MODE", "SSB")) +
+             AdifQso("A3", "20231125", "1200", F("BAND", "40m") + F("MODE", "FT8")) +
+             AdifQso("A4", "20231125", "1200", F("BAND", "40m") + F("MODE", "NO SUCH")) +
+             AdifQso("A5", "20231125", "1200", F("BAND", "40m") + F("MODE", "CONTESTI")) +
+             AdifQso("A6", "20231125", "1200", F("BAND", "6m") + F("MODE", "JT65")) +
+             AdifQso("A7", "20231125", "1200", F("BAND", "6m") + F("MODE", "DATA")) +
+             AdifQso("A8", "20231125", "1200", F("BAND", "2m") + F("MODE", "DigitalVoice")) +
+             AdifQso("A9", "20231125", "1200", F("BAND", "2m") + F("MODE", "DIGITALVOICE")) +
+             AdifQso("B1", "20231125", "1200", F("BAND", "2m") + F("MODE", "MODE\r\n")));
+    ASSERT_EQ(c.Records.size(), 8u);
     EXPECT_EQ(c.Records[0].mode(), FirstUserMode);
     EXPECT_EQ(c.Records[1].mode(), 2);
     EXPECT_EQ(c.Records[2].mode(), FirstUserMode);
     EXPECT_EQ(c.Records[3].mode(), FirstUserMode + 1);
-    EXPECT_EQ(c.Records[3].band(), 11); // a band the contest does not use keeps its code
+    EXPECT_EQ(c.Records[4].mode(), FirstUserMode + 2);
+    EXPECT_EQ(c.Records[4].band(), 11); // a band the contest does not use keeps its code
+    EXPECT_EQ(c.Records[6].mode(), FirstUserMode + 4);
+    EXPECT_EQ(c.Records[7].mode(), FirstUserMode + 4);
     EXPECT_EQ(ModeName(c.Head, FirstUserMode), "FT8");
-    EXPECT_EQ(ModeName(c.Head, FirstUserMode + 1), "JT65");
+    EXPECT_EQ(ModeName(c.Head, FirstUserMode + 1), "CONTES");
+    EXPECT_EQ(ModeName(c.Head, FirstUserMode + 2), "JT65");
+    EXPECT_EQ(ModeName(c.Head, FirstUserMode + 3), "DATA");
+    EXPECT_EQ(ModeName(c.Head, FirstUserMode + 4), "DIGITA");
+    // A line end inside the value is shown escaped: the problem stays one line.
     ASSERT_EQ(c.Problems.size(), 2u);
-    EXPECT_EQ(c.Problems[0], "Record 4: unknown mode 'NOSUCH'");
-    EXPECT_NE(c.Problems[1].find("Record 5: mode 'CONTESTI' cannot be kept"), std::string::npos);
+    EXPECT_EQ(c.Problems[0], "Record 4: unknown mode 'NO SUCH'");
+    EXPECT_EQ(c.Problems[1], "Record 10: unknown mode 'MODE\\r\\n'");
 }
 
 // Text between the fields, short or long, and a "<" in it that opens no field.
@@ -205,10 +220,26 @@ TEST_F(ImportTest, MalformedAdifPiecesAreReportedByRecordAndTheRestIsTaken) {
          "Record 2: a field is cut off by the end of the file"},
         {"<CALL:x>A1<QSO_DATE:8>20231125<TIME_ON:4>1200<EOR>" + AdifQso("A2", "20231125", "1200"),
          1, "Record 1: the length of <CALL:x> is not a number"},
+        // One broken length costs only its record: the reading goes on at the
+        // next record.
+        {AdifQso("A1", "20231125", "1200") + "<CALL:5555555555>A2<QSO_DATE:8>20231125<EOR>\n" +
+             AdifQso("A3", "20231125", "1200") + AdifQso("A4", "20231125", "1200"),
+         3,
+         "Record 2: the length of <CALL:5555555555> reaches past the end of the file; the record "
+         "was skipped up to its <EOR>"},
         {AdifQso("A1", "20231125", "1200", F("BAND", "60m")) + AdifQso("A2", "20231125", "1200"), 1,
-         "Record 1: unknown band '60m'"},
+         "Record 1: '60m' has no band code in the log data file"},
+        {AdifQso("A1", "20231125", "1200", F("BAND", "4M")) + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: '4m' has no band code in the log data file"},
+        {AdifQso("A1", "20231125", "1200", F("BAND", "99m")) + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: unknown band '99m'"},
         {AdifQso("A1", "20231125", "1200", F("FREQ", "5.3")) + AdifQso("A2", "20231125", "1200"), 1,
+         "Record 1: '60m' has no band code in the log data file"},
+        {AdifQso("A1", "20231125", "1200", F("FREQ", "3.1")) + AdifQso("A2", "20231125", "1200"), 1,
          "Record 1: unknown band (frequency outside every band)"},
+        // A zero byte would cut the call short: the record is refused.
+        {AdifQso(std::string("W1\0AW", 5), "20231125", "1200") + AdifQso("A2", "20231125", "1200"),
+         1, "Record 1: callsign holds a zero byte 'W1\\x00AW'"},
         {AdifQso("A1", "20230229", "1200") + AdifQso("A2", "20231125", "1200"), 1,
          "Record 1: impossible date or time '20230229 1200'"},
         {AdifQso("A1", "20231125", "2460") + AdifQso("A2", "20231125", "1200"), 1,
@@ -218,7 +249,7 @@ TEST_F(ImportTest, MalformedAdifPiecesAreReportedByRecordAndTheRestIsTaken) {
         {F("CALL", "A1") + "<EOR>" + AdifQso("A2", "20231125", "1200"), 1,
          "Record 1: no date or time"},
         {"<CALL:\n" + std::string(100, 'x') + ">A1<EOR>" + AdifQso("A2", "20231125", "1200"), 1,
-         "Record 1: the length of <CALL:?" + std::string(34, 'x') + "...> is not a number"},
+         "Record 1: the length of <CALL:\\n" + std::string(34, 'x') + "...> is not a number"},
         {AdifQso("JA1ABCDEFGHIJKLMN", "20231125", "1200") + AdifQso("A2", "20231125", "1200"), 1,
          "Record 1: callsign longer than 16 characters 'JA1ABCDEFGHIJKLMN'"},
     };
@@ -298,7 +329,7 @@ TEST_F(ImportTest, TheRecordLabelIsMadeOnlyForAProblem) {
     EXPECT_FALSE(BuildQsoRecord(q, place, c, record));
     EXPECT_EQ(made, 1);
     ASSERT_EQ(c.Problems.size(), 1u);
-    EXPECT_EQ(c.Problems[0], "Record 7: unknown band '60m'");
+    EXPECT_EQ(c.Problems[0], "Record 7: '60m' has no band code in the log data file");
 }
 
 TEST_F(ImportTest, ProblemsAreListedUpToThePaneLimit) {
@@ -364,6 +395,8 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
                 more += F("COMMENT", std::string(size_t(r % 40), '.') + "<EOR>x<eor>");
             if (r % 211 == 0)
                 more += "<BAND:x>20m"; // a length that is no number
+            if (r % 389 == 0)
+                more += "<NOTES:999999999>x"; // a length past the end: only its record is lost
             const std::string day = r % 173 == 0 ? "20231131" : "20231125";
             text += AdifQso("JA" + std::to_string(i), day, "1200", more);
         }
@@ -444,14 +477,15 @@ TEST_F(ImportTest, ReadingAdifInPiecesGivesWhatOnePassGives) {
 TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
     const std::string text = "START-OF-LOG: 3.0\r\n"
                              "CALLSIGN: JA1ZZZ\r\n"
+                             "CLAIMED-SCORE: 749\r\n"
+                             "CLAIMED-SCORE : 749\r\n"
                              "SOAPBOX: a note: with colons\r\n"
-                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60\r\n"
+                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 ja1aaa 599 60\r\n"
                              "qso:  7025.5 CW 2023-11-25 1201 JA1ZZZ 599 45 W1AW - -\r\n"
                              "QSO:    50 PH 2023-11-25 1202 JA1ZZZ 59 45 JA2BBB 59 61 1\r\n"
                              "X-QSO: 14000 RY 2023-11-25 1203 JA1ZZZ 599 45 JA3CCC 599 62\r\n"
                              "END-OF-LOG:\r\n";
     Collect c = Cabrillo(text);
-    EXPECT_EQ(c.ProblemCount, 0u) << (c.Problems.empty() ? "" : c.Problems[0]);
     ASSERT_EQ(c.Records.size(), 3u);
     EXPECT_EQ(c.Records[0].call(), "JA1AAA");
     EXPECT_EQ(c.Records[0].band(), 6);
@@ -466,30 +500,93 @@ TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
     EXPECT_EQ(c.Records[1].rcvd(), ""); // "-" is an empty column
     EXPECT_EQ(c.Records[2].band(), 11);
     EXPECT_EQ(ModeName(c.Head, c.Records[2].mode()), "PH");
+    // The headers are no problem; the QSO the entrant left out is counted.
+    const std::vector<std::string> expected = {
+        "Line 9: 1 X-QSO: line(s), QSOs the entrant left out of the entry, were not read"};
+    EXPECT_EQ(c.Problems, expected);
+}
+
+TEST_F(ImportTest, CabrilloLinesOfEveryExchangeLayoutAreRead) {
+    struct Case {
+        const char* Name;
+        const char* Line; // after "QSO: 14080 RY 2023-11-25 1200 "
+        const char *Sent, *Call, *Rcvd;
+    } cases[] = {
+        {"RST and number", "JA1ZZZ 599 45 JA1AAA 599 60", "59945", "JA1AAA", "59960"},
+        {"and a transmitter", "JA1ZZZ 599 45 JA1AAA 599 60 1", "59945", "JA1AAA", "59960"},
+        {"grid square", "JA1ZZZ PM95 JA1AAA QM06", "PM95", "JA1AAA", "QM06"},
+        {"one exchange, transmitter", "JA1ZZZ 45 JA1AAA 60 0", "45", "JA1AAA", "60"},
+        {"RST, zone, state", "JA1ZZZ 599 25 TK W1AW 599 05 CT", "59925TK", "W1AW", "59905CT"},
+        {"and a transmitter", "JA1ZZZ 599 25 TK W1AW 599 05 CT 1", "59925TK", "W1AW", "59905CT"},
+        {"serial, precedence, check, section", "JA1ZZZ 1 A 72 JA W1AW 87 B 65 CT", "1A72JA", "W1AW",
+         "87B65CT"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        Collect c = Cabrillo(std::string("START-OF-LOG: 3.0\nQSO: 14080 RY 2023-11-25 1200 ") +
+                             k.Line + "\nEND-OF-LOG:\n");
+        ASSERT_EQ(c.Records.size(), 1u) << (c.Problems.empty() ? "" : c.Problems[0]);
+        EXPECT_EQ(c.Records[0].sent(), k.Sent);
+        EXPECT_EQ(c.Records[0].call(), k.Call);
+        EXPECT_EQ(c.Records[0].rcvd(), k.Rcvd);
+        EXPECT_EQ(c.Records[0].freq(), 14080);
+        EXPECT_TRUE(c.Problems.empty());
+    }
 }
 
 TEST_F(ImportTest, MalformedCabrilloLinesAreReportedByLine) {
-    const std::string text = "START-OF-LOG: 3.0\n"
-                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599\n"
+    const std::string many = "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ" + std::string(3000, ' ') + [] {
+        std::string cols;
+        for (int i = 0; i < 1000; ++i)
+            cols += " 5";
+        return cols;
+    }() + "\n";
+    const std::string text = "Uploaded by a log service\n"
+                             "Address: 1-2-3 Somewhere\n"
+                             "START-OF-LOG: 3.0\n"
+                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 JA1AAA\n"
                              "QSO: 14000 RY 1900-01-01 0000 JA1ZZZ 599 45 JA1AAA 599 60\n"
                              "QSO: 14000 XX 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60\n"
                              "QSO: 5350 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60\n"
-                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60 X Y\n"
+                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60 X\n" +
+                             many +
                              "this line has no tag\n"
+                             "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 W1\0AW 599 60\n"
                              "QSO: 21000 RY 2023-11-25 1300 JA1ZZZ 599 45 JA1AAA 599 60\n";
-    Collect c = Cabrillo(text);
+    const std::string withZero = std::string(text.c_str()) + std::string("\0AW 599 60\n", 11) +
+                                 "QSO: 21000 RY 2023-11-25 1300 JA1ZZZ 599 45 JA1AAA 599 60\n";
+    Collect c = Cabrillo(withZero);
     ASSERT_EQ(c.Records.size(), 1u);
     EXPECT_EQ(c.Records[0].band(), 8);
+    const std::string forms =
+        "; expected frequency, mode, date, time, own call, the sent exchange, the call, the "
+        "received exchange of as many columns (1 to 8), and a transmitter number or none: 8, 10, "
+        "12 ... 22 columns, or one more)";
     const std::vector<std::string> expected = {
-        "Line 2: too few columns in the QSO line (9/10)",
-        "Line 3: impossible date or time '19000101 0000'",
-        "Line 4: unknown mode 'XX'",
-        "Line 5: unknown band (frequency outside every band)",
-        "Line 6: too many columns in the QSO line",
-        "Line 7: a line without a tag",
-        "Line 8: no END-OF-LOG: line at the end of the file",
+        "Line 1: text before START-OF-LOG: was ignored (2 line(s))",
+        "Line 4: too few columns in the QSO line (7" + forms,
+        "Line 5: impossible date or time '19000101 0000'",
+        "Line 6: unknown mode 'XX'",
+        "Line 7: '60m' has no band code in the log data file",
+        "Line 8: the QSO line fits no layout (11" + forms,
+        "Line 9: too many columns in the QSO line (1005" + forms,
+        "Line 10: a line without a tag",
+        "Line 11: callsign holds a zero byte 'W1\\x00AW'",
+        "Line 12: no END-OF-LOG: line at the end of the file",
     };
     EXPECT_EQ(c.Problems, expected);
+}
+
+TEST_F(ImportTest, CabrilloIsFoundAfterANoteBeforeItsStart) {
+    EXPECT_EQ(DetectLogKind("Sent by a log service\r\n\r\nSTART-OF-LOG: 3.0\r\nEND-OF-LOG:\r\n"),
+              LogFileKind::Cabrillo);
+    // Not after an ADIF tag, nor after binary bytes, nor far down the file.
+    EXPECT_EQ(DetectLogKind("<EOH>\nSTART-OF-LOG: 3.0\n"), LogFileKind::Adif);
+    EXPECT_EQ(DetectLogKind(std::string("\x01\x02\nSTART-OF-LOG: 3.0\n")), LogFileKind::LogData);
+    std::string far;
+    for (int i = 0; i < 60; ++i)
+        far += "a note\n";
+    EXPECT_EQ(DetectLogKind(far + "START-OF-LOG: 3.0\n"), LogFileKind::LogData);
 }
 
 // ---------------------------------------------------------------------------

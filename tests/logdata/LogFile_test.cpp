@@ -93,7 +93,7 @@ TEST_F(LogFileTest, OpensReadsAndSetsLogFolder) {
     std::string work = dir.File("sub/BELKO.$$$");
     std::filesystem::create_directory(dir.File("sub"));
     ASSERT_TRUE(log.Open(work.c_str(), true));
-    EXPECT_EQ(std::string(LogFolder), dir.path() + "sub/");
+    EXPECT_EQ(std::string(LogFolder), dir.File("sub/"));
     EXPECT_FALSE(log.IsReadOnly());
     EXPECT_EQ(log.GetCount(), 0);
     EXPECT_TRUE(log.Close());

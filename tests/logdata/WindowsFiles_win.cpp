@@ -187,9 +187,10 @@ TEST(WindowsFiles, FolderNamesOfAnyScriptWhateverTheCodePage) {
     char folder[PathBufferSize];
     FolderOf(folder, ("C:\\" + name + "\\log.nvr").c_str());
     EXPECT_EQ(std::string(folder), "C:\\" + name + "\\");
-    // A folder name that ends in such a character still gets its separator.
+    // A folder name that ends in such a character still gets its separator,
+    // the system's own.
     ASSERT_TRUE(SetProgramFolder("C:\\表"));
-    EXPECT_EQ(std::string(ProgramFolder), "C:\\表/");
+    EXPECT_EQ(std::string(ProgramFolder), "C:\\表\\");
     TempDir dir;
     const std::string program = dir.File(name + "\\");
     ASSERT_TRUE(CreateDirectoryW(Wide(program).c_str(), nullptr))

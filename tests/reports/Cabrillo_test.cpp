@@ -233,7 +233,7 @@ TEST_F(CabrilloTest, ImpossibleDateOrTime) {
     }
 }
 
-TEST_F(CabrilloTest, QsosWithImpossibleDatesAreWrittenAndCounted) {
+TEST_F(CabrilloTest, QsosWithImpossibleDatesAreWrittenFirstAndCounted) {
     Add(Q(B20, 1125, 9, 5, "DL1ABC", "59945", "59935", "3", "DL"));
     Add(Q(B20, 1325, 9, 6, "F5ABC", "59945", "59936", "3", "F"));
     Add(Q(B40, 1125, 25, 0, "G4ABC", "59945", "59937", "3", "G"));
@@ -244,15 +244,19 @@ TEST_F(CabrilloTest, QsosWithImpossibleDatesAreWrittenAndCounted) {
     EXPECT_NE(log.find("RY 2023-11-25 0905 JA1ZZZ        599 45     DL1ABC "), std::string::npos);
     EXPECT_NE(log.find("RY 1900-01-01 0000 JA1ZZZ        599 45     F5ABC "), std::string::npos);
     EXPECT_NE(log.find("RY 1900-01-01 0000 JA1ZZZ        599 45     G4ABC "), std::string::npos);
+    // The stand-in moment is the earliest: the QSO lines stay in time order.
+    EXPECT_LT(log.find("F5ABC"), log.find("DL1ABC"));
+    EXPECT_LT(log.find("G4ABC"), log.find("DL1ABC"));
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Warning);
-    EXPECT_EQ(Boxes.Boxes[0].Text, "2 QSO(s) with an impossible date or time were written to '" +
-                                       CabrilloPath(Contest) + "' as 1900-01-01 0000.");
+    EXPECT_EQ(Boxes.Boxes[0].Text,
+              "2 QSO(s) with an impossible date or time were written first to '" +
+                  CabrilloPath(Contest) + "', as 1900-01-01 0000.");
 
     Language = 0;
     Boxes.Boxes.clear();
     ASSERT_TRUE(WriteCabrillo(Contest, CabrilloPath(Contest)));
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, "日付または時刻が正しくない 2 QSOを 1900-01-01 0000 として'" +
-                                       CabrilloPath(Contest) + "'に書き込みました.");
+                                       CabrilloPath(Contest) + "'の先頭に書き込みました.");
 }

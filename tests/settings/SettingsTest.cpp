@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "SettingsFixture.h"
+#include "common/Platform.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
 
@@ -33,23 +34,25 @@ TEST_F(SettingsTest, StartValues) {
 }
 
 TEST_F(SettingsTest, ProgramFolderEndsWithSeparator) {
+    // The separator added is the system's own; one given is kept.
+    const std::string sep(1, PathSeparator);
     SetProgramFolder("/opt/korvant");
-    EXPECT_STREQ(ProgramFolder, "/opt/korvant/");
+    EXPECT_EQ(std::string(ProgramFolder), "/opt/korvant" + sep);
     SetProgramFolder("/opt/korvant/");
     EXPECT_STREQ(ProgramFolder, "/opt/korvant/");
     SetProgramFolder("");
-    EXPECT_STREQ(ProgramFolder, "./");
+    EXPECT_EQ(std::string(ProgramFolder), "." + sep);
     // A long folder is taken whole; one that no file path could hold is
     // refused rather than cut to another folder.
     const std::string longFolder = "/" + std::string(300, 'a') + "/" + std::string(200, 'b');
     EXPECT_TRUE(SetProgramFolder(longFolder.c_str()));
-    EXPECT_EQ(std::string(ProgramFolder), longFolder + "/");
-    EXPECT_EQ(SettingsPath(), longFolder + "/KORVANT.ini");
+    EXPECT_EQ(std::string(ProgramFolder), longFolder + sep);
+    EXPECT_EQ(SettingsPath(), longFolder + sep + "KORVANT.ini");
     const std::string fits(MaxPathBytes - 1, 'c');
     EXPECT_TRUE(SetProgramFolder(fits.c_str()));
-    EXPECT_EQ(std::string(ProgramFolder), fits + "/");
+    EXPECT_EQ(std::string(ProgramFolder), fits + sep);
     EXPECT_FALSE(SetProgramFolder((fits + "c").c_str()));
-    EXPECT_EQ(std::string(ProgramFolder), fits + "/");
+    EXPECT_EQ(std::string(ProgramFolder), fits + sep);
     EXPECT_TRUE(SetProgramFolder((fits + "/").c_str()));
 }
 

@@ -25,7 +25,18 @@ TempDir::TempDir() {
         Path = "/tmp/";
         return;
     }
-    Path = std::string(templ.data()) + "/";
+    Path = File(std::string(templ.data()) + "/");
+}
+
+std::string TempDir::File(const std::string& name) const {
+    std::string file = Path + name;
+#ifdef _WIN32
+    // No byte of a double-byte character is '/': every one is a separator.
+    for (char& c : file)
+        if (c == '/')
+            c = '\\';
+#endif
+    return file;
 }
 
 TempDir::~TempDir() {

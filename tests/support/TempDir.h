@@ -37,10 +37,11 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    // The folder, ending with '/'.
+    // The folder, ending with its separator (on Windows '\\', as the program
+    // writes paths there).
     const std::string& path() const { return Path; }
-    // path() + name.
-    std::string File(const std::string& name) const { return Path + name; }
+    // path() + name, with the name's '/' as the system's separator.
+    std::string File(const std::string& name) const;
 
     // Whole files as bytes; name is relative to the folder. Write fails the
     // test (ADD_FAILURE) when the file cannot be written; Read gives the empty

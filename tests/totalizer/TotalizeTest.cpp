@@ -451,6 +451,7 @@ TEST_F(TotalizeTest, OwnFilesAreKnownAsFilesAndByTheirPlace) {
         {Program.File("BELKO.$$$.~sort"), true},
         {Program.File("KORVANT.lock"), true},
         {Program.File("ARRL.DX"), true},
+        {Program.File("KORVANT.installed"), true}, // the mark of an installation
         {Program.File("JA1ZZZ.txt"), true},
         {Program.File("JA1ZZZ.chk"), true},
         {Program.File("sub/../JA1ZZZ.ana"), true},

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "support/TempDir.h"
 #include "ui/FEdit.h"
 #include "ui/Launcher.h"
+#include "ui/Sjis.h"
 #include "ui/WindowTest.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,13 +44,19 @@ const std::string SummaryBytes =
 
 class RecordingStarter : public IProgramStarter {
 public:
-    bool StartProgram(const std::string&, const std::vector<std::string>&) override { return true; }
+    // A program started counts as its last argument opened (the file given
+    // to Notepad), and is remembered by its name.
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
+        Programs.push_back(program);
+        return args.empty() || OpenDocument(args.back());
+    }
     bool OpenDocument(const std::string& path) override {
         Documents.push_back(path);
         if (OnOpen)
             OnOpen(path);
         return true;
     }
+    std::vector<std::string> Programs;
     std::vector<std::string> Documents;
     std::function<void(const std::string&)> OnOpen;
 };
@@ -94,6 +102,8 @@ TEST_F(FileEditTest, OpenFileShowsTheDecodedReport) {
     EXPECT_FALSE(viewer->Editor()->document()->isModified());
     EXPECT_TRUE(viewer->Editor()->font().fixedPitch());
     EXPECT_TRUE(Boxes.Boxes.empty());
+    // The folder of the report is shown under the text.
+    EXPECT_EQ(viewer->GetFolderLabel()->text(), u"Folder: "_s + FromPath(Dir.path()));
 }
 
 TEST_F(FileEditTest, OpenFileOfAMissingReportShowsAnErrorAndNoWindow) {
@@ -207,7 +217,7 @@ TEST_F(FileEditTest, SaveAsProposesNameExtensionAndFilterOfTheReportKind) {
             viewer.KFAClick();
             EXPECT_EQ(answer.Count, 1);
         }
-        EXPECT_EQ(proposed, QString::fromStdString(Dir.File("JA1XYZ")));
+        EXPECT_EQ(ToPath(proposed), Dir.File("JA1XYZ")); // Qt gives it in its "/" form
         EXPECT_EQ(suffix, row.Suffix);
         EXPECT_EQ(filter, filters[row.FilterIndex - 1]);
         EXPECT_EQ(offered, filters);
@@ -391,6 +401,7 @@ TEST_F(FileEditTest, SwitchToNotepadStartsTheEditorOnTheFileAsOnDisk) {
         SCOPED_TRACE(row.Name);
         Dir.Write("JA1XYZ.sum", SummaryBytes);
         Starter.Documents.clear();
+        Starter.Programs.clear();
         auto viewer = OpenSummary();
         Edit(*viewer, u"EDIT "_s);
         std::string onDisk;
@@ -399,6 +410,9 @@ TEST_F(FileEditTest, SwitchToNotepadStartsTheEditorOnTheFileAsOnDisk) {
         viewer->KFNClick();
         EXPECT_EQ(viewer->isVisible(), row.StaysOpen);
         EXPECT_EQ(Starter.Documents, std::vector<std::string>{Dir.File("JA1XYZ.sum")});
+        // Windows has no application for the report kinds: Notepad itself.
+        EXPECT_EQ(Starter.Programs,
+                  OnWindows ? std::vector<std::string>{"notepad.exe"} : std::vector<std::string>{});
         EXPECT_EQ(onDisk, row.OnDiskAtStart);
         Starter.OnOpen = nullptr;
     }

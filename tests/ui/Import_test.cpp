@@ -84,7 +84,12 @@ TEST_F(ImportWindowTest, AdifAndCabrilloLogsAreConvertedBesideThemAndTotalized) 
         Logs.Write(c.Name, c.Text);
         Load(Logs.File(c.Name));
         EXPECT_EQ(Wnd->GetContest().LogPath, Logs.File(c.Converted));
-        EXPECT_EQ(ReadLog(Logs.File(c.Converted)).Records.size(), 4u);
+        const LogContents converted = ReadLog(Logs.File(c.Converted));
+        ASSERT_EQ(converted.Records.size(), 4u);
+        // The files give no continent: the prefix table's is stored, as the
+        // logging program stores one (none for a station the table does not know).
+        EXPECT_EQ(converted.Records[0].OPT2(), "EU");
+        EXPECT_EQ(converted.Records[2].OPT2(), "");
         EXPECT_EQ(Logs.Read(c.Name), c.Text);
         EXPECT_EQ(std::string(LogFolder), Logs.path());
         // The grid in UTC, the unknown station in the warnings pane.
@@ -199,6 +204,9 @@ TEST_F(ImportWindowTest, ProblemsAreShownAndALogWithoutQsosIsNotRun) {
     EXPECT_EQ(Wnd->GridModel()->GridRowCount(), 9);
     // The pane names the skipped piece too, on a line that selects no QSO.
     EXPECT_TRUE(Wnd->Memo->toPlainText().startsWith(u"Skipped\tRecord 5: unknown band '99m'\n"_s))
+        << Wnd->Memo->toPlainText().toStdString();
+    // The summary line counts it: no "No Warning" after a skipped piece.
+    EXPECT_TRUE(Wnd->Memo->toPlainText().contains(u"\tSkipped(1)\t"_s))
         << Wnd->Memo->toPlainText().toStdString();
 
     Boxes.Boxes.clear();

@@ -1,6 +1,8 @@
 // Help: Update prefix table and the About box: a country file made into the
 // user's own ARRL.DX and read again at once, a file that cannot serve leaving
 // the table in use, and the About box telling which table that is.
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -117,7 +119,31 @@ TEST_F(PrefixUpdateTest, CountryFileBecomesTheUsersTableInUseAtOnce) {
     EXPECT_TRUE(text.contains(u"cty.dat (dated "_s)) << ToPath(text);
     EXPECT_TRUE(text.contains(u"version entry: Land 319"_s)) << ToPath(text);
     EXPECT_TRUE(text.contains(u"your own table"_s)) << ToPath(text);
-    EXPECT_TRUE(text.contains(u"MIT License"_s)) << ToPath(text);
+    EXPECT_TRUE(text.contains(u"GPL-3.0-or-later"_s)) << ToPath(text);
+    // Where the user's files are.
+    EXPECT_TRUE(text.contains(u"Reports: "_s + FromPath(ReportFolderPath()).toHtmlEscaped()))
+        << ToPath(text);
+    EXPECT_TRUE(text.contains(u"Settings: "_s + FromPath(SettingsPath()).toHtmlEscaped()))
+        << ToPath(text);
+}
+
+// With Debian's hamradio-files installed, the file dialog starts among its
+// country files; cancelling it changes nothing.
+TEST_F(PrefixUpdateTest, FileDialogStartsAmongTheInstalledCountryFiles) {
+    struct stat st;
+    if (stat("/usr/share/hamradio-files", &st) != 0 || !S_ISDIR(st.st_mode))
+        GTEST_SKIP() << "hamradio-files is not installed";
+    SetCountryFileChooser(nullptr);
+    QString folder;
+    ModalAnswer<QFileDialog> cancel([&folder](QFileDialog& dialog) {
+        folder = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    Window->KHUClick();
+    EXPECT_EQ(cancel.Count, 1);
+    EXPECT_EQ(ToPath(folder), "/usr/share/hamradio-files");
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_FALSE(Data.Exists("ARRL.DX"));
 }
 
 TEST_F(PrefixUpdateTest, FileThatCannotServeLeavesTheTableInUse) {

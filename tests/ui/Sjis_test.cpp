@@ -6,6 +6,7 @@
 #include <QString>
 #include <string>
 
+#include "support/TempDir.h"
 #include "ui/Sjis.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,4 +39,13 @@ TEST(SjisText, ConvertsBothWaysAndMarksWhatItCannot) {
     EXPECT_EQ(written.back(), 'B');
     EXPECT_EQ(written.substr(1, written.size() - 2).find_first_not_of('?'), std::string::npos)
         << written;
+}
+
+// Qt's '/' form of a path enters the core as the system writes paths, so
+// that titles, messages and KORVANT.ini show one kind of separator.
+TEST(SjisText, PathsFromQtTakeTheSystemsSeparators) {
+    EXPECT_EQ(ToPath(QStringLiteral("C:/Users/a b/log.nvr")),
+              OnWindows ? "C:\\Users\\a b\\log.nvr" : "C:/Users/a b/log.nvr");
+    EXPECT_EQ(FromPath(ToPath(QStringLiteral("/x/y"))),
+              OnWindows ? QStringLiteral("\\x\\y") : QStringLiteral("/x/y"));
 }
