@@ -159,6 +159,11 @@ else
     xvfb=$!
     for i in $(seq 50); do [ -s "$displayfile" ] && break; sleep 0.1; done
     display=$(head -n 1 "$displayfile")
+    # A Wine session begun without a display (the offscreen runs above) is
+    # ended first: the windows platform's programs start a session of their
+    # own with the display.
+    "$WINESERVER" -k 2>/dev/null
+    "$WINESERVER" -w 2>/dev/null
     for locale in en_US.UTF-8 ja_JP.UTF-8; do
         [ -d "$WIN/locale/$locale" ] || continue
         log="$WIN/test_ui-windows-$locale.log"
@@ -170,6 +175,7 @@ else
                 "$WINE" test_ui.exe -platform windows --gtest_filter='TextEditTest.*' >"$log.raw" 2>&1)
             status=$?
             "$WINESERVER" -k 2>/dev/null
+            "$WINESERVER" -w 2>/dev/null
             [ $status -eq 124 ] || break
             echo "note: test_ui on the windows platform ($locale) had not ended after 120 s (run $attempt; $(tr -d '\r' <"$log.raw" | grep '^\[ RUN' | tail -n 1))"
         done
