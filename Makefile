@@ -7,7 +7,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
 # Everything the build, the tests, the demo, the benchmarks and the fuzzers need.
-PKGS := g++ make cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev \
+PKGS := g++ make cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev \
         libgtest-dev libgmock-dev qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2 hamradio-files \
         clang libclang-rt-dev
 

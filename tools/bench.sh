@@ -13,17 +13,29 @@
 # (before and after the timings) are printed with the table: a busy machine
 # slows cat and korvant-cli unevenly, and its ratio says little.
 #
+# The baseline is cat of a copy of each log written the way cat itself writes
+# a file: in one sequential pass of large writes (dd with 8 MiB blocks). The
+# page cache holds such a file in large pages, and cat reads it faster than the
+# generated log, which is written record by record; the ratio is taken against
+# that faster figure, so no layout of our own file can flatter it. cat of the
+# generated log itself is printed beside it ("cat as made").
+#
 # korvant-cli runs as it is used, without --keep-work-log: its work log is
 # made anew by every run and removed at its end. The 1,000,000-record log is
 # timed once more with --keep-work-log, which writes the work log out.
 #
-# Goals: the 1,000,000-record log within 3 times cat and under 64 MiB plus its
+# Goals: the 1,000,000-record log within 2.5 times cat of the copy and under 64 MiB plus its
 # sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
+#
+# Then the log check: korvant-check on a simulated contest of 2,000 entries
+# of about 1,500 QSOs each (3 million QSOs; made once in BUILD/bench/contest/
+# by make-contest), beside cat of all the entries. Goal: within 10 s and 1 GB.
 #
 # Then the settings file: a 10 MB KORVANT.ini (made once in BUILD/bench/settings/)
 # loaded as at start-up, and loaded and saved as a whole run of the program
-# does it, beside cat of the same file. Goal: each within 0.25 s and under
-# 64 MiB (the file is read and split once per load and once per save).
+# does it, beside cat of the same file. Goals: the load within 3 times cat;
+# each within 0.25 s and under 64 MiB (the file is read and split once per
+# load and once per save; a save also writes and syncs a new file).
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -78,15 +90,30 @@ make_log log-100k 100000 0.1
 make_log log-1m 1000000 0.1
 make_log realistic-200k 200000 0.015
 
+# fair_copy NAME: BENCH/fair/NAME.nvr, the log copied in one pass of large
+# writes; made anew when the log is newer.
+mkdir -p "$BENCH/fair"
+fair_copy() {
+    copy=$BENCH/fair/$1.nvr
+    if [ ! -s "$copy" ] || [ "$BENCH/$1.nvr" -nt "$copy" ]; then
+        dd if="$BENCH/$1.nvr" of="$copy.part" bs=8M status=none
+        mv "$copy.part" "$copy"
+    fi
+}
+for name in log-10k log-100k log-1m realistic-200k; do
+    fair_copy "$name"
+done
+
 # The machine as the timings meet it.
 load_average() {
     cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo "unknown"
 }
 cores=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo "unknown")
 echo "machine: $cores cores; load average (1, 5, 15 min) before: $(load_average)"
-echo "each line: medians of $RUNS paired runs of korvant-cli and cat; ratio: the median of the pairs' ratios"
-printf '%-30s %10s %10s %8s %13s %9s  %s\n' "log" "korvant s" "cat s" "ratio" "ratio range" \
-    "peak MiB" "goal"
+echo "each line: medians of $RUNS rounds of korvant-cli, cat of the copy written in one pass and cat of"
+echo "the log as made; ratio: the median of the rounds' korvant-cli over cat of the copy"
+printf '%-30s %10s %10s %11s %8s %13s %9s  %s\n' "log" "korvant s" "cat s" "cat as made" "ratio" \
+    "ratio range" "peak MiB" "goal"
 # bench_log NAME LABEL [OPTION]: one line of the table.
 bench_log() {
     name=$1
@@ -95,10 +122,12 @@ bench_log() {
     # shellcheck disable=SC2086
     result=$("$RUNNER" --runs "$RUNS" \
         -- "$CLI" --folder "$BENCH/program" ${3:-} "$log" \
+        -- cat "$BENCH/fair/$name.nvr" \
         -- cat "$log")
     echo "$result" | awk -v name="$name" -v label="$2" -v records="$records" '
         NR == 1 { k = $1; rss = $4; status = $5 }
         NR == 2 { c = $1 }
+        NR == 3 { made = $1 }
         $1 == "ratio" { ratio = $2; rmin = $3; rmax = $4 }
         END {
             mib = rss / 1024
@@ -108,13 +137,13 @@ bench_log() {
                 limit = 64 + records * 0.1 * 16 / 1048576
                 goal = sprintf("memory <= %.1f MiB: %s", limit, mib <= limit ? "met" : "MISSED")
                 if (label == "")
-                    goal = sprintf("ratio <= 3: %s, %s", ratio <= 3 ? "met" : "MISSED", goal)
+                    goal = sprintf("ratio <= 2.5: %s, %s", ratio <= 2.5 ? "met" : "MISSED", goal)
             } else if (name == "realistic-200k") {
                 goal = sprintf("under 0.1 s: %s", k < 0.1 ? "met" : "MISSED")
             }
             if (status != 0) goal = goal " (korvant-cli exit status " status ")"
-            printf "%-30s %10.4f %10.4f %8.2f %6.2f-%-6.2f %9.1f  %s\n", name " (" records ")" label,
-                   k, c, ratio, rmin, rmax, mib, goal
+            printf "%-30s %10.4f %10.4f %11.4f %8.2f %6.2f-%-6.2f %9.1f  %s\n", name " (" records ")" label,
+                   k, c, made, ratio, rmin, rmax, mib, goal
         }'
 }
 for name in log-10k log-100k log-1m realistic-200k; do
@@ -176,6 +205,61 @@ echo "$result" | awk '
         if (status != 0) goal = goal " (korvant-cli exit status " status ")"
         printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n", "one line of 50M columns", k, c, ratio, mib, goal
     }'
+# A 3 GB ADIF file that is one record and then a hole of zeros: the pages of
+# the file read are let go as the reading goes on.
+SPARSE=$BENCH/sparse-3g.adi
+if [ ! -s "$SPARSE" ]; then
+    printf 'sparse\n<EOH>\n<CALL:6>JA2BBB<QSO_DATE:8>20231125<TIME_ON:4>1200<BAND:3>20m<MODE:4>RTTY<RST_SENT:3>599<STX_STRING:2>45<RST_RCVD:3>599<SRX_STRING:2>60<EOR>\n' > "$SPARSE"
+    truncate -s 3G "$SPARSE"
+fi
+result=$("$RUNNER" --runs 3 -- "$CLI" --folder "$BENCH/program" "$SPARSE")
+echo
+printf '%-30s %10s %12s  %s\n' "sparse ADIF (3 GB)" "s" "peak MiB" "goal"
+echo "$result" | awk 'NR == 1 {
+    goal = sprintf("peak < 64 MiB: %s", $4 / 1024 < 64 ? "met" : "MISSED")
+    printf "%-30s %10.4f %12.1f  %s\n", "one record, then zeros", $1, $4 / 1024, goal }'
+
+# The log check of a whole contest.
+CHECK=$BUILD/korvant-check
+CONTEST_GEN=$BUILD/make-contest
+if [ -x "$CHECK" ] && [ -x "$CONTEST_GEN" ]; then
+    CONTEST=$BENCH/contest
+    contest_args="--stations 2100 --qsos 1500 --absent 0.05 --far 10 --uniques 200 --seed 1"
+    if [ ! -s "$CONTEST/truth.txt" ] || [ "$(cat "$CONTEST/args" 2>/dev/null)" != "$contest_args" ]; then
+        echo "bench: making the contest in $CONTEST" >&2
+        rm -rf "$CONTEST"
+        # shellcheck disable=SC2086
+        "$CONTEST_GEN" --prefixes "$ROOT/data/ARRL.DX" $contest_args "$CONTEST"
+        echo "$contest_args" > "$CONTEST/args"
+    fi
+    entries=$(ls "$CONTEST/entries" | wc -l)
+    result=$("$RUNNER" --runs "$RUNS" \
+        -- "$CHECK" --folder "$BENCH/program" --period "2027-01-02 00:00" "2027-01-03 23:59" \
+           --out "$BENCH/check-out" "$CONTEST/entries" \
+        -- sh -c 'cat "$1"/*' sh "$CONTEST/entries")
+    qsos=$(wc -l < "$CONTEST/truth.txt")
+    echo
+    printf '%-30s %10s %10s %8s %12s  %s\n' "log check" "check s" "cat s" "ratio" "peak MiB" "goal"
+    echo "$result" | awk -v files="$entries" -v qsos="$qsos" -v cores="$cores" '
+        NR == 1 { k = $1; rss = $4; status = $5 }
+        NR == 2 { c = $1 }
+        END {
+            ratio = c > 0 ? k / c : 0
+            mib = rss / 1024
+            goal = sprintf("within 10 s: %s, memory <= 1024 MiB: %s",
+                           k <= 10 ? "met" : "MISSED", mib <= 1024 ? "met" : "MISSED")
+            if (status != 0) goal = goal " (korvant-check exit status " status ")"
+            printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n",
+                   "contest (" files " files, " int(qsos / 1000) "k QSOs)", k, c, ratio, mib, goal
+        }'
+    # The verdicts of that check beside the truth the simulator wrote.
+    if [ -x "$BUILD/compare-truth" ]; then
+        "$BUILD/compare-truth" --prefixes "$ROOT/data/ARRL.DX" "$CONTEST" | tail -n 1
+    fi
+else
+    echo "bench: $CHECK or $CONTEST_GEN is missing (build first: make build); log check not timed" >&2
+fi
+
 # The settings file on a large file.
 SETTINGS_TOOL=$BUILD/bench-settings
 if [ ! -x "$SETTINGS_TOOL" ]; then
@@ -204,6 +288,8 @@ for mode in load save; do
             mib = rss / 1024
             goal = sprintf("under 0.25 s: %s, memory <= 64 MiB: %s",
                            k < 0.25 ? "met" : "MISSED", mib <= 64 ? "met" : "MISSED")
+            if (name == "load")
+                goal = sprintf("ratio <= 3: %s, %s", ratio <= 3 ? "met" : "MISSED", goal)
             if (status != 0) goal = goal " (bench-settings exit status " status ")"
             printf "%-30s %10.4f %10.4f %8.2f %12.1f  %s\n",
                    "KORVANT.ini " name " (" int(bytes / 1048576) " MB)", k, c, ratio, mib, goal

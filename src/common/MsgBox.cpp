@@ -92,6 +92,13 @@ void WarningBox(const char* format, ...) {
     va_end(args);
 }
 
+void InfoBox(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ShowBox(BoxKind::Info, format, args);
+    va_end(args);
+}
+
 BoxResult YesNoBox(const char* format, ...) {
     va_list args;
     va_start(args, format);

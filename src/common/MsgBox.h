@@ -5,7 +5,7 @@
 
 #include <string>
 
-enum class BoxKind { Error, Warning, YesNo, YesNoCancel };
+enum class BoxKind { Error, Warning, YesNo, YesNoCancel, Info };
 enum class BoxResult { Ok, Yes, No, Cancel };
 
 // Installed by the front end (windows: a QMessageBox owned by the active
@@ -25,6 +25,8 @@ IMessagePresenter* SetMessagePresenter(IMessagePresenter* presenter);
 // printf-style; the formatted text holds at most 1023 bytes (a longer one is cut).
 void ErrorBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void WarningBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// What a command has done, for a command whose result cannot be seen otherwise.
+void InfoBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 BoxResult YesNoBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 BoxResult YesNoCancelBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

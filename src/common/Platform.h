@@ -92,9 +92,13 @@ bool IsSymbolicLink(const char* path);
 
 // The first size bytes of the open file fd mapped into memory for reading
 // (nullptr on failure); UnmapFile gives them back. The mapping stays valid
-// after fd is closed.
+// after fd is closed. A file cut short while it is mapped never ends the
+// program: the bytes past its new end read as zeros, and MappedFileChanged
+// tells it afterwards.
 const void* MapFile(int fd, size_t size);
 void UnmapFile(const void* bytes, size_t size);
+// Whether the file mapped at bytes was cut short under the mapping.
+bool MappedFileChanged(const void* bytes);
 // How many processors this process may run on at once (at least 1): fewer
 // than the machine has when the process is bound to some of them.
 unsigned ProcessorsForThisProcess();

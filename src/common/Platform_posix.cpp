@@ -2,7 +2,10 @@
 // that MsgBox.h and TextUtil.h declare.
 #include "common/Platform.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -65,13 +68,95 @@ bool IsNameTooLong(const char* path) {
     return lstat(path, &st) != 0 && errno == ENAMETOOLONG;
 }
 
+namespace {
+
+// The mappings of files alive now, for the handler of SIGBUS: a file cut
+// short while it is mapped makes every read of a page past its new end a
+// SIGBUS. The handler puts zero pages in place of the rest of the mapping
+// (the read then goes on, on zeros) and notes that the file changed; the
+// reader's owner asks MappedFileChanged afterwards. Slots are claimed and
+// read with atomics only, as a signal handler may.
+struct MappingSlot {
+    std::atomic<uintptr_t> Start{0};
+    std::atomic<uintptr_t> End{0};
+    std::atomic<bool> Changed{false};
+};
+constexpr int MappingSlots = 64;
+MappingSlot Mappings[MappingSlots];
+struct sigaction PreviousBusHandler;
+std::once_flag BusHandlerInstalled;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const uintptr_t at = uintptr_t(info->si_addr);
+    for (MappingSlot& slot : Mappings) {
+        const uintptr_t start = slot.Start.load(std::memory_order_acquire);
+        const uintptr_t end = slot.End.load(std::memory_order_acquire);
+        if (start == 0 || at < start || at >= end)
+            continue;
+        const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+        const uintptr_t from = at / page * page;
+        if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+            break;
+        slot.Changed.store(true, std::memory_order_release);
+        return;
+    }
+    // Not one of our mappings: the fault is what it would have been.
+    if (PreviousBusHandler.sa_flags & SA_SIGINFO) {
+        if (PreviousBusHandler.sa_sigaction) {
+            PreviousBusHandler.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (PreviousBusHandler.sa_handler != SIG_DFL &&
+               PreviousBusHandler.sa_handler != SIG_IGN) {
+        PreviousBusHandler.sa_handler(signal);
+        return;
+    }
+    ::signal(SIGBUS, SIG_DFL); // the access faults again, and the process ends
+}
+
+void InstallBusHandler() {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &PreviousBusHandler);
+}
+
+MappingSlot* SlotOf(const void* bytes) {
+    for (MappingSlot& slot : Mappings)
+        if (slot.Start.load(std::memory_order_acquire) == uintptr_t(bytes))
+            return &slot;
+    return nullptr;
+}
+
+} // namespace
+
 const void* MapFile(int fd, size_t size) {
+    std::call_once(BusHandlerInstalled, InstallBusHandler);
     // Not populated here: the threads that read the pieces of a large file
     // take the faults of their own pieces at once.
     void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (bytes == MAP_FAILED)
         return nullptr;
-    return bytes;
+    // The mapping is watched for a file cut short under it; without a free
+    // slot it is not mapped at all (the caller reads no file unwatched).
+    for (MappingSlot& slot : Mappings) {
+        uintptr_t free = 0;
+        if (slot.Start.compare_exchange_strong(free, uintptr_t(bytes))) {
+            slot.Changed.store(false);
+            slot.End.store(uintptr_t(bytes) + size, std::memory_order_release);
+            return bytes;
+        }
+    }
+    ::munmap(bytes, size);
+    errno = EMFILE;
+    return nullptr;
+}
+
+bool MappedFileChanged(const void* bytes) {
+    const MappingSlot* slot = SlotOf(bytes);
+    return slot && slot->Changed.load(std::memory_order_acquire);
 }
 
 unsigned ProcessorsForThisProcess() {
@@ -94,8 +179,14 @@ void ReleaseMappedPages(const void* from, const void* to) {
 }
 
 void UnmapFile(const void* bytes, size_t size) {
-    if (bytes)
-        ::munmap(const_cast<void*>(bytes), size);
+    if (!bytes)
+        return;
+    MappingSlot* slot = SlotOf(bytes);
+    if (slot) {
+        slot->End.store(0, std::memory_order_release);
+        slot->Start.store(0, std::memory_order_release);
+    }
+    ::munmap(const_cast<void*>(bytes), size);
 }
 
 bool GetFileState(const char* path, FileState& state) {

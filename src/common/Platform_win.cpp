@@ -301,6 +301,11 @@ const void* MapFile(int fd, size_t size) {
     return bytes;
 }
 
+// A file with a view of it cannot be cut short on Windows: nothing to note.
+bool MappedFileChanged(const void*) {
+    return false;
+}
+
 unsigned ProcessorsForThisProcess() {
     DWORD_PTR process = 0, system = 0;
     unsigned n = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/Platform.h"
@@ -206,16 +207,30 @@ void FolderOf(char* dst, const char* path) {
 
 bool ReadWholeFile(int fd, std::string& bytes) {
     bytes.clear();
-    char buffer[65536];
+    // Read straight into the text, sized from the file's length, so that a
+    // large file is neither copied through a buffer nor grown step by step;
+    // a file that grows meanwhile is read on to its end all the same.
+    struct stat st;
+    size_t want = 65536;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        want = size_t(st.st_size) + 1; // one more byte to see the end at once
+    size_t used = 0;
+    bytes.resize(want);
     for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            bytes.clear();
             return false;
-        if (n == 0)
+        }
+        if (n == 0) {
+            bytes.resize(used);
             return true;
-        bytes.append(buffer, size_t(n));
+        }
+        used += size_t(n);
     }
 }
 

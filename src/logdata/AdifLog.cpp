@@ -362,8 +362,14 @@ AdifStop ReadPiece(const char* p, const char* stop, const char* end, uint64_t nu
             open = p;
         else if (p + 1 < end && p[1] == '<')
             open = p + 1;
-        else if (p + 2 < end)
-            open = static_cast<const char*>(std::memchr(p + 2, '<', size_t(end - p - 2)));
+        else if (p + 2 < stop)
+            // Only up to stop: the text after it is the next read's, which
+            // lets go of the pages of a long run without a field first.
+            open = static_cast<const char*>(std::memchr(p + 2, '<', size_t(stop - p - 2)));
+        if (!open && stop < end) {
+            p = stop;
+            break;
+        }
         if (!open) {
             p = end;
             break;
@@ -718,12 +724,22 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool ma
                                 ? std::min(PieceBytes, FirstPieceBytes << (cuts.size() - 1))
                                 : PieceBytes;
         const char* cut = cuts.back() + size;
-        cut = cut < end ? RecordEndFrom(cut, end) : nullptr;
+        // A record end is looked for only so far past the cut: a file with
+        // none there (garbage, a hole of zeros) is read on from its last cut
+        // in one pass, which lets go of its pages as it goes.
+        const char* far = size_t(end - std::min(cut, end)) > ReleaseBytes ? cut + ReleaseBytes : end;
+        cut = cut < end ? RecordEndFrom(cut, far) : nullptr;
+        if (!cut && far != end)
+            break;
         cuts.push_back(cut ? cut : end);
         if (mapped && size_t(cuts.back() - looked) >= ReleaseBytes) {
             ReleaseMappedPages(looked, cuts.back());
             looked = cuts.back();
         }
+    }
+    if (cuts.size() == 1) {
+        ReadToEnd(begin, end, 1, fields, into, mapped);
+        return;
     }
     if (mapped)
         ReleaseMappedPages(begin, end);
@@ -756,6 +772,12 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool ma
         size_t next = k + 1;
         for (;;) {
             if (into.Stopped || at.At == end) {
+                next = n;
+                break;
+            }
+            // Past the last cut: the rest of the file in one pass.
+            if (at.At >= cuts[n]) {
+                ReadToEnd(at.At, end, at.Number, fields, into, mapped);
                 next = n;
                 break;
             }

@@ -147,6 +147,10 @@ void CCountry::LoadTable(const char* path) {
     entities.reserve(MaxEntities);
     char line[MaxLineBytes + 1];
     bool ended = false; // a '$' line or the end of the file
+    // Lines that are no entry ("multiplier;prefixes;..." text): each keeps
+    // its entity number but matches no call, and they are counted for the
+    // warning (a damaged table, or a file that is no table).
+    int noEntry = 0, lines = 0;
     while (entityCount < MaxEntities) {
         if (!std::fgets(line, sizeof line, file) || line[0] == '$') {
             ended = true;
@@ -155,6 +159,11 @@ void CCountry::LoadTable(const char* path) {
         CutAtLineEnd(line);
         RemoveTabs(line);
         if (line[0] == '!') continue;
+        ++lines;
+        if (line[0] != 0 && !IsEntryLine(line)) {
+            ++noEntry;
+            line[0] = 0;
+        }
         AddEntry(line);
     }
     // The table is full: the lines that would still have been entries are
@@ -184,7 +193,20 @@ void CCountry::LoadTable(const char* path) {
                              "なります.\r\n\r\nファイルが空か, コメントだけか, テキストファイルでないか, "
                              "行末がLFまたはCR LFではありません.");
         }
-    } else if (leftOver > 0) {
+    } else if (noEntry > 0) {
+        if (Language) {
+            WarningBox("The prefix table '%s' looks damaged: %d of its %d lines are no entry "
+                       "(\"multiplier;prefixes;...\" text) and match no call. Make the table "
+                       "again (Help: Update prefix table).",
+                       path, noEntry, lines);
+        } else {
+            WarningBox("プリフィックステーブル'%s'が壊れているようです: %d行のうち%d行は"
+                       "エントリ(\"マルチ;プリフィックス;...\")ではなく, どのコールにも一致しません. "
+                       "テーブルを作り直して下さい (ヘルプ: プリフィックステーブルの更新).",
+                       path, lines, noEntry);
+        }
+    }
+    if (entityCount > 0 && leftOver > 0) {
         if (Language) {
             WarningBox("'ARRL.DX' holds more entries than the %d a table takes: the last %d "
                        "lines are not read.",
@@ -194,6 +216,23 @@ void CCountry::LoadTable(const char* path) {
                        MaxEntities, leftOver);
         }
     }
+}
+
+bool CCountry::IsEntryLine(const char* line) {
+    // Control bytes (tabs are gone already) are in no table's text.
+    for (const char* p = line; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20)
+            return false;
+    }
+    // At least a multiplier and its prefixes, neither empty.
+    const char* semicolon = std::strchr(line, ';');
+    if (!semicolon || semicolon == line)
+        return false;
+    const char* prefixes = semicolon + 1;
+    while (*prefixes == ' ')
+        ++prefixes;
+    return *prefixes != 0 && *prefixes != ';';
 }
 
 void CCountry::AddEntry(char* line) {

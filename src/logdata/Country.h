@@ -76,6 +76,9 @@ private:
         const char* Pattern;
     };
 
+    // Whether a table line (tabs removed) is an entry: a multiplier and its
+    // prefixes, separated by ';', in text without control bytes.
+    static bool IsEntryLine(const char* line);
     void AddEntry(char* line);
     void BuildIndex();
     // The first entry in file order (0-based) among those of the list that has

@@ -234,6 +234,19 @@ bool ReadCountryFile(const char* path, COUNTRYFILE& file, std::string& error) {
                     std::strerror(opened.Failure == OpenFailure::Missing ? ENOENT : opened.Error);
         return false;
     }
+    // No country file comes near this size: a larger file is refused, not
+    // read into memory whole.
+    auto tooLarge = [&](int64_t size) {
+        error = std::string("'") + path + "' is " + std::to_string(size) +
+                " bytes, more than any country file (at most " +
+                std::to_string(MaxCountryFileBytes / (1024 * 1024)) + " MB are read)";
+        return false;
+    };
+    struct stat info {};
+    if (fstat(opened.Fd, &info) == 0 && int64_t(info.st_size) > MaxCountryFileBytes) {
+        close(opened.Fd);
+        return tooLarge(int64_t(info.st_size));
+    }
     std::string bytes;
     const bool read = ReadWholeFile(opened.Fd, bytes);
     const int readError = errno;
@@ -242,6 +255,8 @@ bool ReadCountryFile(const char* path, COUNTRYFILE& file, std::string& error) {
         error = std::string("cannot read '") + path + "': " + std::strerror(readError);
         return false;
     }
+    if (int64_t(bytes.size()) > MaxCountryFileBytes)
+        return tooLarge(int64_t(bytes.size()));
     return ParseCountryFile(bytes, file, error);
 }
 
@@ -265,14 +280,14 @@ void FileNonDxccParts(COUNTRYFILE& file) {
     const int count = static_cast<int>(file.Entities.size());
     // Which DXCC entities list each item (exact calls marked with '=').
     std::unordered_map<std::string, std::vector<int>> listedBy;
-    std::unordered_map<std::string, int> prefixOwner;
+    CLeadingIndex<int> prefixOwner;
     for (int e = 0; e < count; ++e) {
         CTYENTITY& entity = file.Entities[e];
         entity.FiledUnder = e;
         if (!entity.IsDxcc()) continue;
         for (const CTYITEM& item : entity.Items) {
             listedBy[(item.Exact ? "=" : "") + item.Text].push_back(e);
-            if (!item.Exact) prefixOwner.emplace(item.Text, e);
+            if (!item.Exact) prefixOwner.Add(item.Text, e);
         }
     }
     for (int e = 0; e < count; ++e) {
@@ -293,14 +308,9 @@ void FileNonDxccParts(COUNTRYFILE& file) {
 
         std::string base = part.PrimaryPrefix.substr(1);
         base = base.substr(0, base.find('/'));
-        bool filed = false;
-        for (size_t length = base.size(); length > 0 && !filed; --length) {
-            const auto found = prefixOwner.find(base.substr(0, length));
-            if (found != prefixOwner.end()) {
-                part.FiledUnder = found->second;
-                filed = true;
-            }
-        }
+        const int* owner = prefixOwner.Longest(base);
+        const bool filed = owner != nullptr;
+        if (filed) part.FiledUnder = *owner;
         if (!filed) {
             file.Warnings.push_back(AtLine(part.Line) + "\"" + part.Name + "\" (" + part.PrimaryPrefix +
                                     ") belongs to no DXCC entity of the file: kept as its own entity");
@@ -348,15 +358,12 @@ CCountryRule::CCountryRule(const COUNTRYFILE& file) {
             if (replace) kept = answer;
         }
     }
-    prefixIndex.insert(prefixes.begin(), prefixes.end());
+    for (const auto& [text, answer] : prefixes) prefixIndex.Add(text, answer);
 }
 
 CTYANSWER CCountryRule::FindByPrefix(std::string_view call) const {
-    for (size_t length = call.size(); length > 0; --length) {
-        const auto found = prefixIndex.find(std::string(call.substr(0, length)));
-        if (found != prefixIndex.end()) return found->second;
-    }
-    return {};
+    const CTYANSWER* found = prefixIndex.Longest(call);
+    return found ? *found : CTYANSWER{};
 }
 
 CTYANSWER CCountryRule::Find(std::string_view call) const {
@@ -523,16 +530,18 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     std::map<std::string, int> rank;
     int maxRank = 0;
+    CLeadingIndex<const std::string*> shorterKeys;
+    for (const auto& entry : prefixKey) shorterKeys.Add(entry.first, &entry.first);
     for (const std::string& prefix : longestFirst) {
         const int own = rank[prefix];
+        const int key = prefixKey[prefix];
         maxRank = std::max(maxRank, own);
-        for (size_t length = 1; length < prefix.size(); ++length) {
-            const auto shorter = prefixKey.find(prefix.substr(0, length));
-            if (shorter == prefixKey.end()) continue;
-            const int needed = own + (shorter->second != prefixKey[prefix] ? 1 : 0);
-            int& theirs = rank[shorter->first];
+        shorterKeys.ForEachLeading(prefix, prefix.size() - 1, [&](size_t, const std::string* shorter) {
+            const int needed = own + (prefixKey[*shorter] != key ? 1 : 0);
+            int& theirs = rank[*shorter];
             theirs = std::max(theirs, needed);
-        }
+            return true;
+        });
     }
 
     // Exact callsigns that the prefixes do not already answer rightly. Plain

@@ -14,6 +14,8 @@
 // callsign first, otherwise the longest matching prefix.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -55,7 +57,11 @@ struct COUNTRYFILE {
 // Reads a country file from its text. Returns false (and the reason in error)
 // only when nothing usable was found; every lesser problem becomes a warning.
 bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& error);
-// The same from a file. Only a regular file is read, and the open never waits
+// The largest country file read (real ones are well below 1 MB).
+constexpr int64_t MaxCountryFileBytes = int64_t(8) << 20;
+
+// The same from a file. A file larger than MaxCountryFileBytes is refused
+// (its size said). Only a regular file is read, and the open never waits
 // (a FIFO is refused); a folder is told as such.
 bool ReadCountryFile(const char* path, COUNTRYFILE& file, std::string& error);
 
@@ -89,6 +95,73 @@ struct CTYANSWER {
     std::string Continent;
 };
 
+// Keys (prefix texts) found by the leading parts of a text in time linear in
+// the text: every leading part's hash comes from the one before it, and only
+// the lengths some key has are looked up.
+template <class V> class CLeadingIndex {
+  public:
+    void Add(const std::string& key, const V& value) {
+        if (key.empty())
+            return;
+        if (key.size() >= hasLength.size())
+            hasLength.resize(key.size() + 1, false);
+        hasLength[key.size()] = true;
+        const uint64_t h = HashOf(key);
+        for (auto [at, end] = entries.equal_range(h); at != end; ++at)
+            if (at->second.first == key)
+                return; // the first value of a key stays
+        entries.emplace(h, std::make_pair(key, value));
+    }
+    // The value of every key that is a leading part of text at most limit
+    // bytes long, shortest first; visit returns false to stop.
+    template <class F> void ForEachLeading(std::string_view text, size_t limit, F visit) const {
+        const size_t n = std::min({text.size(), limit, hasLength.empty() ? 0 : hasLength.size() - 1});
+        uint64_t h = Basis;
+        for (size_t length = 1; length <= n; ++length) {
+            h = Step(h, text[length - 1]);
+            if (!hasLength[length])
+                continue;
+            if (const V* value = Lookup(h, text.substr(0, length)))
+                if (!visit(length, *value))
+                    return;
+        }
+    }
+    // The value of the longest key that is a leading part of text; nullptr
+    // when none is.
+    const V* Longest(std::string_view text) const {
+        const size_t n = std::min(text.size(), hasLength.empty() ? 0 : hasLength.size() - 1);
+        std::vector<uint64_t> hashes(n + 1);
+        hashes[0] = Basis;
+        for (size_t length = 1; length <= n; ++length)
+            hashes[length] = Step(hashes[length - 1], text[length - 1]);
+        for (size_t length = n; length > 0; --length)
+            if (hasLength[length])
+                if (const V* value = Lookup(hashes[length], text.substr(0, length)))
+                    return value;
+        return nullptr;
+    }
+
+  private:
+    static constexpr uint64_t Basis = 0xcbf29ce484222325ull;
+    static uint64_t Step(uint64_t h, char c) {
+        return (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    static uint64_t HashOf(std::string_view text) {
+        uint64_t h = Basis;
+        for (char c : text)
+            h = Step(h, c);
+        return h;
+    }
+    const V* Lookup(uint64_t h, std::string_view key) const {
+        for (auto [at, end] = entries.equal_range(h); at != end; ++at)
+            if (at->second.first == key)
+                return &at->second.second;
+        return nullptr;
+    }
+    std::unordered_multimap<uint64_t, std::pair<std::string, V>> entries;
+    std::vector<bool> hasLength;
+};
+
 // The country file's own rule over the items that go into a table: an exact
 // callsign first, otherwise the longest matching prefix. An item listed more
 // than once counts once: a '*' part's listing wins over its DXCC entity's
@@ -106,7 +179,7 @@ public:
 
 private:
     std::map<std::string, CTYANSWER> prefixes, exactCalls;
-    std::unordered_map<std::string, CTYANSWER> prefixIndex;
+    CLeadingIndex<CTYANSWER> prefixIndex;
     std::vector<std::string> conflicts;
 };
 

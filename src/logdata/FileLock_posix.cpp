@@ -13,6 +13,8 @@ namespace {
 
 // Between two tries while another holder keeps the lock.
 constexpr int RetryMilliseconds = 10;
+// How often a lock file is looked for again when it came and went in between.
+constexpr int CreateAttempts = 16;
 
 } // namespace
 
@@ -22,14 +24,26 @@ LockResult CFileLock::Lock(const std::string& path, bool exclusive, bool create,
     // Read-only is enough for the lock (a log without write permission is
     // still locked against a replay); O_NONBLOCK so that a FIFO put at the
     // name does not hang the open; O_NOFOLLOW so that the lock of our own
-    // folder never lands on a file elsewhere.
-    int flags = O_CLOEXEC | O_NONBLOCK | (create ? (O_RDWR | O_CREAT) : O_RDONLY);
-    if (!followLink)
-        flags |= O_NOFOLLOW;
-    int fd;
-    do
-        fd = ::open(path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
+    // folder never lands on a file elsewhere. A missing lock file of ours is
+    // made exclusively, where nothing stands; when the name is taken it is
+    // opened as it is, and when it vanished in between it is made again.
+    const int noFollow = followLink ? 0 : O_NOFOLLOW;
+    int fd = -1;
+    for (int attempt = 0; attempt < CreateAttempts && fd < 0; ++attempt) {
+        if (create) {
+            do
+                fd = ::open(path.c_str(), O_CLOEXEC | O_NONBLOCK | O_RDWR | O_CREAT | O_EXCL | noFollow,
+                            0644);
+            while (fd < 0 && errno == EINTR);
+            if (fd >= 0 || errno != EEXIST)
+                break;
+        }
+        do
+            fd = ::open(path.c_str(), O_CLOEXEC | O_NONBLOCK | O_RDONLY | noFollow);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0 && !(create && errno == ENOENT))
+            break;
+    }
     if (fd < 0)
         return LockResult::Failed;
     struct stat st;

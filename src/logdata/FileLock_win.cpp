@@ -28,11 +28,27 @@ LockResult CFileLock::Lock(const std::string& path, bool exclusive, bool create,
     // Read access is enough for the lock (a log with the read-only attribute
     // is still locked against a replay). A lock file of our own is never
     // reached through a link.
+    // A missing lock file is made as a new file (CREATE_NEW); a name taken
+    // is opened as it is, and one that vanished in between is made again.
     DWORD flags = FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    HANDLE h = CreateFileW(WidePath(path.c_str()).c_str(),
-                           create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           create ? OPEN_ALWAYS : OPEN_EXISTING, flags, nullptr);
+    const std::wstring wide = WidePath(path.c_str());
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool made = false;
+    for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        if (create) {
+            h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, flags, nullptr);
+            made = h != INVALID_HANDLE_VALUE;
+            if (made || GetLastError() != ERROR_FILE_EXISTS)
+                break;
+        }
+        h = CreateFileW(wide.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, flags, nullptr);
+        if (h == INVALID_HANDLE_VALUE && !(create && GetLastError() == ERROR_FILE_NOT_FOUND))
+            break;
+    }
     if (h == INVALID_HANDLE_VALUE)
         return LockResult::Failed;
     BY_HANDLE_FILE_INFORMATION info;
@@ -60,7 +76,7 @@ LockResult CFileLock::Lock(const std::string& path, bool exclusive, bool create,
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(RetryMilliseconds));
     }
-    Handle = DescriptorOf(h, !create);
+    Handle = DescriptorOf(h, !made);
     if (Handle < 0)
         return LockResult::Failed;
     LockedPath = path;

@@ -11,6 +11,10 @@ IFileOps& FileOps() {
     return *Installed;
 }
 
+bool RealFileOpsInstalled() {
+    return Installed == &RealFileOps;
+}
+
 IFileOps* SetFileOps(IFileOps* ops) {
     IFileOps* previous = Installed;
     Installed = ops ? ops : &RealFileOps;

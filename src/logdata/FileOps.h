@@ -19,8 +19,11 @@ constexpr FileHandle NoFile = -1;
 enum class FileAccess {
     ReadOnly,        // an existing file, for reading
     ReadWriteCreate, // for reading and writing; created (read and write permission) when missing
-    CreateNew,       // a new file for reading and writing; fails when anything stands at the
-                     // name (a link there is never followed)
+    CreateNew,       // a new file for reading and writing; fails (errno EEXIST) when anything
+                     // stands at the name (a link there is never followed)
+    ReadOnlyNoFollow,  // an existing file of our own, for reading; a link at the name fails
+    ReadWriteNoFollow, // an existing file of our own, for reading and writing; a link at the
+                       // name fails (never created)
 };
 
 struct FileStatus {
@@ -28,6 +31,13 @@ struct FileStatus {
     bool IsRegular = false; // a regular file (not a folder, FIFO, device or socket)
     bool Writable = false; // at least one write permission bit is set
     int64_t Size = 0;
+    // Which file it is: the device (on Windows the volume) and the file's
+    // number on it. Two names of one file give the same pair.
+    uint64_t Device = 0, Id = 0;
+    uint32_t Links = 1;         // names the file has (hard links)
+    bool OwnedByUser = true;    // owned by the user who runs (always on Windows)
+    uint32_t Owner = 0;         // the owner's number (0 on Windows)
+    bool OthersMayWrite = false; // group or others have write permission
 };
 
 class IFileOps {
@@ -54,6 +64,12 @@ public:
     virtual bool RenameFile(const char* from, const char* to) = 0;
     virtual bool FileSize(FileHandle handle, int64_t& size) = 0;
     virtual bool StatFile(const char* path, FileStatus& status) = 0;
+    // The status of the open file itself (no name looked up again).
+    virtual bool HandleStatus(FileHandle handle, FileStatus& status) = 0;
+    // Makes sure the file can grow to length bytes without running out of
+    // disk (the room is taken now); its content and length stay as they are.
+    // False (errno ENOSPC on a full disk) when the room cannot be had.
+    virtual bool Reserve(FileHandle handle, int64_t length) = 0;
     // Waits before opening a file that is not there yet (it may be being made).
     virtual void Pause(int milliseconds) = 0;
 };
@@ -75,6 +91,8 @@ class CSystemFileOps : public IFileOps {
     bool RenameFile(const char* from, const char* to) override;
     bool FileSize(FileHandle handle, int64_t& size) override;
     bool StatFile(const char* path, FileStatus& status) override;
+    bool HandleStatus(FileHandle handle, FileStatus& status) override;
+    bool Reserve(FileHandle handle, int64_t length) override;
     void Pause(int milliseconds) override;
 };
 
@@ -82,6 +100,10 @@ using CPosixFileOps = CSystemFileOps;
 
 // The installed file access (the real one unless a test installed another).
 IFileOps& FileOps();
+// True when the real file access is installed: its transfers on one handle
+// may then run on several threads at once (an installed test double counts
+// its calls and is used from one thread).
+bool RealFileOpsInstalled();
 // Installs ops (not owned); nullptr puts the real one back. Returns the previous one.
 IFileOps* SetFileOps(IFileOps* ops);
 

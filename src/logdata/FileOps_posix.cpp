@@ -16,12 +16,29 @@ FileHandle CSystemFileOps::OpenFile(const char* path, FileAccess access) {
     // (a FIFO waits for a writer otherwise); it is cleared again once the
     // file is known to be a regular file.
     int flags = O_CLOEXEC | O_NONBLOCK;
-    flags |= access == FileAccess::ReadOnly ? O_RDONLY : (O_RDWR | O_CREAT);
-    if (access == FileAccess::CreateNew)
-        flags |= O_EXCL;
+    switch (access) {
+    case FileAccess::ReadOnly:
+        flags |= O_RDONLY;
+        break;
+    case FileAccess::ReadWriteCreate:
+        flags |= O_RDWR | O_CREAT;
+        break;
+    case FileAccess::CreateNew:
+        flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        break;
+    case FileAccess::ReadOnlyNoFollow:
+        flags |= O_RDONLY | O_NOFOLLOW;
+        break;
+    case FileAccess::ReadWriteNoFollow:
+        flags |= O_RDWR | O_NOFOLLOW;
+        break;
+    }
+    // A new file of our own (a journal, a sort copy, the work log) is for
+    // its owner alone: nobody else can change what a later run trusts.
+    const mode_t mode = access == FileAccess::CreateNew ? 0600 : 0666;
     int fd;
     do
-        fd = ::open(path, flags, 0666);
+        fd = ::open(path, flags, mode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return NoFile;
@@ -144,15 +161,63 @@ bool CSystemFileOps::FileSize(FileHandle handle, int64_t& size) {
     return true;
 }
 
-bool CSystemFileOps::StatFile(const char* path, FileStatus& status) {
-    struct stat st;
-    if (::stat(path, &st) != 0)
-        return false;
+namespace {
+
+void FillStatus(const struct stat& st, FileStatus& status) {
     status.IsFolder = S_ISDIR(st.st_mode);
     status.IsRegular = S_ISREG(st.st_mode);
     status.Writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     status.Size = int64_t(st.st_size);
+    status.Device = uint64_t(st.st_dev);
+    status.Id = uint64_t(st.st_ino);
+    status.Links = uint32_t(st.st_nlink);
+    status.Owner = uint32_t(st.st_uid);
+    status.OwnedByUser = st.st_uid == ::geteuid();
+    status.OthersMayWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+} // namespace
+
+bool CSystemFileOps::StatFile(const char* path, FileStatus& status) {
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return false;
+    FillStatus(st, status);
     return true;
+}
+
+bool CSystemFileOps::HandleStatus(FileHandle handle, FileStatus& status) {
+    struct stat st;
+    if (::fstat(handle, &st) != 0)
+        return false;
+    FillStatus(st, status);
+    return true;
+}
+
+bool CSystemFileOps::Reserve(FileHandle handle, int64_t length) {
+    if (length <= 0)
+        return true;
+    // The room is taken without changing the length (FALLOC_FL_KEEP_SIZE):
+    // the file reads as before until it is written.
+#ifdef FALLOC_FL_KEEP_SIZE
+    int r;
+    do
+        r = ::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, off_t(length));
+    while (r != 0 && errno == EINTR);
+    if (r == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+#endif
+    // A file system that cannot take room ahead: nothing more to be had
+    // than the length the file already has.
+    struct stat st;
+    if (::fstat(handle, &st) != 0)
+        return false;
+    if (int64_t(st.st_size) >= length)
+        return true;
+    errno = ENOSPC;
+    return false;
 }
 
 void CSystemFileOps::Pause(int milliseconds) {

@@ -31,13 +31,21 @@ OVERLAPPED At(int64_t offset) {
 } // namespace
 
 FileHandle CSystemFileOps::OpenFile(const char* path, FileAccess access) {
-    const bool readOnly = access == FileAccess::ReadOnly;
+    const bool readOnly =
+        access == FileAccess::ReadOnly || access == FileAccess::ReadOnlyNoFollow;
+    // A file of our own is opened as the name itself: a reparse point (a
+    // symbolic link or a junction) at the name is opened as it is, and then
+    // refused, never followed.
+    const bool noFollow = access == FileAccess::CreateNew ||
+                          access == FileAccess::ReadOnlyNoFollow ||
+                          access == FileAccess::ReadWriteNoFollow;
     const std::wstring wide = WidePath(path);
-    const DWORD disposition = readOnly                          ? OPEN_EXISTING
-                              : access == FileAccess::CreateNew ? CREATE_NEW
-                                                                : OPEN_ALWAYS;
+    const DWORD disposition = access == FileAccess::CreateNew         ? CREATE_NEW
+                              : access == FileAccess::ReadWriteCreate ? OPEN_ALWAYS
+                                                                      : OPEN_EXISTING;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     HANDLE h = CreateFileW(wide.c_str(), readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-                           ShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           ShareAll, nullptr, disposition, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -52,6 +60,15 @@ FileHandle CSystemFileOps::OpenFile(const char* path, FileAccess access) {
         CloseHandle(h);
         errno = EINVAL;
         return NoFile;
+    }
+    if (noFollow) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(h, &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            CloseHandle(h);
+            errno = ELOOP;
+            return NoFile;
+        }
     }
     return DescriptorOf(h, readOnly);
 }
@@ -153,6 +170,43 @@ bool CSystemFileOps::StatFile(const char* path, FileStatus& status) {
     status.Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
     status.Size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     return true;
+}
+
+bool CSystemFileOps::HandleStatus(FileHandle handle, FileStatus& status) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(HandleOf(handle), &info)) {
+        SetErrnoFromWin32(GetLastError());
+        return false;
+    }
+    const DWORD attributes = info.dwFileAttributes;
+    status.IsFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.IsRegular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    status.Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    status.Size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    status.Device = info.dwVolumeSerialNumber;
+    status.Id = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    status.Links = info.nNumberOfLinks;
+    // Who may write is the folder's access list, not bits of the file.
+    status.OwnedByUser = true;
+    status.Owner = 0;
+    status.OthersMayWrite = false;
+    return true;
+}
+
+bool CSystemFileOps::Reserve(FileHandle handle, int64_t length) {
+    if (length <= 0)
+        return true;
+    // The room is taken as the file's allocation; its length stays. A file
+    // as long already has its room (a smaller allocation would cut it).
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(HandleOf(handle), &size) && size.QuadPart >= length)
+        return true;
+    FILE_ALLOCATION_INFO room{};
+    room.AllocationSize.QuadPart = length;
+    if (SetFileInformationByHandle(HandleOf(handle), FileAllocationInfo, &room, sizeof room))
+        return true;
+    SetErrnoFromWin32(GetLastError());
+    return false;
 }
 
 void CSystemFileOps::Pause(int milliseconds) {

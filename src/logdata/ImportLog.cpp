@@ -598,6 +598,8 @@ class CMappedFile {
         const int fd = OpenRegularFile(path, false).Fd;
         if (fd < 0)
             return false;
+        Path = path;
+        GetFileState(path, State);
         struct stat st;
         bool ok = ::fstat(fd, &st) == 0;
         if (ok && st.st_size > 0) {
@@ -611,10 +613,18 @@ class CMappedFile {
     std::string_view Text() const {
         return Data ? std::string_view(static_cast<const char*>(Data), Size) : std::string_view();
     }
+    // The file was cut short under the mapping, or written (or replaced)
+    // since it was mapped: what was read of it may be no state it ever had.
+    bool Changed() const {
+        FileState now;
+        return MappedFileChanged(Data) || !GetFileState(Path.c_str(), now) || !(now == State);
+    }
 
   private:
     const void* Data = nullptr;
     size_t Size = 0;
+    std::string Path;
+    FileState State;
 };
 
 std::string TempNameBeside(const std::string& target) {
@@ -629,9 +639,12 @@ std::string TempNameBeside(const std::string& target) {
 // disk before it is renamed into place.
 bool FinishFile(const std::string& path, const LOGHEAD& head, bool durable) {
     IFileOps& ops = FileOps();
-    const FileHandle handle = ops.OpenFile(path.c_str(), FileAccess::ReadWriteCreate);
+    const FileHandle handle = ops.OpenFile(path.c_str(), FileAccess::ReadWriteNoFollow);
     if (handle == NoFile)
         return false;
+    // Made as a file of our own (for its owner alone); the log it becomes
+    // gets the permission a new file of the user gets.
+    SetNewFileMode(handle);
     const size_t length = size_t(UserModeCount * UserModeNameSize);
     bool ok = ops.WriteAt(handle, &head.raw[LOGHEAD::ModeNamesAt], length, LOGHEAD::ModeNamesAt) ==
                   int64_t(length) &&
@@ -678,8 +691,8 @@ bool OpenConversion(const char* source, const std::string& target, CMappedFile& 
 
 // Reads the mapped log into import and its counts and problems into result;
 // false when a QSO could not be put.
-bool ReadConversion(LogFileKind kind, const CMappedFile& file, CLogImport& import,
-                    ImportResult& result) {
+bool ReadConversion(const char* source, LogFileKind kind, const CMappedFile& file,
+                    CLogImport& import, ImportResult& result) {
     if (kind == LogFileKind::Cabrillo)
         ReadCabrillo(file.Text(), import, true);
     else
@@ -687,6 +700,17 @@ bool ReadConversion(LogFileKind kind, const CMappedFile& file, CLogImport& impor
     result.Qsos = import.Qsos;
     result.ProblemCount = import.ProblemCount;
     result.Problems = import.ProblemTexts();
+    if (file.Changed()) {
+        if (Language != 0)
+            ErrorBox("'%s' changed while it was read (it was cut short or written by another "
+                     "program). Nothing of it was used; read it again once it is complete.",
+                     source);
+        else
+            ErrorBox("'%s' は読み込み中に変更されました (短くされたか, 別のプログラムが書き込み"
+                     "ました). 何も使っていません. 完成してから読み込み直して下さい.",
+                     source);
+        return false;
+    }
     return !import.Stopped;
 }
 
@@ -711,11 +735,11 @@ bool ConvertLog(const char* source, LogFileKind kind, const std::string& target,
     const std::string temp = TempNameBeside(target);
     CLogFile out;
     // The folder the log data file reader noted is the one of the new file.
-    if (!out.Open(temp.c_str(), true, LogKind::Scratch))
+    if (!out.OpenNew(temp.c_str()))
         return false;
     CFileImport import(out);
     import.Continents = continents;
-    bool ok = ReadConversion(kind, file, import, result);
+    bool ok = ReadConversion(source, kind, file, import, result);
     ok = out.Close() && ok;
     if (ok && import.Qsos == 0) {
         FileOps().DeleteFile(temp.c_str());
@@ -744,7 +768,7 @@ bool ReadLogFile(const char* source, LogFileKind kind, CLogImport& into, ImportR
     CMappedFile file;
     if (!MapSource(source, file))
         return false;
-    if (!ReadConversion(kind, file, into, result))
+    if (!ReadConversion(source, kind, file, into, result))
         return false;
     if (into.Qsos == 0) {
         ReportNoQsos(source, result);

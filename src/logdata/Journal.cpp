@@ -8,14 +8,20 @@
 #include <limits>
 #include <map>
 
+#include "common/Platform.h"
 #include "logdata/LogFormat.h"
 
 namespace {
 
-// The journal of this form ends its magic with the byte 2; the older form,
-// which named no state of the log, with a zero byte.
+// The journal of this form ends its magic with the byte 3; the older forms,
+// which named no file (2) or no state of the log (0), with those bytes.
 constexpr uint8_t JournalMagic[16] = {'K', 'O', 'R', 'V', 'A', 'N', 'T', ' ',
-                                      'J', 'O', 'U', 'R', 'N', 'A', 'L', 2};
+                                      'J', 'O', 'U', 'R', 'N', 'A', 'L', 3};
+
+// Where the head keeps its fields.
+constexpr int SaltAt = 16, LengthAt = 20, DeviceAt = 28, IdAt = 36, HeaderLengthAt = 44,
+              HeaderAt = 48;
+static_assert(HeaderAt + CJournal::SavedHeaderSize + 4 == CJournal::HeadSize);
 
 enum EntryKind : uint32_t {
     OriginalBytes = 1,
@@ -149,16 +155,47 @@ class CByteMarks {
     std::map<int64_t, std::vector<uint8_t>> chunks;
 };
 
-// Gives the journal a name of its own beside it ("<journal>.1", ".2", ...):
-// it is kept for the user, never removed. The name given, or "" when it
-// could not be renamed.
-std::string SetAside(const std::string& journalPath) {
+// Whether anything at all (a file, a link, even a dangling one) stands at path.
+bool NameTaken(IFileOps& ops, const std::string& path) {
+    FileStatus status;
+    return ops.StatFile(path.c_str(), status) || IsSymbolicLink(path.c_str());
+}
+
+// Gives the journal a name of its own beside it ("<journal>.1", ".2", ...,
+// the newest with the highest number): it is kept for the user. When MaxKept
+// lie there already, the oldest (".1") is removed and the others move down
+// one number to make room; removed receives its name then. The name given,
+// or "" when it could not be renamed.
+std::string SetAside(const std::string& journalPath, std::string* removed) {
     IFileOps& ops = FileOps();
-    for (int n = 1; n < 1000; ++n) {
-        std::string name = journalPath + "." + std::to_string(n);
-        FileStatus status;
-        if (ops.StatFile(name.c_str(), status))
-            continue;
+    auto nameOf = [&](int n) { return journalPath + "." + std::to_string(n); };
+    int highest = 0;
+    for (int n = 1; n <= CJournal::MaxKept; ++n)
+        if (NameTaken(ops, nameOf(n)))
+            highest = n;
+    if (highest == CJournal::MaxKept) {
+        // The oldest goes; the rest close up, in order, so the numbers keep
+        // telling old from new.
+        if (!ops.DeleteFile(nameOf(1).c_str()))
+            return "";
+        if (removed)
+            *removed = nameOf(1);
+        int to = 1;
+        for (int n = 2; n <= CJournal::MaxKept; ++n) {
+            if (!NameTaken(ops, nameOf(n)))
+                continue;
+            if (ops.RenameFile(nameOf(n).c_str(), nameOf(to).c_str()))
+                ++to;
+        }
+        highest = 0;
+        for (int n = 1; n <= CJournal::MaxKept; ++n)
+            if (NameTaken(ops, nameOf(n)))
+                highest = n;
+        if (highest == CJournal::MaxKept)
+            return "";
+    }
+    for (int n = highest + 1; n <= CJournal::MaxKept; ++n) {
+        std::string name = nameOf(n);
         if (ops.RenameFile(journalPath.c_str(), name.c_str())) {
             ops.FlushFolder(name.c_str());
             return name;
@@ -169,6 +206,20 @@ std::string SetAside(const std::string& journalPath) {
     return "";
 }
 
+// Whether the pieces of kind OriginalBytes hold every byte of [from, to).
+bool SavedWhole(std::vector<std::pair<int64_t, int64_t>> ranges, int64_t from, int64_t to) {
+    std::sort(ranges.begin(), ranges.end());
+    int64_t reached = from;
+    for (const auto& [first, last] : ranges) {
+        if (reached >= to)
+            break;
+        if (first > reached)
+            return false;
+        reached = std::max(reached, last);
+    }
+    return reached >= to;
+}
+
 } // namespace
 
 CJournal::~CJournal() {
@@ -176,12 +227,15 @@ CJournal::~CJournal() {
 }
 
 std::string CJournal::PathFor(const std::string& logPath) {
+    // Beside the file itself: a log reached through a link and the same log
+    // by its own name find one journal.
+    if (IsSymbolicLink(logPath.c_str()))
+        return ResolvedPath(logPath) + "-journal";
     return logPath + "-journal";
 }
 
 bool CJournal::Exists(const std::string& logPath) {
-    FileStatus status;
-    return FileOps().StatFile(PathFor(logPath).c_str(), status);
+    return NameTaken(FileOps(), PathFor(logPath));
 }
 
 void CJournal::Begin(const std::string& path, int64_t length, const uint8_t* headerBytes,
@@ -252,24 +306,30 @@ bool CJournal::Commit(FileHandle logHandle) {
     bool created = false;
     std::vector<uint8_t> out;
     if (handle == NoFile) {
+        // The file it guards, by its identity.
+        FileStatus logStatus;
+        if (!ops.HandleStatus(logHandle, logStatus))
+            return false;
+        // Always a new file of our own, made where nothing stands (a link
+        // planted at the name is never followed): a journal of an earlier
+        // change was put back or set aside at the open.
         errno = 0;
-        handle = ops.OpenFile(journalPath.c_str(), FileAccess::ReadWriteCreate);
+        handle = ops.OpenFile(journalPath.c_str(), FileAccess::CreateNew);
         if (handle == NoFile) {
             creationFailed = true;
             createError = errno;
             return false;
         }
-        // A journal of an earlier change was put back or set aside already.
-        if (!ops.Truncate(handle, 0))
-            return false;
         created = true;
         out.resize(HeadSize);
         std::memcpy(out.data(), JournalMagic, sizeof JournalMagic);
-        logfield::Put32(&out[16], int32_t(salt));
-        Put64(&out[20], originalLength);
-        logfield::Put32(&out[28], int32_t(header.size()));
+        logfield::Put32(&out[SaltAt], int32_t(salt));
+        Put64(&out[LengthAt], originalLength);
+        Put64(&out[DeviceAt], int64_t(logStatus.Device));
+        Put64(&out[IdAt], int64_t(logStatus.Id));
+        logfield::Put32(&out[HeaderLengthAt], int32_t(header.size()));
         if (!header.empty())
-            std::memcpy(&out[32], header.data(), header.size());
+            std::memcpy(&out[HeaderAt], header.data(), header.size());
         logfield::Put32(&out[HeadSize - 4], int32_t(CrcUpdate(0, out.data(), HeadSize - 4)));
         end = 0;
     }
@@ -345,71 +405,132 @@ void CJournal::Abandon() {
     announced.clear();
 }
 
-RecoveryResult CJournal::Recover(const std::string& logPath, std::string* keptAs) {
+RecoveryResult CJournal::Recover(const std::string& logPath, Outcome* outcome) {
     IFileOps& ops = FileOps();
     const std::string journalPath = PathFor(logPath);
-    if (keptAs)
-        keptAs->clear();
-    FileStatus journalStatus;
-    if (!ops.StatFile(journalPath.c_str(), journalStatus))
+    Outcome ignored;
+    Outcome& said = outcome ? *outcome : ignored;
+    said = Outcome{};
+    if (!Exists(logPath))
         return RecoveryResult::NoJournal;
-    auto notMatching = [&](FileHandle open) {
+    auto notMatching = [&](FileHandle open, JournalProblem why) {
         if (open != NoFile)
             ops.CloseFile(open);
-        std::string name = SetAside(journalPath);
-        if (keptAs)
-            *keptAs = name;
+        said.Why = why;
+        said.KeptAs = SetAside(journalPath, &said.RemovedOldest);
         return RecoveryResult::NotMatching;
     };
-    if (!journalStatus.IsRegular)
-        return notMatching(NoFile);
-    FileHandle journal = ops.OpenFile(journalPath.c_str(), FileAccess::ReadOnly);
-    int64_t journalSize = 0;
-    if (journal == NoFile || !ops.FileSize(journal, journalSize)) {
-        if (journal != NoFile)
-            ops.CloseFile(journal);
+    // The journal itself, never what a link at its name points to.
+    errno = 0;
+    FileHandle journal = ops.OpenFile(journalPath.c_str(), FileAccess::ReadOnlyNoFollow);
+    if (journal == NoFile) {
+        if (errno == ENOENT)
+            return Exists(logPath) ? notMatching(NoFile, JournalProblem::Link)
+                                   : RecoveryResult::NoJournal;
+        if (errno == ELOOP || errno == EMLINK || IsSymbolicLink(journalPath.c_str()))
+            return notMatching(NoFile, JournalProblem::Link);
+        if (errno == EISDIR || errno == EINVAL)
+            return notMatching(NoFile, JournalProblem::NotRegular);
         return RecoveryResult::Failed;
     }
-
-    uint8_t head[HeadSize];
-    int64_t got = ops.ReadAt(journal, head, HeadSize, 0);
-    if (got < 0) {
+    FileStatus journalStatus;
+    int64_t journalSize = 0;
+    if (!ops.HandleStatus(journal, journalStatus) || !ops.FileSize(journal, journalSize)) {
         ops.CloseFile(journal);
         return RecoveryResult::Failed;
     }
+    // Only a journal that can be ours is looked into: one that anybody but
+    // the log's owner (who is the user running) made or could have changed
+    // is not.
+    if (!journalStatus.IsRegular)
+        return notMatching(journal, JournalProblem::NotRegular);
+    if (journalStatus.Links > 1)
+        return notMatching(journal, JournalProblem::OtherNames);
+    if (journalStatus.OthersMayWrite)
+        return notMatching(journal, JournalProblem::OthersMayWrite);
+
+    // The log, as it is now.
+    errno = 0;
+    FileHandle log = ops.OpenFile(logPath.c_str(), FileAccess::ReadOnly);
+    FileStatus logStatus;
+    if (log == NoFile) {
+        if (errno == ENOENT)
+            return notMatching(journal, JournalProblem::OtherFile);
+        ops.CloseFile(journal);
+        return RecoveryResult::Failed;
+    }
+    if (!ops.HandleStatus(log, logStatus)) {
+        ops.CloseFile(log);
+        ops.CloseFile(journal);
+        return RecoveryResult::Failed;
+    }
+    if (!journalStatus.OwnedByUser || logStatus.Owner != journalStatus.Owner) {
+        ops.CloseFile(log);
+        // The owner's own journal, found by another user: only the owner
+        // may put the log back, and the journal stays for that.
+        if (journalStatus.Owner == logStatus.Owner) {
+            ops.CloseFile(journal);
+            said.Why = JournalProblem::NotOwner;
+            return RecoveryResult::Failed;
+        }
+        return notMatching(journal, JournalProblem::NotOwner);
+    }
+    const int64_t size = logStatus.Size;
+    auto refuse = [&](JournalProblem why) {
+        ops.CloseFile(log);
+        return notMatching(journal, why);
+    };
+    auto failed = [&] {
+        ops.CloseFile(log);
+        ops.CloseFile(journal);
+        return RecoveryResult::Failed;
+    };
+
+    uint8_t head[HeadSize];
+    int64_t got = ops.ReadAt(journal, head, HeadSize, 0);
+    if (got < 0)
+        return failed();
     if (got < HeadSize) {
         // Cut off while it was first written (it begins as ours, or is
         // empty): the log was not touched yet.
         if (std::memcmp(head, JournalMagic, std::min<size_t>(size_t(got), sizeof JournalMagic)) ==
             0) {
+            ops.CloseFile(log);
             ops.CloseFile(journal);
             ops.DeleteFile(journalPath.c_str());
             return RecoveryResult::NoJournal;
         }
-        return notMatching(journal);
+        return refuse(std::memcmp(head, JournalMagic, std::min<size_t>(size_t(got), 15)) == 0
+                          ? JournalProblem::OlderKind
+                          : JournalProblem::NotOurs);
     }
-    if (std::memcmp(head, JournalMagic, sizeof JournalMagic) != 0 ||
-        uint32_t(logfield::Get32(&head[HeadSize - 4])) != CrcUpdate(0, head, HeadSize - 4))
-        return notMatching(journal);
-    const uint32_t salt = uint32_t(logfield::Get32(&head[16]));
-    const int64_t length = Get64(&head[20]);
-    const uint32_t headerLength = uint32_t(logfield::Get32(&head[28]));
+    if (std::memcmp(head, JournalMagic, sizeof JournalMagic) != 0)
+        return refuse(std::memcmp(head, JournalMagic, 15) == 0 ? JournalProblem::OlderKind
+                                                               : JournalProblem::NotOurs);
+    if (uint32_t(logfield::Get32(&head[HeadSize - 4])) != CrcUpdate(0, head, HeadSize - 4))
+        return refuse(JournalProblem::NotOurs);
+    // Made for this very file, whatever name it was reached by then or now.
+    if (uint64_t(Get64(&head[DeviceAt])) != logStatus.Device ||
+        uint64_t(Get64(&head[IdAt])) != logStatus.Id)
+        return refuse(JournalProblem::OtherFile);
+    const uint32_t salt = uint32_t(logfield::Get32(&head[SaltAt]));
+    const int64_t length = Get64(&head[LengthAt]);
+    const uint32_t headerLength = uint32_t(logfield::Get32(&head[HeaderLengthAt]));
+    const uint8_t* savedHeader = &head[HeaderAt];
     if (length < 0 || headerLength > uint32_t(SavedHeaderSize) || headerLength > length)
-        return notMatching(journal);
+        return refuse(JournalProblem::NotOurs);
 
     // The entries, up to the first one that was not written whole.
     std::vector<SavedPiece> pieces;
     std::vector<int64_t> cuts;
+    std::vector<std::pair<int64_t, int64_t>> savedRanges;
     int64_t writesEnd = length;
     std::vector<uint8_t> bytes(MaxEntryLength);
     for (int64_t at = HeadSize;;) {
         uint8_t entry[EntryHeadSize];
         int64_t n0 = ops.ReadAt(journal, entry, EntryHeadSize, at);
-        if (n0 < 0) {
-            // Not the end of the journal: it cannot be read now.
-            ops.CloseFile(journal);
-            return RecoveryResult::Failed;
-        }
+        if (n0 < 0)
+            return failed(); // not the end of the journal: it cannot be read now
         if (n0 != EntryHeadSize)
             break;
         uint32_t kind = uint32_t(logfield::Get32(entry));
@@ -421,38 +542,30 @@ RecoveryResult CJournal::Recover(const std::string& logPath, std::string* keptAs
                                             offset <= std::numeric_limits<int64_t>::max() - n;
         if (!sane || (kind == OriginalBytes && offset > length - int64_t(n)))
             break;
-        int64_t got = n ? ops.ReadAt(journal, bytes.data(), n, at + EntryHeadSize) : 0;
-        if (got < 0) {
-            ops.CloseFile(journal);
-            return RecoveryResult::Failed;
-        }
-        if (got != int64_t(n) ||
+        int64_t read = n ? ops.ReadAt(journal, bytes.data(), n, at + EntryHeadSize) : 0;
+        if (read < 0)
+            return failed();
+        if (read != int64_t(n) ||
             uint32_t(logfield::Get32(entry + 16)) != EntryCrc(salt, entry, bytes.data(), n))
             break;
         if (kind == NewLength)
             cuts.push_back(offset);
         else
             pieces.push_back({kind, offset, n, at + EntryHeadSize});
+        if (kind == OriginalBytes)
+            savedRanges.emplace_back(offset, offset + int64_t(n));
         if (kind == NewBytes)
             writesEnd = std::max(writesEnd, offset + int64_t(n));
         at += EntryHeadSize + int64_t(n);
     }
 
-    // The log must be in a state the change could have left.
-    FileStatus logStatus;
-    if (!ops.StatFile(logPath.c_str(), logStatus) || !logStatus.IsRegular)
-        return notMatching(journal);
-    FileHandle log = ops.OpenFile(logPath.c_str(), FileAccess::ReadOnly);
-    int64_t size = 0;
-    if (log == NoFile || !ops.FileSize(log, size)) {
-        if (log != NoFile)
-            ops.CloseFile(log);
-        ops.CloseFile(journal);
-        return RecoveryResult::Failed;
-    }
+    // The log must be in a state the change could have left: the length the
+    // log had, one its writes reached, or one it cut to. A log shorter than
+    // it was is only made long again by bytes the journal saved.
     bool matches = size == length || (size > length && size <= writesEnd) ||
-                   (size < length && std::any_of(cuts.begin(), cuts.end(),
-                                                 [&](int64_t cut) { return cut <= size; }));
+                   (size < length &&
+                    std::any_of(cuts.begin(), cuts.end(), [&](int64_t cut) { return cut <= size; }) &&
+                    SavedWhole(savedRanges, size, length));
     CByteMarks marks;
     std::vector<uint8_t> actual(MaxEntryLength);
     bool readFailed = false;
@@ -467,7 +580,7 @@ RecoveryResult CJournal::Recover(const std::string& logPath, std::string* keptAs
         marks.Mark(offset, allowed, actual.data(), n);
     };
     if (matches)
-        mark(0, &head[32], headerLength);
+        mark(0, savedHeader, headerLength);
     for (const SavedPiece& p : pieces) {
         if (!matches || readFailed)
             break;
@@ -477,16 +590,13 @@ RecoveryResult CJournal::Recover(const std::string& logPath, std::string* keptAs
         }
         mark(p.offset, bytes.data(), p.length);
     }
-    if (readFailed) {
-        ops.CloseFile(log);
-        ops.CloseFile(journal);
-        return RecoveryResult::Failed;
-    }
+    if (readFailed)
+        return failed();
     // Past the old end, only bytes the change wrote.
     matches = matches && marks.AllAllowed() && (size <= length || marks.AllAllowedIn(length, size));
-    ops.CloseFile(log);
     if (!matches)
-        return notMatching(journal);
+        return refuse(JournalProblem::Changed);
+    ops.CloseFile(log);
 
     // A log without write permission is not written, even by a user who could.
     if (!logStatus.Writable) {
@@ -494,12 +604,19 @@ RecoveryResult CJournal::Recover(const std::string& logPath, std::string* keptAs
         return RecoveryResult::Failed;
     }
     log = ops.OpenFile(logPath.c_str(), FileAccess::ReadWriteCreate);
+    FileStatus again;
+    if (log != NoFile && (!ops.HandleStatus(log, again) || again.Device != logStatus.Device ||
+                          again.Id != logStatus.Id)) {
+        // Another file took the log's name meanwhile: it is not written.
+        ops.CloseFile(log);
+        log = NoFile;
+    }
     if (log == NoFile) {
         ops.CloseFile(journal);
         return RecoveryResult::Failed;
     }
     // Every block was saved once; the header block as it was at the open.
-    bool restored = ops.WriteAt(log, &head[32], headerLength, 0) == int64_t(headerLength);
+    bool restored = ops.WriteAt(log, savedHeader, headerLength, 0) == int64_t(headerLength);
     for (auto p = pieces.rbegin(); restored && p != pieces.rend(); ++p) {
         if (p->kind != OriginalBytes)
             continue;
@@ -516,10 +633,10 @@ RecoveryResult CJournal::Recover(const std::string& logPath, std::string* keptAs
     bool gone = ops.DeleteFile(journalPath.c_str());
     ops.CloseFile(journal);
     if (!gone) {
-        FileHandle again = ops.OpenFile(journalPath.c_str(), FileAccess::ReadWriteCreate);
-        gone = again != NoFile && ops.Truncate(again, 0) && ops.Flush(again);
-        if (again != NoFile)
-            ops.CloseFile(again);
+        FileHandle empty = ops.OpenFile(journalPath.c_str(), FileAccess::ReadWriteNoFollow);
+        gone = empty != NoFile && ops.Truncate(empty, 0) && ops.Flush(empty);
+        if (empty != NoFile)
+            ops.CloseFile(empty);
         if (!gone)
             return RecoveryResult::Failed;
     }

@@ -22,11 +22,24 @@
 // never replayed and never removed: it is renamed aside ("<log>-journal.1",
 // ".2", ...) and the log is left as it is.
 //
+// A journal is trusted only when it can be ours: a regular file (not a link,
+// not a file with other names), owned by the log's owner and by the user who
+// runs, writable by nobody else, made for this very file (its device and file
+// number, not its path) in the state it is in. A replay puts the log back to
+// the length it had at the journal's start, never longer, and it may only
+// grow the log again by bytes the journal saved. Anything else is set aside.
+// At most MaxKept journals are kept aside: when that many lie there, the
+// oldest goes to make room for the newest (the caller says so).
+//
+// A log reached through a symbolic link has its journal beside the file the
+// link names, so that every path to it finds the same journal.
+//
 // The journal file: a head, then entries.
-//   head:  16 bytes "KORVANT JOURNAL" and the byte 2; u32 salt; i64 length
-//          of the log at the open; u32 length of the saved header block (at
-//          most 256); the header block's first 256 bytes (zeros past its
-//          length); u32 checksum of everything before it
+//   head:  16 bytes "KORVANT JOURNAL" and the byte 3; u32 salt; i64 length
+//          of the log at the open; u64 device and u64 file number of the
+//          log; u32 length of the saved header block (at most 256); the
+//          header block's first 256 bytes (zeros past its length); u32
+//          checksum of everything before it
 //   entry: u32 kind; i64 offset (for a cut: the new length); u32 length (0
 //          for a cut, otherwise 1 to 1 MB); u32 checksum of the salt, the 16
 //          bytes before it and the bytes; then the bytes
@@ -48,6 +61,20 @@
 
 #include "logdata/FileOps.h"
 
+// Why a journal was set aside.
+enum class JournalProblem {
+    None,
+    Link,           // a symbolic link stands at the journal's name
+    NotRegular,     // a folder, FIFO or device stands there
+    OtherNames,     // the file has other names (hard links)
+    NotOwner,       // not owned by the log's owner and the user who runs
+    OthersMayWrite, // group or others may write it
+    OlderKind,      // a journal of an older KORVANT, which named no file
+    NotOurs,        // no journal of KORVANT's (or damaged in its head)
+    OtherFile,      // made for another file (or the log is missing)
+    Changed,        // the log is in no state the change could have left
+};
+
 enum class RecoveryResult {
     NoJournal,   // no journal beside the log (one cut off while first written was removed)
     Restored,    // the log was put back as it was and the journal removed
@@ -65,7 +92,9 @@ class CJournal {
     static constexpr int MaxEntryLength = 1 << 20;
     // The header block saved in the head.
     static constexpr int SavedHeaderSize = 256;
-    static constexpr int HeadSize = 16 + 4 + 8 + 4 + SavedHeaderSize + 4;
+    static constexpr int HeadSize = 16 + 4 + 8 + 8 + 8 + 4 + SavedHeaderSize + 4;
+    // Journals kept aside beside one log at most.
+    static constexpr int MaxKept = 10;
     static constexpr int EntryHeadSize = 20;
 
     CJournal() = default;
@@ -95,7 +124,8 @@ class CJournal {
     // any failure: the log must not be changed then.
     bool Commit(FileHandle logHandle);
     // The last Commit failed because the journal file could not be made;
-    // CreateError is the system's error number then.
+    // CreateError is the system's error number then (EEXIST: something
+    // took the journal's name).
     bool CreationFailed() const { return creationFailed; }
     int CreateError() const { return createError; }
     // The changed log is on the disk: removes the journal. False when the
@@ -105,13 +135,21 @@ class CJournal {
     // rollback through Recover).
     void Abandon();
 
-    // Whether a journal file lies beside the log at logPath.
+    // Whether anything (a journal, a link) stands at the journal's name beside
+    // the log at logPath.
     static bool Exists(const std::string& logPath);
-    // Puts the log at logPath back from the journal beside it when the log is
-    // in a state the journal was made for. keptAs receives the name a
-    // journal that does not match was given (empty when it could not be
-    // renamed). A journal beside a missing log matches nothing.
-    static RecoveryResult Recover(const std::string& logPath, std::string* keptAs = nullptr);
+    // What Recover did besides its result.
+    struct Outcome {
+        std::string KeptAs;        // the name a journal set aside was given ("" when none
+                                   // or when it could not be renamed)
+        JournalProblem Why = JournalProblem::None; // why it was set aside
+        std::string RemovedOldest; // the oldest kept journal, removed to make room
+    };
+    // Puts the log at logPath back from the journal beside it when the
+    // journal can be trusted and the log is in a state it was made for;
+    // otherwise sets the journal aside. A journal beside a missing log
+    // matches nothing.
+    static RecoveryResult Recover(const std::string& logPath, Outcome* outcome = nullptr);
 
   private:
     struct Range {

@@ -21,6 +21,8 @@ namespace {
 // A missing file may be in the middle of being made by the logging program:
 // give it this long before opening it.
 constexpr int MissingFileWait = 1000;
+// How often a scratch log is made again when its name was taken in between.
+constexpr int ScratchCreateAttempts = 16;
 
 constexpr int32_t EntriesPerPiece = CIndex::PieceSize / IndexEntrySize;
 
@@ -260,25 +262,70 @@ std::string FolderPart(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A journal that does not belong to the log as it is was renamed keptAs.
+// Why a journal was not used, in the user's language.
+const char* ProblemText(JournalProblem why) {
+    const bool en = Language != 0;
+    switch (why) {
+    case JournalProblem::Link:
+        return en ? "a link stands at its name" : "その名前にリンクがあります";
+    case JournalProblem::NotRegular:
+        return en ? "it is not a regular file" : "通常のファイルではありません";
+    case JournalProblem::OtherNames:
+        return en ? "the file has other names (hard links)"
+                  : "ファイルに別の名前 (ハードリンク) があります";
+    case JournalProblem::NotOwner:
+        return en ? "it is not owned by both the log's owner and the user running KORVANT"
+                  : "ログの所有者かつ KORVANT を実行するユーザーの所有ではありません";
+    case JournalProblem::OthersMayWrite:
+        return en ? "users other than its owner may write it"
+                  : "所有者以外のユーザーが書き込めます";
+    case JournalProblem::OlderKind:
+        return en ? "it is a journal of an older kind, which names no file"
+                  : "ファイルを示さない古い形式のジャーナルです";
+    case JournalProblem::NotOurs:
+        return en ? "it is no journal of KORVANT's" : "KORVANT のジャーナルではありません";
+    case JournalProblem::OtherFile:
+        return en ? "it was made for another file" : "別のファイルのためのものです";
+    case JournalProblem::Changed:
+    case JournalProblem::None:
+    default:
+        return en ? "the log was changed after a change of KORVANT was cut short"
+                  : "変更が途中で止まった後にログが変更されました";
+    }
+}
+
+// A journal that could not be used was renamed outcome.KeptAs.
 void ReportJournalSetAside(const char* logPath, const std::string& journalPath,
-                           const std::string& keptAs) {
+                           const CJournal::Outcome& outcome) {
     if (Language != 0)
-        WarningBox("The journal '%s' beside '%s' does not belong to the log as it is now "
-                   "(the log was changed after a change of KORVANT was cut short, or the "
-                   "journal is of an older kind). The log was left as it is; the journal "
-                   "was kept as '%s'. Check the log in the logging program; once it is "
-                   "right, the kept journal can be deleted.",
-                   journalPath.c_str(), logPath, keptAs.c_str());
+        WarningBox("The journal '%s' beside '%s' was not used: %s. The log was left as it is; "
+                   "the journal was kept as '%s'. Check the log in the logging program; once "
+                   "it is right, the kept journal can be deleted.",
+                   journalPath.c_str(), logPath, ProblemText(outcome.Why), outcome.KeptAs.c_str());
     else
-        WarningBox("'%s' のジャーナル '%s' は現在のログのものではありません "
-                   "(変更が途中で止まった後にログが変更されたか, 古い形式のジャーナルです). "
+        WarningBox("'%s' のジャーナル '%s' は使いませんでした: %s. "
                    "ログはそのままにし, ジャーナルを '%s' として残しました. "
                    "ログをログソフトで確認し, 正しければ残したジャーナルは削除できます.",
-                   logPath, journalPath.c_str(), keptAs.c_str());
+                   logPath, journalPath.c_str(), ProblemText(outcome.Why), outcome.KeptAs.c_str());
+    if (outcome.RemovedOldest.empty())
+        return;
+    if (Language != 0)
+        WarningBox("At most %d journals are kept beside '%s': the oldest, '%s', was deleted "
+                   "to make room.",
+                   CJournal::MaxKept, logPath, outcome.RemovedOldest.c_str());
+    else
+        WarningBox("'%s' の横に残すジャーナルは %d 個までです: 最も古い '%s' を削除しました.",
+                   logPath, CJournal::MaxKept, outcome.RemovedOldest.c_str());
 }
 
 } // namespace
+
+bool CLogFile::OpenNew(const char* openPath) {
+    makeNew = true;
+    const bool opened = Open(openPath, true, LogKind::Scratch);
+    makeNew = false;
+    return opened;
+}
 
 bool CLogFile::Open(const char* openPath, bool forUpdate, LogKind openKind) {
     Close();
@@ -357,12 +404,23 @@ bool CLogFile::LockAndRecover(const char* openPath, bool forUpdate) {
         return true;
 
     const std::string journalPath = CJournal::PathFor(openPath);
-    std::string keptAs;
-    switch (CJournal::Recover(openPath, &keptAs)) {
+    CJournal::Outcome outcome;
+    switch (CJournal::Recover(openPath, &outcome)) {
     case RecoveryResult::NoJournal:
         return true;
     case RecoveryResult::Failed:
-        ReportUpdateFailure(openPath);
+        if (outcome.Why == JournalProblem::NotOwner) {
+            if (Language != 0)
+                ErrorBox("A change of '%s' had been cut short. Only the log's owner can put it "
+                         "back (by opening it in KORVANT); its journal '%s' was left as it is.",
+                         openPath, journalPath.c_str());
+            else
+                ErrorBox("'%s' の変更が途中で止まっています. 元に戻せるのはログの所有者だけです "
+                         "(KORVANT で開いてください). ジャーナル '%s' はそのままです.",
+                         openPath, journalPath.c_str());
+        } else {
+            ReportUpdateFailure(openPath);
+        }
         return false;
     case RecoveryResult::Restored:
         // Even a run that only reads has changed the log then: it says so.
@@ -378,23 +436,23 @@ bool CLogFile::LockAndRecover(const char* openPath, bool forUpdate) {
     case RecoveryResult::NotMatching:
         break;
     }
-    if (!keptAs.empty()) {
-        ReportJournalSetAside(openPath, journalPath, keptAs);
+    if (!outcome.KeptAs.empty()) {
+        ReportJournalSetAside(openPath, journalPath, outcome);
         return true;
     }
     // The journal keeps its name: a change would overwrite it, so none is made.
     if (Language != 0)
-        ErrorBox("The journal '%s' beside '%s' does not belong to the log as it is now, and "
-                 "it could not be renamed aside in '%s'. The log was left as it is%s. Move "
-                 "the journal away once the log has been checked.",
-                 journalPath.c_str(), openPath, FolderPart(journalPath).c_str(),
-                 forUpdate ? " and is not changed" : "");
+        ErrorBox("The journal '%s' beside '%s' was not used (%s), and it could not be renamed "
+                 "aside in '%s'. The log was left as it is%s. Move the journal away once the "
+                 "log has been checked.",
+                 journalPath.c_str(), openPath, ProblemText(outcome.Why),
+                 FolderPart(journalPath).c_str(), forUpdate ? " and is not changed" : "");
     else
-        ErrorBox("'%s' のジャーナル '%s' は現在のログのものではなく, '%s' の中で名前を変えて"
+        ErrorBox("'%s' のジャーナル '%s' は使いませんでした (%s). '%s' の中で名前を変えて"
                  "残すこともできませんでした. ログはそのままです%s. "
                  "ログを確認した後でジャーナルを移動してください.",
-                 openPath, journalPath.c_str(), FolderPart(journalPath).c_str(),
-                 forUpdate ? " (変更しません)" : "");
+                 openPath, journalPath.c_str(), ProblemText(outcome.Why),
+                 FolderPart(journalPath).c_str(), forUpdate ? " (変更しません)" : "");
     return !forUpdate;
 }
 
@@ -425,7 +483,29 @@ bool CLogFile::OpenLocked(const char* openPath, bool forUpdate) {
         ErrorBox("'%s' is read-only.", openPath);
         return false;
     }
-    handle = ops.OpenFile(openPath, readOnly ? FileAccess::ReadOnly : FileAccess::ReadWriteCreate);
+    if (kind == LogKind::Scratch && !readOnly && (makeNew || !existed)) {
+        // Our own scratch log made anew is always a new file, made where
+        // nothing stands: whatever is at its name (a damaged file a stopped
+        // run left, a link planted there) is removed, never read or written
+        // through, and a name taken again in between is cleared again.
+        handle = NoFile;
+        for (int attempt = 0; attempt < ScratchCreateAttempts && handle == NoFile; ++attempt) {
+            if (makeNew)
+                ops.DeleteFile(openPath);
+            errno = 0;
+            handle = ops.OpenFile(openPath, FileAccess::CreateNew);
+            if (handle == NoFile && errno != EEXIST)
+                break;
+        }
+        existed = false;
+    } else if (kind == LogKind::Scratch) {
+        // One of our own files is never reached through a link.
+        handle = ops.OpenFile(openPath, readOnly ? FileAccess::ReadOnlyNoFollow
+                                                 : FileAccess::ReadWriteNoFollow);
+    } else {
+        handle =
+            ops.OpenFile(openPath, readOnly ? FileAccess::ReadOnly : FileAccess::ReadWriteCreate);
+    }
     if (handle == NoFile) {
         if (existed && IsReadOnlyFile(openPath))
             ErrorBox("'%s' is read-only.", openPath);
@@ -435,6 +515,25 @@ bool CLogFile::OpenLocked(const char* openPath, bool forUpdate) {
                      openPath);
         else
             ErrorBox("Cannot open '%s'.", openPath);
+        return false;
+    }
+    // A log with other names (hard links) is not changed: a change cut short
+    // under one name would not be put back by an open under another.
+    FileStatus opened;
+    if (forUpdate && kind == LogKind::UserLog && ops.HandleStatus(handle, opened) &&
+        opened.Links > 1) {
+        ops.CloseFile(handle);
+        handle = NoFile;
+        if (Language != 0)
+            ErrorBox("'%s' is not changed: the file has %u names (hard links), and a change cut "
+                     "short under one of them would not be put back under another. Correct a "
+                     "copy of it, or remove the other names.",
+                     openPath, unsigned(opened.Links));
+        else
+            ErrorBox("'%s' は変更しません: このファイルには %u 個の名前 (ハードリンク) があり, "
+                     "ある名前で途中で止まった変更を別の名前では元に戻せません. "
+                     "コピーを修正するか, 他の名前を削除してください.",
+                     openPath, unsigned(opened.Links));
         return false;
     }
     // The path names the last file opened successfully: a failed open keeps
@@ -658,7 +757,21 @@ bool CLogFile::Fail() {
         // changed. Say where and why, for a log in a folder we may not write.
         const std::string folder = FolderPart(path);
         const char* reason = std::strerror(journal.CreateError());
-        if (Language != 0)
+        const std::string journalPath = CJournal::PathFor(path);
+        if (journal.CreateError() == EEXIST) {
+            // Something took the journal's name after the open looked: it is
+            // neither followed nor written over.
+            if (Language != 0)
+                ErrorBox("'%s' was not changed: something stands at the name of its journal "
+                         "'%s' (a file or a link that appeared while KORVANT had the log "
+                         "open). Nothing was written. Move it away and try again.",
+                         path.c_str(), journalPath.c_str());
+            else
+                ErrorBox("'%s' は変更しませんでした: ジャーナルの名前 '%s' に別のファイルかリンクが"
+                         "あります (ログを開いている間に現れました). 何も書き込んでいません. "
+                         "それを移動してからやり直してください.",
+                         path.c_str(), journalPath.c_str());
+        } else if (Language != 0)
             ErrorBox("'%s' cannot be changed in its folder '%s': the journal that keeps the "
                      "log safe while it is changed cannot be made there (%s). Nothing was "
                      "written. Copy the log into a folder you may write into, correct it "
@@ -681,9 +794,10 @@ bool CLogFile::Fail() {
         handle = NoFile;
         // Only when another program wrote into the log meanwhile does the
         // journal not match it: it is then kept aside, and the user told.
-        std::string keptAs;
-        if (CJournal::Recover(path, &keptAs) == RecoveryResult::NotMatching && !keptAs.empty())
-            ReportJournalSetAside(path.c_str(), CJournal::PathFor(path), keptAs);
+        CJournal::Outcome outcome;
+        if (CJournal::Recover(path, &outcome) == RecoveryResult::NotMatching &&
+            !outcome.KeptAs.empty())
+            ReportJournalSetAside(path.c_str(), CJournal::PathFor(path), outcome);
         failed = true;
         ForgetBuffers();
     }
@@ -794,9 +908,11 @@ void CLogFile::OverlayBuffered(int32_t first, int32_t n, uint8_t* bytes) const {
 void CLogFile::ReadRange(int32_t first, int32_t n, uint8_t* bytes) {
     const size_t length = size_t(n) * RecordSize;
     size_t done = 0;
+    bool readError = false;
     while (done < length) {
         int64_t got = FileOps().ReadAt(handle, bytes + done, length - done,
                                        RecordOffset(first) + int64_t(done));
+        readError = got < 0;
         if (got <= 0)
             break;
         done += size_t(got);
@@ -805,6 +921,29 @@ void CLogFile::ReadRange(int32_t first, int32_t n, uint8_t* bytes) {
     done -= done % RecordSize;
     std::memset(bytes + done, 0, length - done);
     OverlayBuffered(first, n, bytes);
+    // Records the file could not give would be put back as zeros: the
+    // change fails instead (a user's log is put back as it was).
+    if (readError && !failed)
+        Fail();
+}
+
+bool CLogFile::MayReadConcurrently() const {
+    return isOpen && handle != NoFile && bufferNumbers.empty() && RealFileOpsInstalled();
+}
+
+bool CLogFile::ReadStored(int32_t first, int32_t n, uint8_t* bytes) const {
+    if (first < 0 || n < 0 || int64_t(first) + n > head.count())
+        return false;
+    const size_t length = size_t(n) * RecordSize;
+    size_t done = 0;
+    while (done < length) {
+        int64_t got = FileOps().ReadAt(handle, bytes + done, length - done,
+                                       RecordOffset(first) + int64_t(done));
+        if (got <= 0)
+            return false;
+        done += size_t(got);
+    }
+    return true;
 }
 
 bool CLogFile::Fetch(int32_t i, QSOREC& record) {
@@ -1003,8 +1142,14 @@ bool CLogFile::SortThroughCopy(int32_t a, int32_t n, const std::vector<int32_t>&
     // removed, and the new file is made only where nothing stands (never
     // through a link).
     const std::string copyPath = path + ".~sort";
-    ops.DeleteFile(copyPath.c_str());
-    const FileHandle copy = ops.OpenFile(copyPath.c_str(), FileAccess::CreateNew);
+    FileHandle copy = NoFile;
+    for (int attempt = 0; attempt < ScratchCreateAttempts && copy == NoFile; ++attempt) {
+        ops.DeleteFile(copyPath.c_str());
+        errno = 0;
+        copy = ops.OpenFile(copyPath.c_str(), FileAccess::CreateNew);
+        if (copy == NoFile && errno != EEXIST)
+            break;
+    }
     if (copy == NoFile)
         return false;
     // Where each record goes.
@@ -1107,11 +1252,15 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         QSOREC record;
         bool ordered = true;
         for (int32_t k = 0; k < n; ++k) {
-            if (held)
+            if (held) {
                 // The time key needs the year, the date and the time only.
                 std::memcpy(record.raw.data(), &held[size_t(k) * RecordSize], QSOREC::Time2At);
-            else
-                Fetch(a + k, record);
+            } else if (!Fetch(a + k, record)) {
+                // A record that cannot be read would be sorted as zeros.
+                if (!failed)
+                    Fail();
+                return;
+            }
             items[size_t(k)] = {QsoTimeKey(record), k};
             if (k > 0 && items[size_t(k - 1)].key > items[size_t(k)].key)
                 ordered = false;
@@ -1186,15 +1335,22 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
             for (int32_t s = 0; s < n && !failed; ++s) {
                 if (from[size_t(s)] == s)
                     continue;
-                Fetch(a + s, first);
-                for (int32_t k = s;;) {
+                // A record that cannot be read would be written as zeros.
+                if (!Fetch(a + s, first)) {
+                    Fail();
+                    break;
+                }
+                for (int32_t k = s; !failed;) {
                     int32_t source = from[size_t(k)];
                     from[size_t(k)] = k;
                     if (source == s) {
                         Put(a + k, first);
                         break;
                     }
-                    Fetch(a + source, record);
+                    if (!Fetch(a + source, record)) {
+                        Fail();
+                        break;
+                    }
                     Put(a + k, record);
                     k = source;
                 }

@@ -149,6 +149,9 @@ class CLogFile {
     // Read-only, or for reading and writing (a missing file is then created).
     // Closes whatever was open first. Shows the reason when it fails.
     bool Open(const char* path, bool forUpdate, LogKind kind = LogKind::UserLog);
+    // A scratch log of our own made anew, empty: whatever stands at path (a
+    // file, a link) is removed and a new file made where nothing stands.
+    bool OpenNew(const char* path);
     // Writes back the records still buffered and the header, index and
     // trailing block of a changed file. False when something was not written
     // whole or the file did not close cleanly (the user has seen why). Safe
@@ -187,6 +190,15 @@ class CLogFile {
             return &window[size_t(i - windowFirst) * RecordSize];
         return isOpen ? Locate(i) : nullptr;
     }
+    // True when ReadStored may be called on several threads at once: a file
+    // open with nothing of it buffered, on the real file access.
+    bool MayReadConcurrently() const;
+    // Records first to first + n - 1 straight from the file into bytes
+    // (n * RecordSize of room), without the window or any buffer: safe on
+    // several threads at once while MayReadConcurrently holds and nothing
+    // else uses the file. False when not every one of them could be read
+    // whole; bytes then hold nothing to rely on.
+    bool ReadStored(int32_t first, int32_t n, uint8_t* bytes) const;
     // Record i from record, 0 <= i <= GetCount() (GetCount() appends). The
     // bytes may reach the file only later; a failure then is reported then.
     bool WriteRecord(int32_t i, const QSOREC& record);
@@ -276,6 +288,7 @@ class CLogFile {
     int32_t firstAppended = 0;
     LogKind kind = LogKind::UserLog;
     int32_t sortRecordsInMemory = SortRecordsInMemory;
+    bool makeNew = false; // the open of OpenNew
 
     // The file as opened: when its header, index and trailing block would be
     // written back byte for byte as they are, Close writes only the records.

@@ -76,8 +76,21 @@ std::string FormatText(const char* format, ...) {
     return text;
 }
 
-// The category a multiplier text is filed under, or -1 for an unclassified one.
-int CategoryOf(std::string_view m) {
+const char* ReportsKeptMessage() {
+    return Language ? "The reports were not replaced: the reports of the previous run are kept."
+                    : "レポートは更新されていません. 前回のレポートがそのまま残っています.";
+}
+
+const char* UnknownEntitiesMessage() {
+    return Language ? "There are unknown DXCC entities.\r\nEdit OPT1 field in the log with RUVIK."
+                    : "未確定のDXCCエンティティが存在します.\r\nRUVIKを使用しログのOPT1フィールドを修正して下さい.";
+}
+
+const char* const ReportExtensions[5] = {"", "txt", "sum", "chk", "ana"};
+
+} // namespace
+
+int MultCategoryOf(std::string_view m) {
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     if (m.empty() || m.find('?') != std::string_view::npos || m == "JA" || IsAllDigits(m))
         return -1;
@@ -92,19 +105,23 @@ int CategoryOf(std::string_view m) {
     return MultDXCC;
 }
 
-const char* ReportsKeptMessage() {
-    return Language ? "The reports were not replaced: the reports of the previous run are kept."
-                    : "レポートは更新されていません. 前回のレポートがそのまま残っています.";
+CQsoTally TallyQso(CMULT (&sets)[MultCategories][ContestBands], int band, std::string_view call,
+                   std::string_view multiplier, std::string_view points) {
+    CQsoTally tally;
+    if (multiplier.starts_with("*")) {
+        tally.Marked = true;
+        return tally;
+    }
+    if (!sets[MultCalls][band].Add(call)) {
+        tally.Duplicate = true;
+        return tally;
+    }
+    tally.Category = MultCategoryOf(multiplier);
+    if (tally.Category >= 0)
+        tally.NewMulti = sets[tally.Category][band].Add(multiplier);
+    tally.Points = uint32_t(ParseDigits(points, -1));
+    return tally;
 }
-
-const char* UnknownEntitiesMessage() {
-    return Language ? "There are unknown DXCC entities.\r\nEdit OPT1 field in the log with RUVIK."
-                    : "未確定のDXCCエンティティが存在します.\r\nRUVIKを使用しログのOPT1フィールドを修正して下さい.";
-}
-
-const char* const ReportExtensions[5] = {"", "txt", "sum", "chk", "ana"};
-
-} // namespace
 
 std::string ReportFilePath(const char* baseName, int kind) {
     if (kind < ReportLogSheet || kind > ReportAnalysis)
@@ -220,30 +237,27 @@ bool CContest::MakeReports(const char* baseName) {
             std::string_view newMulti;
             bool changed = false;
             const std::string_view m = rec.OPT1();
-            if (!m.starts_with("*")) {
-                if (!Multipliers[MultCalls][band].Add(call)) {
-                    rec.setPoints("0");
-                    rec.setOPT1("*DUP*");
-                    ++DupCount;
-                    changed = true;
-                } else {
-                    int category = CategoryOf(m);
-                    if (category < 0) {
-                        ++UnknownCount;
-                        AddWarning(*this, warnings, i,
-                                   FormatText("DXCC Unknown [%s]", std::string(m).c_str()), rec);
-                        if (!unknownSelected) {
-                            unknownSelected = true;
-                            if (View)
-                                View->SelectQso(i);
-                        }
-                    } else if (Multipliers[category][band].Add(m)) {
-                        newMulti = m;
+            const CQsoTally tally = TallyQso(Multipliers, band, call, m, rec.points());
+            if (tally.Duplicate) {
+                rec.setPoints("0");
+                rec.setOPT1("*DUP*");
+                ++DupCount;
+                changed = true;
+            } else if (!tally.Marked) {
+                if (tally.Category < 0) {
+                    ++UnknownCount;
+                    AddWarning(*this, warnings, i,
+                               FormatText("DXCC Unknown [%s]", std::string(m).c_str()), rec);
+                    if (!unknownSelected) {
+                        unknownSelected = true;
+                        if (View)
+                            View->SelectQso(i);
                     }
+                } else if (tally.NewMulti) {
+                    newMulti = m;
                 }
-                int32_t points = ParseDigits(rec.points(), -1);
-                BandPoints[band] += uint32_t(points);
-                if (points != 0)
+                BandPoints[band] += tally.Points;
+                if (tally.Points != 0)
                     ++BandQsos[band];
             }
             // A failed write-back has been reported by the work log itself;

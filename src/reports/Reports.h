@@ -20,6 +20,25 @@
 const char* BandMeterLabel(int bandIndex);
 const char* ScoreRowLabel(int slot);
 
+// The category (MultJA ... MultDXCC) a multiplier text is filed under by the
+// scoring pass, or -1 for an unclassified one.
+int MultCategoryOf(std::string_view multiplier);
+
+// What the scoring pass made of one QSO of a band.
+struct CQsoTally {
+    bool Marked = false;    // OPT1 begins with "*": skipped, scores nothing
+    bool Duplicate = false; // the call was already worked on the band
+    int Category = -1;      // the multiplier's category, -1 when unclassified
+    bool NewMulti = false;  // the multiplier was new in its set
+    uint32_t Points = 0;    // the points it scores (0 for a duplicate)
+};
+// The scoring pass's step for one QSO of band index `band` (in the band's
+// time order): its call goes into the band's callsign set (sets[MultCalls]),
+// which finds a duplicate; otherwise its multiplier into its category's set
+// of the band, and its points are read. Nothing is written anywhere else.
+CQsoTally TallyQso(CMULT (&sets)[MultCategories][ContestBands], int band, std::string_view call,
+                   std::string_view multiplier, std::string_view points);
+
 // The warnings text: a buffer of a fixed 32768 bytes, always NUL-terminated,
 // with printf-style appends at the write position. An append that does not fit
 // is cut at the end of the buffer (possibly inside a line) and later appends

@@ -9,6 +9,7 @@
 
 #include "common/MsgBox.h"
 #include "common/Platform.h"
+#include "logdata/FileOps.h"
 
 namespace {
 
@@ -40,6 +41,15 @@ bool SameName(std::string_view a, const char* b) {
             return false;
     }
     return true;
+}
+
+// A section's name in capitals: the key it is found by.
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return key;
 }
 
 // The section name of a "[Name]" line.
@@ -89,13 +99,19 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int mode, bo
 }
 
 // Rewrites the file's contents where it lies, for a folder that takes no new
-// file: the whole new text from the start, then the file is cut to its length.
+// file: the room for the new length is taken first (the old content stays
+// whole when the disk has none), then the whole new text from the start,
+// then the file is cut to its length.
 bool ReplaceInPlace(const std::string& path, const std::string& bytes) {
-    int fd = OpenForRewrite(path.c_str());
-    if (fd < 0)
+    IFileOps& ops = FileOps();
+    const FileHandle handle = ops.OpenFile(path.c_str(), FileAccess::ReadWriteNoFollow);
+    if (handle == NoFile)
         return false;
-    bool ok = WriteAllAt(fd, bytes) && TruncateFile(fd, int64_t(bytes.size())) && SyncFile(fd);
-    if (close(fd) != 0)
+    const int64_t length = int64_t(bytes.size());
+    bool ok = ops.Reserve(handle, length) &&
+              ops.WriteAt(handle, bytes.data(), bytes.size(), 0) == length &&
+              ops.Truncate(handle, length) && ops.Flush(handle);
+    if (!ops.CloseFile(handle))
         ok = false;
     return ok;
 }
@@ -119,20 +135,58 @@ CIniFile::CIniFile(std::string path) : Path(std::move(path)) {
     close(file.Fd);
     if (Failure != OpenFailure::None)
         return;
+    FindSections();
+}
 
-    // Split once: every line with its own line end.
+// One pass over the bytes for the section headers: a header is a line whose
+// first byte after blanks is '['. The '[' bytes are few, and each is checked
+// for standing at the start of a line.
+void CIniFile::FindSections() {
     const std::string_view bytes(Bytes);
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t e = bytes.find_first_of("\r\n", i);
-        if (e == std::string_view::npos) {
-            Lines.push_back({bytes.substr(i), std::string_view()});
-            break;
+    size_t at = 0;
+    while ((at = bytes.find('[', at)) != std::string_view::npos) {
+        size_t begin = at;
+        while (begin > 0 && IsBlank(bytes[begin - 1]))
+            --begin;
+        size_t lineEnd = bytes.find_first_of("\r\n", at);
+        if (lineEnd == std::string_view::npos)
+            lineEnd = bytes.size();
+        if (begin == 0 || bytes[begin - 1] == '\n' || bytes[begin - 1] == '\r') {
+            std::string_view name;
+            SectionName(bytes.substr(begin, lineEnd - begin), name);
+            if (!Sections.empty())
+                Sections.back().End = begin;
+            FirstSection.emplace(NameKey(name), Sections.size());
+            IniSection section;
+            section.Begin = begin;
+            section.End = bytes.size();
+            Sections.push_back(std::move(section));
         }
-        size_t endLen = (bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1;
-        Lines.push_back({bytes.substr(i, e - i), bytes.substr(e, endLen)});
-        i = e + endLen;
+        at = lineEnd;
     }
+    FileSections = Sections.size();
+}
+
+// The lines of a section, split out at the first look.
+std::vector<CIniFile::IniLine>& CIniFile::LinesOf(size_t section) const {
+    IniSection& s = Sections[section];
+    if (!s.Split) {
+        const std::string_view bytes = std::string_view(Bytes).substr(s.Begin, s.End - s.Begin);
+        size_t i = 0;
+        while (i < bytes.size()) {
+            size_t e = bytes.find_first_of("\r\n", i);
+            if (e == std::string_view::npos) {
+                s.Lines.push_back({bytes.substr(i), std::string_view()});
+                break;
+            }
+            size_t endLen =
+                (bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1;
+            s.Lines.push_back({bytes.substr(i, e - i), bytes.substr(e, endLen)});
+            i = e + endLen;
+        }
+        s.Split = true;
+    }
+    return s.Lines;
 }
 
 std::string_view CIniFile::Keep(std::string text) {
@@ -140,47 +194,41 @@ std::string_view CIniFile::Keep(std::string text) {
     return Added.back();
 }
 
-CIniFile::SectionSpan CIniFile::FindSection(const char* section) const {
-    SectionSpan span{NoLine, NoLine};
-    std::string_view name;
-    for (size_t i = 0; i < Lines.size(); ++i) {
-        // A section line begins with '[' after blanks: most lines are turned
-        // away at their first byte.
-        std::string_view text = Lines[i].Text;
-        size_t first = text.find_first_not_of(" \t");
-        if (first == std::string_view::npos || text[first] != '[')
-            continue;
-        if (!SectionName(text, name))
-            continue;
-        if (span.Header != NoLine) {
-            span.End = i;
-            return span;
-        }
-        if (SameName(name, section))
-            span.Header = i;
-    }
-    if (span.Header != NoLine)
-        span.End = Lines.size();
-    return span;
+// New lines take the line end of the file's first line (CR LF for a new file
+// or one of a single line without one).
+std::string_view CIniFile::NewLineEnd() const {
+    const std::string_view bytes(Bytes);
+    const size_t e = bytes.find_first_of("\r\n");
+    if (e == std::string_view::npos)
+        return "\r\n";
+    if (bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n')
+        return bytes.substr(e, 2);
+    return bytes.substr(e, 1);
 }
 
-size_t CIniFile::FindKey(const SectionSpan& span, const char* key) const {
+size_t CIniFile::FindSection(const char* section) const {
+    auto found = FirstSection.find(NameKey(section));
+    return found == FirstSection.end() ? NoSection : found->second;
+}
+
+size_t CIniFile::FindKey(const std::vector<IniLine>& lines, const char* key) {
     std::string_view name;
-    for (size_t i = span.Header + 1; i < span.End; ++i)
-        if (KeyLine(Lines[i].Text, name, nullptr) && SameName(name, key))
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (KeyLine(lines[i].Text, name, nullptr) && SameName(name, key))
             return i;
     return NoLine;
 }
 
 bool CIniFile::FindValue(const char* section, const char* key, std::string_view& value) const {
-    SectionSpan span = FindSection(section);
-    if (span.Header == NoLine)
+    const size_t at = FindSection(section);
+    if (at == NoSection)
         return false;
-    size_t at = FindKey(span, key);
-    if (at == NoLine)
+    const std::vector<IniLine>& lines = LinesOf(at);
+    const size_t line = FindKey(lines, key);
+    if (line == NoLine)
         return false;
     std::string_view name;
-    KeyLine(Lines[at].Text, name, &value);
+    KeyLine(lines[line].Text, name, &value);
     return true;
 }
 
@@ -252,31 +300,42 @@ bool CIniFile::WriteString(const char* section, const char* key, const std::stri
     if (!Readable())
         return false;
     const std::string oneLine = value.substr(0, value.find_first_of("\r\n"));
-    const std::string_view newline =
-        Lines.empty() || Lines[0].End.empty() ? std::string_view("\r\n") : Lines[0].End;
+    const std::string_view newline = NewLineEnd();
 
-    SectionSpan span = FindSection(section);
-    if (span.Header == NoLine) {
-        if (!Lines.empty() && Lines.back().End.empty())
-            Lines.back().End = newline;
-        Lines.push_back({Keep(std::string("[") + section + "]"), newline});
-        Lines.push_back({Keep(std::string(key) + "=" + oneLine), newline});
+    const size_t at = FindSection(section);
+    if (at == NoSection) {
+        // A new section goes at the end of the file, on a line of its own.
+        if (!Sections.empty()) {
+            std::vector<IniLine>& last = LinesOf(Sections.size() - 1);
+            if (!last.empty() && last.back().End.empty())
+                last.back().End = newline;
+        } else if (!Bytes.empty() && Bytes.back() != '\n' && Bytes.back() != '\r') {
+            LeadNeedsEnd = true;
+        }
+        FirstSection.emplace(NameKey(section), Sections.size());
+        IniSection added;
+        added.Split = true;
+        added.Lines.push_back({Keep(std::string("[") + section + "]"), newline});
+        added.Lines.push_back({Keep(std::string(key) + "=" + oneLine), newline});
+        Sections.push_back(std::move(added));
         return true;
     }
-    size_t at = FindKey(span, key);
-    if (at != NoLine) {
+    std::vector<IniLine>& lines = LinesOf(at);
+    const size_t line = FindKey(lines, key);
+    if (line != NoLine) {
         // Keep the key as it is spelled in the file; only the value changes.
-        std::string_view text = Lines[at].Text;
-        Lines[at].Text = Keep(std::string(text.substr(0, text.find('=') + 1)) + oneLine);
+        std::string_view text = lines[line].Text;
+        lines[line].Text = Keep(std::string(text.substr(0, text.find('=') + 1)) + oneLine);
         return true;
     }
-    size_t last = span.Header;
-    for (size_t i = span.Header + 1; i < span.End; ++i)
-        if (!Trim(Lines[i].Text).empty())
+    // A new key goes after the section's last line that is not blank.
+    size_t last = 0;
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (!Trim(lines[i].Text).empty())
             last = i;
-    if (Lines[last].End.empty())
-        Lines[last].End = newline;
-    Lines.insert(Lines.begin() + std::ptrdiff_t(last + 1),
+    if (lines[last].End.empty())
+        lines[last].End = newline;
+    lines.insert(lines.begin() + std::ptrdiff_t(last + 1),
                  IniLine{Keep(std::string(key) + "=" + oneLine), newline});
     return true;
 }
@@ -301,14 +360,23 @@ bool CIniFile::Save() {
         mode = FileMode(Path.c_str());
     }
 
+    // The bytes before the first section, then every section: as it was
+    // read when it was never looked at, else its lines.
     std::string out;
-    size_t size = 0;
-    for (const IniLine& line : Lines)
-        size += line.Text.size() + line.End.size();
-    out.reserve(size);
-    for (const IniLine& line : Lines) {
-        out += line.Text;
-        out += line.End;
+    const size_t lead = FileSections > 0 ? Sections[0].Begin : Bytes.size();
+    out.reserve(Bytes.size() + 4096);
+    out.append(Bytes, 0, lead);
+    if (LeadNeedsEnd)
+        out += NewLineEnd();
+    for (const IniSection& section : Sections) {
+        if (!section.Split) {
+            out.append(Bytes, section.Begin, section.End - section.Begin);
+            continue;
+        }
+        for (const IniLine& line : section.Lines) {
+            out += line.Text;
+            out += line.End;
+        }
     }
     bool noRoom = false;
     if (ReplaceFile(Path, out, mode, &noRoom))

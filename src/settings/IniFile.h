@@ -3,8 +3,11 @@
 // letters); names and values are trimmed of blanks and tabs; lines starting with
 // ';' are comments. The first section of a name and its first key of a name count.
 //
-// The file is read and split into lines once, when the object is made; reads
-// and writes then work on those lines, and Save writes the file back whole. A
+// The file is read once, when the object is made, and one pass over its bytes
+// notes where every section lies; a section is split into lines only when a
+// key of it is looked for, so that a large file of foreign sections costs
+// little more than reading it. Reads and writes work on those lines, and Save
+// writes the file back whole, the sections never looked at as they were read. A
 // write replaces an existing key's line in place, puts a new key after the last
 // non-blank line of its section and a new section at the end of the file; every
 // other line keeps its bytes, its line end included. New lines take the line
@@ -22,6 +25,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -73,23 +77,31 @@ class CIniFile {
     static constexpr size_t MaxValueLength = 2047;
 
   private:
-    // One line of the file: its text and its own line end ("\r\n", "\n", "\r"
-    // or none for a last line without one). Both point into Bytes or Added.
+    // One line of a section: its text and its own line end ("\r\n", "\n",
+    // "\r" or none for a last line without one). Both point into Bytes or Added.
     struct IniLine {
         std::string_view Text;
         std::string_view End;
     };
-    // Where a section lies in the lines: its header and the line after its last line.
-    struct SectionSpan {
-        size_t Header;
-        size_t End;
+    // One section: the bytes [Begin, End) of the file from its header line on
+    // (none for a section added by a write), and its lines, header first, once
+    // they have been split out.
+    struct IniSection {
+        size_t Begin = 0;
+        size_t End = 0;
+        bool Split = false;
+        std::vector<IniLine> Lines;
     };
+    static constexpr size_t NoSection = size_t(-1);
     static constexpr size_t NoLine = size_t(-1);
 
-    SectionSpan FindSection(const char* section) const;
-    size_t FindKey(const SectionSpan& span, const char* key) const;
+    void FindSections();
+    size_t FindSection(const char* section) const;
+    std::vector<IniLine>& LinesOf(size_t section) const;
+    static size_t FindKey(const std::vector<IniLine>& lines, const char* key);
     bool FindValue(const char* section, const char* key, std::string_view& value) const;
     std::string_view Keep(std::string text);
+    std::string_view NewLineEnd() const;
 
     std::string Path;
     OpenFailure Failure = OpenFailure::None;
@@ -97,5 +109,14 @@ class CIniFile {
     bool Existed = false;
     std::string Bytes;
     std::deque<std::string> Added; // texts of changed and new lines
-    std::vector<IniLine> Lines;
+    // The file's sections in their order; lines are split out of a section
+    // when it is first looked at, also by a read, hence mutable.
+    mutable std::vector<IniSection> Sections;
+    size_t FileSections = 0; // the sections read from the file, first in Sections
+    // The first section of each name, by the name in capitals (names match
+    // without regard to letter case).
+    std::unordered_map<std::string, size_t> FirstSection;
+    // The bytes before the first section need a line end before a section
+    // added behind them (a file of comments whose last line has none).
+    bool LeadNeedsEnd = false;
 };

@@ -240,11 +240,11 @@ std::string PrefixContinent(std::string_view call) {
     return IsKnownTag(continent) ? std::string(continent.substr(0, TagLimit)) : std::string();
 }
 
-void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
-    // Points by the continent the log gives, before the prefix table may replace it.
-    std::string_view logContinent = record.OPT2();
-    record.setPoints(logContinent.empty() || SameText(logContinent, SysSet.Continent) ? "2" : "3");
+namespace {
 
+// OPT1 and OPT2 of a QSO as the run gives them: from the call and the prefix
+// table where they tell, else as the log has them.
+void ClassifyMultiplier(QSOREC& record) {
     // The call stays in place: only points, OPT1 and OPT2 change below.
     std::string_view call = record.call();
     // The base call is worked out once, for the prefix table and the call
@@ -282,6 +282,36 @@ void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
         if (SameText(multiplier, "W") || SameText(multiplier, "VE") || SameText(multiplier, "VK"))
             record.setOPT1(WithAreaDigit(multiplier, baseView).View());
     }
+}
+
+} // namespace
+
+RUNMULTIPLIER RunMultiplierOf(const QSOREC& record) {
+    // A text no log holds and no rule makes: what stays of it was the log's.
+    static constexpr const char* Probe = "\x01";
+    QSOREC probe = record;
+    probe.setOPT1(Probe);
+    probe.setOPT2(Probe);
+    ClassifyMultiplier(probe);
+    RUNMULTIPLIER run;
+    run.Multiplier = probe.OPT1() != Probe;
+    run.Continent = probe.OPT2() != Probe;
+    if (run.Multiplier)
+        run.OPT1 = probe.OPT1();
+    if (run.Continent)
+        run.OPT2 = probe.OPT2();
+    return run;
+}
+
+void ClassifyQso(QSOREC& record, uint32_t& invalidCount) {
+    ClassifyQso(record, invalidCount, SysSet.Continent);
+}
+
+void ClassifyQso(QSOREC& record, uint32_t& invalidCount, std::string_view stationContinent) {
+    // Points by the continent the log gives, before the prefix table may replace it.
+    std::string_view logContinent = record.OPT2();
+    record.setPoints(logContinent.empty() || SameText(logContinent, stationContinent) ? "2" : "3");
+    ClassifyMultiplier(record);
 
     char report[QSOREC::RcvdSize + 1] = {};
     std::string_view rcvd = record.rcvd();

@@ -18,6 +18,21 @@
 // possibly OPT2 (continent), and rcvd in its normal form. Raises invalidCount
 // when the received report is not a valid exchange (the QSO becomes "*INV*").
 void ClassifyQso(QSOREC& record, uint32_t& invalidCount);
+// The same for a station whose continent is stationContinent (a committee
+// checking many entries, each of its own station); only reads the prefix
+// table, so entries can be tagged on several threads at once.
+void ClassifyQso(QSOREC& record, uint32_t& invalidCount, std::string_view stationContinent);
+
+// What the run makes of a QSO's multiplier and continent whatever its log
+// says: the JA call area of a Japanese call, the DXCC entity and continent of
+// a call the prefix table resolves (with the W, VE or VK call area). A field
+// the run takes from the log (Multiplier or Continent false) is one that a
+// correction in the log changes; its text here is empty.
+struct RUNMULTIPLIER {
+    bool Multiplier = false, Continent = false;
+    std::string OPT1, OPT2;
+};
+RUNMULTIPLIER RunMultiplierOf(const QSOREC& record);
 
 // The continent the prefix table gives a callsign (the lookup ClassifyQso
 // makes), empty when it gives none. Safe on several threads at once.

@@ -486,6 +486,13 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         SysSet.PeriodStart = opt.PeriodStart;
         SysSet.PeriodEnd = opt.PeriodEnd;
     }
+    // The converted log replaces its file: never LOGFILE nor a file of the
+    // program's own, as for the Cabrillo and ADIF logs.
+    if (!opt.Convert.empty() && IsOwnFile(opt.Convert, opt.LogFile))
+        return UsageError(err, "the --convert file must not be LOGFILE or one of the program's "
+                               "own files (settings, work log, reports, prefix table, lock, help "
+                               "texts): " +
+                                   opt.Convert);
     if (!opt.Convert.empty())
         return ConvertOnly(opt, out, err);
     if (SysSet.Call.empty())

@@ -73,6 +73,10 @@ void ShiftToUtc(QSOREC& record);
 // settings (both end minutes included), and always when no period is set.
 bool InContestPeriod(const QSOREC& record);
 
+// As many threads as a run reads a large log data file with: the processors
+// the process may run on, at most 8.
+unsigned LogReadingThreads();
+
 // What a run does with each record a source gives it, in two steps.
 class IRecordIntake {
 public:
@@ -153,6 +157,10 @@ public:
     // (LogFolder becomes its folder). The source is ended when the run is:
     // a log data file is closed, a scratch log removed unwritten (Discard).
     bool Totalize(CLogFile& source, const char* path);
+    // The same with the log's records read and prepared on this many threads
+    // (1: all on the run's thread); every count gives the same work log,
+    // reports and messages.
+    bool Totalize(CLogFile& source, const char* path, unsigned threads);
     // The same run over the records of another source, named path. Stops
     // before the scoring pass, with false, when the source could not give
     // its records.

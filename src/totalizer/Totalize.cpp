@@ -1,12 +1,16 @@
 // The totalization run: the user's log data file in, the work log of contest
 // QSOs out, then the scoring pass on it.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -17,6 +21,7 @@
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "logdata/FileLock.h"
+#include "logdata/FileOps.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
@@ -264,6 +269,7 @@ class CWorkLogFill final : public IRecordIntake {
         // work logs and reports.
         if (!LockProgramFolder())
             return false;
+        RemoveStaleRunFiles();
         // The work log is our own file, rebuilt by every run: it needs no
         // journal. It is made anew: whatever stands at its name (a damaged
         // work log left by a stopped run, a link to some other file) is
@@ -276,7 +282,7 @@ class CWorkLogFill final : public IRecordIntake {
             ErrorBox("Cannot open '%s'.", workPath.c_str());
             return false;
         }
-        if (!WorkLog.Open(workPath.c_str(), true, LogKind::Scratch))
+        if (!WorkLog.OpenNew(workPath.c_str()))
             return false;
         WorkLog.SetEmpty();
         Contest.DupCount = 0;
@@ -364,9 +370,15 @@ class CWorkLogFill final : public IRecordIntake {
             Failed = true;
     }
 
-    // One record of a log data file; nullptr for one that could not be read.
-    void Take(const uint8_t* bytes) {
-        if (!bytes || !MayBeWanted(bytes))
+    // One record of a log data file; nullptr for one that could not be read,
+    // which fails the run (a QSO is never just left out).
+    void Take(int32_t number, const uint8_t* bytes) {
+        if (!bytes) {
+            if (UnreadCount++ == 0)
+                FirstUnread = number;
+            return;
+        }
+        if (!MayBeWanted(bytes))
             return;
         std::memcpy(Record.raw.data(), bytes, RecordSize); // copied over whole
         Keep(Prepare(Record), Record);
@@ -376,7 +388,12 @@ class CWorkLogFill final : public IRecordIntake {
     // True when every kept QSO reached the work log and every report was
     // written.
     bool Finish(const char* path) {
+        // A run that failed replaces no report: the old ones stay whole.
+        if (Failed || WorkLog.WriteFailed())
+            return false;
         WorkLog.SortByTime(0, Written);
+        if (WorkLog.WriteFailed())
+            return false;
         if (Contest.View)
             Contest.View->SetGridRowCount(Written < 8 ? 9 : Written + 1);
         // The reports are named after the station's home call; MakeReports
@@ -387,8 +404,56 @@ class CWorkLogFill final : public IRecordIntake {
         return written && !Failed;
     }
 
+    // Records of the source that could not be read: the run fails, with a
+    // message naming the first of them.
+    bool ReportUnread(const char* path) const {
+        if (UnreadCount == 0)
+            return false;
+        if (Language != 0)
+            ErrorBox("%d records of '%s' could not be read (the first is record %d). The log "
+                     "was not totaled and no report was replaced.",
+                     UnreadCount, path, FirstUnread + 1);
+        else
+            ErrorBox("'%s' の %d 件のレコードを読めませんでした (最初はレコード %d). "
+                     "集計せず, レポートも置き換えていません.",
+                     path, UnreadCount, FirstUnread + 1);
+        return true;
+    }
+
   private:
+    // What killed runs left in the program folder: the work log's sort copy,
+    // and the temporary files of a prefix table or settings file being
+    // written. The run holds the folder, so no other run is using them.
+    static void RemoveStaleRunFiles() {
+        FileOps().DeleteFile((WorkLogPath() + ".~sort").c_str());
+        const std::string own[] = {UserPrefixTablePath(), SettingsPath()};
+        for (const std::string& file : own) {
+            const size_t slash = LastPathSeparator(file);
+            const std::string folder = slash == std::string::npos ? "./" : file.substr(0, slash + 1);
+            const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+            ForEachFolderEntry(folder, [&](const char* entry) {
+                // "<name>.XXXXXX" (six letters or digits), the names the
+                // temporary file of one gets; on Windows "<name>.<process>~<n>".
+                const std::string_view e = entry;
+                if (e.size() <= name.size() + 1 || !e.starts_with(name) || e[name.size()] != '.')
+                    return;
+                const std::string_view rest = e.substr(name.size() + 1);
+                const size_t tilde = rest.find('~');
+                const bool windowsForm =
+                    tilde != std::string_view::npos && tilde > 0 && tilde + 1 < rest.size() &&
+                    rest.find_first_not_of("0123456789~") == std::string_view::npos &&
+                    rest.find('~', tilde + 1) == std::string_view::npos;
+                bool tempForm = rest.size() == 6;
+                for (char c : rest)
+                    tempForm = tempForm && std::isalnum(static_cast<unsigned char>(c));
+                if (tempForm || windowsForm)
+                    FileOps().DeleteFile((folder + entry).c_str());
+            });
+        }
+    }
+
     CContest& Contest;
+    int32_t UnreadCount = 0, FirstUnread = 0;
     // Prepare runs on the threads that read another logger's file.
     mutable std::mutex LoggedLock;
     int32_t Written = 0; // records in the work log
@@ -396,7 +461,147 @@ class CWorkLogFill final : public IRecordIntake {
     QSOREC Record;
 };
 
+// A large log is read in ranges of PieceRecords records (256 KB) on several
+// threads: each thread reads a range straight from the file and prepares the
+// contest QSOs in it, a bounded number of ranges ahead, and the run's thread
+// keeps them in the log's order. A range that could not be read whole is read
+// again on the run's thread, record by record, as a log is read on one thread,
+// so that every count of threads gives the same work log.
+constexpr int32_t PieceRecords = 1024;
+
+class CRangeReaders {
+  public:
+    CRangeReaders(CLogFile& source, int32_t count, const CWorkLogFill& fill)
+        : Source(source), Count(count), Fill(fill),
+          Pieces((count + PieceRecords - 1) / PieceRecords) {}
+    CRangeReaders(const CRangeReaders&) = delete;
+    CRangeReaders& operator=(const CRangeReaders&) = delete;
+    ~CRangeReaders() { Stop(); }
+
+    // Starts up to threads readers; false when not one could be started.
+    bool Start(unsigned threads) {
+        Slots.resize(4 * size_t(threads));
+        for (unsigned t = 0; t < threads; ++t) {
+            try {
+                Threads.emplace_back([this] { Work(); });
+            } catch (...) {
+                break;
+            }
+        }
+        return !Threads.empty();
+    }
+
+    // Every record, in the log's order, into fill.
+    void Put(CWorkLogFill& fill) {
+        for (int32_t k = 0; k < Pieces; ++k) {
+            Slot& slot = Slots[size_t(k) % Slots.size()];
+            {
+                std::unique_lock<std::mutex> lock(Mutex);
+                PieceDone.wait(lock, [&] { return slot.Number == k && slot.Done; });
+            }
+            if (slot.Read) {
+                for (const Prepared& p : slot.Kept)
+                    fill.Keep(p.Kind, p.Record);
+            } else {
+                const int32_t first = k * PieceRecords;
+                const int32_t last = std::min(Count, first + PieceRecords);
+                for (int32_t j = first; j < last; ++j)
+                    fill.Take(j, Source.PeekRecord(j));
+            }
+            std::lock_guard<std::mutex> lock(Mutex);
+            slot.Done = false;
+            slot.Kept.clear();
+            Consumed = k + 1;
+            SlotFree.notify_all();
+        }
+    }
+
+  private:
+    struct Prepared {
+        uint8_t Kind;
+        QSOREC Record;
+    };
+    struct Slot {
+        int32_t Number = -1; // the piece it holds
+        bool Done = false;   // that piece has been read and prepared
+        bool Read = false;   // ... and every record of it was read whole
+        std::vector<Prepared> Kept;
+    };
+
+    void Work() {
+        std::vector<uint8_t> bytes;
+        for (;;) {
+            int32_t k;
+            Slot* slot;
+            {
+                std::unique_lock<std::mutex> lock(Mutex);
+                SlotFree.wait(lock, [&] {
+                    return Stopping || Next >= Pieces || Next < Consumed + int32_t(Slots.size());
+                });
+                if (Stopping || Next >= Pieces)
+                    return;
+                k = Next++;
+                slot = &Slots[size_t(k) % Slots.size()];
+            }
+            const int32_t first = k * PieceRecords;
+            const int32_t n = std::min(Count - first, PieceRecords);
+            bool read = false;
+            try {
+                bytes.resize(size_t(PieceRecords) * RecordSize);
+                read = Source.ReadStored(first, n, bytes.data());
+                for (int32_t r = 0; read && r < n; ++r) {
+                    const uint8_t* record = &bytes[size_t(r) * RecordSize];
+                    if (!CWorkLogFill::MayBeWanted(record))
+                        continue;
+                    Prepared p;
+                    std::memcpy(p.Record.raw.data(), record, RecordSize);
+                    p.Kind = Fill.Prepare(p.Record);
+                    if (p.Kind != IRecordIntake::Unwanted)
+                        slot->Kept.push_back(p);
+                }
+            } catch (...) {
+                read = false; // out of memory: the run's thread reads it
+            }
+            if (!read)
+                slot->Kept.clear();
+            std::lock_guard<std::mutex> lock(Mutex);
+            slot->Number = k;
+            slot->Read = read;
+            slot->Done = true;
+            PieceDone.notify_one();
+        }
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Stopping = true;
+            SlotFree.notify_all();
+        }
+        for (std::thread& thread : Threads)
+            thread.join();
+        Threads.clear();
+    }
+
+    CLogFile& Source;
+    const int32_t Count;
+    const CWorkLogFill& Fill;
+    const int32_t Pieces;
+    std::vector<Slot> Slots;
+    std::vector<std::thread> Threads;
+    std::mutex Mutex;
+    std::condition_variable SlotFree;  // a slot was let go (or the reading stops)
+    std::condition_variable PieceDone; // a piece was read
+    int32_t Next = 0;     // the next piece a reader takes
+    int32_t Consumed = 0; // the pieces put so far
+    bool Stopping = false;
+};
+
 } // namespace
+
+unsigned LogReadingThreads() {
+    return std::min(ProcessorsForThisProcess(), 8u);
+}
 
 uint64_t LoggedKey(const QSOREC& record) {
     // FNV-1a over the bytes before points and between points and OPT1.
@@ -428,6 +633,10 @@ bool CContest::Totalize(const char* path) {
 }
 
 bool CContest::Totalize(CLogFile& source, const char* path) {
+    return Totalize(source, path, LogReadingThreads());
+}
+
+bool CContest::Totalize(CLogFile& source, const char* path, unsigned threads) {
     RetotalizePending = false;
     CWaitCursor wait;
 
@@ -441,12 +650,22 @@ bool CContest::Totalize(CLogFile& source, const char* path) {
     if (!fill.Begin())
         return false;
     const int32_t count = source.GetCount();
-    for (int32_t j = 0; j < count; ++j)
-        fill.Take(source.PeekRecord(j));
+    bool done = false;
+    if (threads > 1 && count >= 2 * PieceRecords && source.MayReadConcurrently()) {
+        CRangeReaders readers(source, count, fill);
+        if (readers.Start(threads)) {
+            readers.Put(fill);
+            done = true;
+        }
+    }
+    for (int32_t j = 0; !done && j < count; ++j)
+        fill.Take(j, source.PeekRecord(j));
     // The source's memory is given back before the sort needs its own. A
     // scratch source that could not hold all its records failed the run.
     const bool sourceWhole = source.Discard();
-    return fill.Finish(path) && sourceWhole;
+    if (fill.ReportUnread(path) || !sourceWhole)
+        return false;
+    return fill.Finish(path);
 }
 
 bool CContest::Totalize(IRecordSource& source, const char* path) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <regex>
 
 #include "logdata/Country.h"
 #include "settings/Settings.h"
@@ -19,6 +20,19 @@ constexpr int FontHeight = 15;
 
 QString Escaped(const std::string& bytes) {
     return FromPath(bytes).toHtmlEscaped();
+}
+
+// Where the table came from, as its head says it in English ("cty.dat (dated
+// 2023-05-03), version entry: VER20230503"), in the window's language.
+std::string SourceText(const std::string& source, bool english) {
+    static const std::regex head(R"((.*) \(dated (.*)\), version entry: (.*))");
+    std::smatch m;
+    if (english || !std::regex_match(source, m, head))
+        return source;
+    auto word = [](const std::string& text) -> std::string {
+        return text == "unknown" ? "不明" : text == "none" ? "なし" : text;
+    };
+    return m[1].str() + " (日付 " + word(m[2].str()) + ", バージョン: " + word(m[3].str()) + ")";
 }
 
 } // namespace
@@ -55,7 +69,7 @@ int TAboutDlg::Execute() {
     } else {
         if (!table.Source.empty())
             text += (english ? u"made from the country file "_s : u"カントリーファイル "_s) +
-                    Escaped(table.Source) +
+                    Escaped(SourceText(table.Source, english)) +
                     (table.Made.empty() ? QString()
                      : english          ? u" on "_s + Escaped(table.Made)
                                         : u" から "_s + Escaped(table.Made) + u" に作成"_s) +

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,9 +15,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStringList>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -216,6 +222,7 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setNameFilters(SaveFilters());
+    ShowDatesInLanguage(*SaveDialog);
 
     FindDialog = new TFindDialog(this);
     connect(FindDialog, &TFindDialog::Find, this, &TFileEdit::FindDialogFind);
@@ -224,7 +231,7 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
 
 TFileEdit::~TFileEdit() = default;
 
-bool TFileEdit::OpenFile(const std::string& path) {
+bool TFileEdit::OpenFile(const std::string& path, bool showWindow) {
     std::string bytes;
     {
         CWaitCursor wait;
@@ -257,8 +264,20 @@ bool TFileEdit::OpenFile(const std::string& path) {
         REdit->setPlainText(TextFromFile(bytes));
     }
     REdit->document()->setModified(false);
-    show();
+    if (showWindow)
+        show();
     return true;
+}
+
+int TFileEdit::LineWidth() const {
+    const QFontMetricsF metrics(REdit->font());
+    qreal widest = 0;
+    for (QTextBlock block = REdit->document()->firstBlock(); block.isValid(); block = block.next())
+        widest = std::max(widest, metrics.horizontalAdvance(block.text()));
+    const int margins = int(std::ceil(2 * REdit->document()->documentMargin())) +
+                        2 * REdit->frameWidth() + REdit->verticalScrollBar()->sizeHint().width();
+    // A little more, so that the caret after the last character has its room.
+    return int(std::ceil(widest)) + margins + metrics.averageCharWidth();
 }
 
 void TFileEdit::KEClick() {
@@ -310,6 +329,31 @@ void TFileEdit::FindDialogFind() {
     found.setPosition(int(at));
     found.setPosition(int(at + needle.size()), QTextCursor::KeepAnchor);
     REdit->setTextCursor(found);
+    KeepFindDialogOff(found);
+}
+
+void TFileEdit::KeepFindDialogOff(const QTextCursor& found) {
+    if (!FindDialog->isVisible())
+        return;
+    QTextCursor start(found);
+    start.setPosition(found.selectionStart());
+    QTextCursor end(found);
+    end.setPosition(found.selectionEnd());
+    const QRect local = REdit->cursorRect(start).united(REdit->cursorRect(end));
+    const QRect match(REdit->viewport()->mapToGlobal(local.topLeft()), local.size());
+    const QRect dialog = FindDialog->frameGeometry();
+    if (!dialog.intersects(match.adjusted(-4, -4, 4, 4)))
+        return;
+    // Below the found text where the screen has room for the dialog, else above it.
+    const QRect screenArea = FindDialog->screen() ? FindDialog->screen()->availableGeometry()
+                                                  : QRect(dialog.topLeft(), dialog.size());
+    const int gap = match.height();
+    int top = match.bottom() + 1 + gap;
+    if (top + dialog.height() > screenArea.bottom() + 1)
+        top = match.top() - gap - dialog.height();
+    top = std::max(top, screenArea.top());
+    const QPoint offset = FindDialog->pos() - dialog.topLeft();
+    FindDialog->move(QPoint(dialog.left(), top) + offset);
 }
 
 void TFileEdit::KFAClick() {

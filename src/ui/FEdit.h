@@ -22,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTextCursor;
 
 // A report or help text as a window shows it: Shift-JIS decoded, every line
 // end (CR LF, LF or a lone CR) as one "\n".
@@ -68,9 +69,13 @@ public:
     explicit TFileEdit(QWidget* owner, IProgramStarter* starter = nullptr);
     ~TFileEdit() override;
 
-    // Shows the report file in the window. When it cannot be read an error
-    // box says so, the window stays hidden and the result is false.
-    bool OpenFile(const std::string& path);
+    // Shows the report file in the window (loads it only, when showWindow is
+    // false: the caller places the window first). When it cannot be read an
+    // error box says so, the window stays hidden and the result is false.
+    bool OpenFile(const std::string& path, bool showWindow = true);
+    // The width of the window that shows the text's longest line whole, in
+    // the text's font (scroll bar and frame included).
+    int LineWidth() const;
 
     // Menu handlers.
     void KEClick();
@@ -132,6 +137,8 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp StampOf(const std::string& path);
+    // Moves the find dialog off the text it has just found.
+    void KeepFindDialogOff(const QTextCursor& found);
 
     std::string FilePath;
     FileStamp Stamp;

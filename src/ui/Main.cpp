@@ -1,5 +1,6 @@
 #include "ui/Main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -7,17 +8,21 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
+#include <cmath>
 
 #include "common/MsgBox.h"
 #include "common/TextUtil.h"
+#include "common/Platform.h"
 #include "logdata/Country.h"
 #include "logdata/FileOps.h"
 #include "logdata/ImportLog.h"
@@ -27,6 +32,7 @@
 #include "totalizer/Classify.h"
 #include "totalizer/WriteBack.h"
 #include "ui/AboutDlg.h"
+#include "ui/CheckWnd.h"
 #include "ui/FEdit.h"
 #include "ui/OptDlg.h"
 #include "ui/PrefixUpdate.h"
@@ -42,8 +48,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int ClientWidth = 632;
-constexpr int ClientHeight = 328;
-constexpr int MemoHeight = 98;
+constexpr int GridHeight = 230;
+// The warnings pane shows this many whole lines of its font.
+constexpr int MemoLines = 6;
 constexpr int WindowFontHeight = 15;
 constexpr int GridRowHeight = 24;
 // QSO rows the grid shows at its size; SelectQso scrolls a row outside them to the top.
@@ -102,40 +109,54 @@ std::string StationMultiplier(std::string_view call) {
 
 } // namespace
 
-ViewerPlacement PlaceViewer(const QRect& screen, const QRect& mainFrame, const QSize& viewerFrame,
-                            int step, int place, int places) {
+ViewerPlacement PlaceViewer(const QRect& screen, const QRect& mainFrame, const QRect& keepClear,
+                            const QSize& viewerFrame, int step, int place, int places,
+                            int minHeight) {
     const int spread = step * std::max(places - 1, 0);
     const int roomRight = screen.right() - mainFrame.right();
     const int roomLeft = mainFrame.left() - screen.left();
     const bool right = roomRight >= roomLeft;
     const int room = right ? roomRight : roomLeft;
-    int width = std::min(viewerFrame.width(), room - spread);
-    const bool beside = width >= MinViewerWidth;
-    if (!beside)
-        width = std::max(std::min(viewerFrame.width(), screen.width() - spread), MinViewerWidth);
-    const int height = std::max(std::min(viewerFrame.height(), screen.height() - spread), 1);
-    int left;
-    if (beside)
-        left = right ? mainFrame.right() + 1 : mainFrame.left() - width - spread;
-    else
-        left = right ? screen.right() + 1 - width - spread : screen.left();
-    const int top =
-        std::max(std::min(mainFrame.top(), screen.bottom() + 1 - height - spread), screen.top());
-    return {QRect(left + step * place, top + step * place, width, height), beside};
+    const int width = std::max(std::min(viewerFrame.width(), screen.width() - spread), 1);
+    int height = std::max(std::min(viewerFrame.height(), screen.height() - spread), 1);
+    auto cascaded = [&](int left, int top, int w, int h, bool covers) {
+        return ViewerPlacement{QRect(left + step * place, top + step * place, w, h), covers};
+    };
+    auto topBeside = [&](int h) {
+        return std::max(std::min(mainFrame.top(), screen.bottom() + 1 - h - spread), screen.top());
+    };
+    // Beside the main window, whole.
+    if (width + spread <= room)
+        return cascaded(right ? mainFrame.right() + 1 : mainFrame.left() - width - spread,
+                        topBeside(height), width, height, false);
+    // At the screen's edge, over part of the grid, ending above the pane.
+    const int edgeLeft = right ? screen.right() + 1 - width - spread : screen.left();
+    const int above = keepClear.top() - screen.top() - spread;
+    if (above >= minHeight) {
+        height = std::min(height, above);
+        const int top =
+            std::max(screen.top(), std::min(mainFrame.top(), keepClear.top() - spread - height));
+        return cascaded(edgeLeft, top, width, height, false);
+    }
+    // No room above the pane: beside, narrower, where that leaves enough of a line.
+    if (room - spread >= MinViewerWidth)
+        return cascaded(right ? mainFrame.right() + 1 : mainFrame.left() - (room - spread),
+                        topBeside(height), room - spread, height, false);
+    return cascaded(edgeLeft, topBeside(height), width, height, true);
 }
 
 TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainWindow(nullptr) {
     setObjectName(u"MainWnd"_s);
 
     // The window as designed: a grid above the warnings pane, fixed size.
-    auto* client = new QWidget(this);
-    client->setFixedSize(ClientWidth, ClientHeight);
-    setCentralWidget(client);
+    Client = new QWidget(this);
+    setCentralWidget(Client);
+    QWidget* client = Client;
 
     Model = new TQsoGridModel(WorkLog, this);
     Grid = new QTableView(client);
     Grid->setObjectName(u"Grid"_s);
-    Grid->setGeometry(0, 0, ClientWidth, ClientHeight - MemoHeight);
+    Grid->setGeometry(0, 0, ClientWidth, GridHeight);
     Grid->setModel(Model);
     Grid->setItemDelegate(new TQsoGridPainter(Grid));
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -160,10 +181,11 @@ TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainW
     for (int c = 0; c < TQsoGridModel::ColumnCount; ++c)
         titles->resizeSection(c, ColumnWidths[c]);
     connect(Grid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { GridDblClick(); });
+    // Enter and F2 on a row do what a double-click does.
+    Grid->installEventFilter(this);
 
     Memo = new QPlainTextEdit(client);
     Memo->setObjectName(u"Memo"_s);
-    Memo->setGeometry(0, ClientHeight - MemoHeight, ClientWidth, MemoHeight);
     Memo->setReadOnly(true);
     // Read-only, but the caret still shows which warning line was clicked.
     Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -189,6 +211,9 @@ TMainWnd::TMainWnd(const QString& programFolder, const QLocale& locale) : QMainW
     DxccTable.LoadTable(PrefixTablePath().c_str());
     Contest.RetotalizePending = false;
     Contest.View = this;
+    // Every window of the program shows the icon the package installs.
+    QApplication::setWindowIcon(ProgramIcon());
+    setWindowIcon(QApplication::windowIcon());
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -222,6 +247,15 @@ void TMainWnd::BuildMenus() {
     KFC->setEnabled(false);
     KFA = item(KF, "KFA", &TMainWnd::KFAClick);
     KFA->setEnabled(false);
+    // The contest committee's check of many entries; it needs no log loaded.
+    KF->addSeparator()->setObjectName(u"N3"_s);
+    QAction* check = KF->addAction(QString());
+    check->setObjectName(u"KFK"_s);
+    connect(check, &QAction::triggered, this, [this] {
+        CheckEntries(this, [this] {
+            return QFileDialog::getExistingDirectory(this, QString(), FromPath(LogFolder));
+        });
+    });
 
     KV = bar->addMenu(QString());
     KV->setObjectName(u"KV"_s);
@@ -238,11 +272,17 @@ void TMainWnd::BuildMenus() {
     KH = bar->addMenu(QString());
     KH->setObjectName(u"KH"_s);
     KHT = item(KH, "KHT", &TMainWnd::KHTClick);
-    KHT->setText(u"KORVANT.TXT"_s);
-    KH->addSeparator()->setObjectName(u"N1"_s);
+    KHT->setText(u"&KORVANT.TXT"_s);
+    QAction* n1 = KH->addSeparator();
+    n1->setObjectName(u"N1"_s);
     KHM = item(KH, "KHM", &TMainWnd::KHMClick);
     KHR = item(KH, "KHR", &TMainWnd::KHRClick);
     KHW = item(KH, "KHW", &TMainWnd::KHWClick);
+    // A page the build was given no address for is not offered.
+    KHM->setVisible(*DownloadPage != 0);
+    KHR->setVisible(*ReflectorPage != 0);
+    KHW->setVisible(*ContestHomePage != 0);
+    n1->setVisible(KHM->isVisible() || KHR->isVisible() || KHW->isVisible());
     KH->addSeparator()->setObjectName(u"N3"_s);
     KHU = item(KH, "KHU", &TMainWnd::KHUClick);
     KHA = item(KH, "KHA", &TMainWnd::KHAClick);
@@ -259,6 +299,11 @@ void TMainWnd::ApplyLanguage() {
         QFontMetricsF(Memo->font()).horizontalAdvance(QString(TabColumns, u'0')));
     if (HintShown)
         Memo->setPlainText(FirstStartHint(lang));
+    // The drop-down menus are windows of their own: they take the menu bar's
+    // font, not the application's.
+    for (QMenu* menu : {KF, KV, KH})
+        menu->setFont(menuBar()->font());
+    FitWarningsPane();
     if (lang != 0) {
         KF->setTitle(u"&File"_s);
         KV->setTitle(u"&View"_s);
@@ -266,18 +311,19 @@ void TMainWnd::ApplyLanguage() {
         KFS->setText(u"&Setup..."_s);
         KFL->setText(u"&Load log..."_s);
         KFR->setText(u"&Re-totalize"_s);
-        KFC->setText(u"Save Cabrillo log..."_s);
-        KFA->setText(u"Save ADIF log..."_s);
-        KVL->setText(u"Log sheet..."_s);
-        KVS->setText(u"Summary sheet..."_s);
-        KVC->setText(u"Duplicate check file..."_s);
-        KVA->setText(u"Analysis file..."_s);
-        KVT->setText(u"Statistics..."_s);
-        KHM->setText(u"Download latest version..."_s);
-        KHR->setText(u"Reflector..."_s);
-        KHW->setText(u"BELKO Home page..."_s);
-        KHU->setText(u"Update prefix table..."_s);
-        KHA->setText(u"About KORVANT..."_s);
+        KFC->setText(u"Save &Cabrillo log..."_s);
+        KFA->setText(u"Save A&DIF log..."_s);
+        KF->findChild<QAction*>(u"KFK"_s)->setText(u"Check &entries..."_s);
+        KVL->setText(u"&Log sheet..."_s);
+        KVS->setText(u"&Summary sheet..."_s);
+        KVC->setText(u"&Duplicate check file..."_s);
+        KVA->setText(u"&Analysis file..."_s);
+        KVT->setText(u"S&tatistics..."_s);
+        KHM->setText(u"&Download latest version..."_s);
+        KHR->setText(u"&Reflector..."_s);
+        KHW->setText(u"BELKO &Home page..."_s);
+        KHU->setText(u"&Update prefix table..."_s);
+        KHA->setText(u"&About KORVANT..."_s);
     } else {
         KF->setTitle(u"ファイル(&F)"_s);
         KV->setTitle(u"表示(&V)"_s);
@@ -285,18 +331,19 @@ void TMainWnd::ApplyLanguage() {
         KFS->setText(u"セットアップ(&S)..."_s);
         KFL->setText(u"ログファイルのロード(&L)..."_s);
         KFR->setText(u"再集計(&R)"_s);
-        KFC->setText(u"Cabrilloログの保存..."_s);
-        KFA->setText(u"ADIFログの保存..."_s);
-        KVL->setText(u"ログシート..."_s);
-        KVS->setText(u"サマリシート..."_s);
-        KVC->setText(u"デュープチェックファイル..."_s);
-        KVA->setText(u"分析ファイル..."_s);
-        KVT->setText(u"統計..."_s);
-        KHM->setText(u"最新版のダウンロード..."_s);
-        KHR->setText(u"メーリングリスト..."_s);
-        KHW->setText(u"BELKOのホームページ..."_s);
-        KHU->setText(u"プリフィックステーブルの更新..."_s);
-        KHA->setText(u"KORVANTについて..."_s);
+        KFC->setText(u"Cabrilloログの保存(&C)..."_s);
+        KFA->setText(u"ADIFログの保存(&D)..."_s);
+        KF->findChild<QAction*>(u"KFK"_s)->setText(u"エントリーのチェック(&E)..."_s);
+        KVL->setText(u"ログシート(&L)..."_s);
+        KVS->setText(u"サマリシート(&S)..."_s);
+        KVC->setText(u"デュープチェックファイル(&D)..."_s);
+        KVA->setText(u"分析ファイル(&A)..."_s);
+        KVT->setText(u"統計(&T)..."_s);
+        KHM->setText(u"最新版のダウンロード(&D)..."_s);
+        KHR->setText(u"メーリングリスト(&R)..."_s);
+        KHW->setText(u"BELKOのホームページ(&H)..."_s);
+        KHU->setText(u"プリフィックステーブルの更新(&U)..."_s);
+        KHA->setText(u"KORVANTについて(&A)..."_s);
     }
     if (StatsView)
         StatsView->ApplyLanguage();
@@ -327,6 +374,37 @@ void TMainWnd::SetWarningsText(const std::string& text) {
     const std::string shown =
         !ImportNotes.empty() && RunLogPath == ImportNotesLog ? ImportNotes + text : text;
     Memo->setPlainText(FromSjis(DropCarriageReturns(shown.c_str())));
+    // The Total line, the last one, is what a run is for: it is in view,
+    // with whole lines above it (the pane scrolls by lines).
+    QScrollBar* lines = Memo->verticalScrollBar();
+    lines->setValue(std::min(lines->maximum(), Memo->document()->blockCount() - MemoLines));
+}
+
+void TMainWnd::FitWarningsPane() {
+    // Whole lines of the pane's font, none cut at the bottom.
+    // A line as the pane lays it out in its font (the font's own line
+    // spacing can be a pixel or two less on a real screen).
+    const QFontMetricsF metrics(Memo->font());
+    QTextDocument probe;
+    probe.setDocumentLayout(new QPlainTextDocumentLayout(&probe));
+    probe.setDefaultFont(Memo->font());
+    probe.setDocumentMargin(0);
+    probe.setPlainText(u"0"_s);
+    const qreal laidOut = probe.documentLayout()->blockBoundingRect(probe.firstBlock()).height();
+    const int line = int(std::ceil(std::max(laidOut, metrics.lineSpacing())));
+    const int frame = 2 * Memo->frameWidth();
+    const int margin = int(std::ceil(2 * Memo->document()->documentMargin()));
+    const int height = MemoLines * line + frame + margin;
+    Memo->setGeometry(0, GridHeight, ClientWidth, height);
+    Client->setFixedSize(ClientWidth, GridHeight + height);
+    // A shown window is fitted at once; a window still being made is
+    // fitted at the end of its making, once its menu bar has its size.
+    if (isVisible()) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        adjustSize();
+        setFixedSize(sizeHint());
+    }
 }
 
 void TMainWnd::SelectQso(int32_t index) {
@@ -394,6 +472,7 @@ QString TMainWnd::ChooseWithDialog(const QString& filter, const QString& folder)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    ShowDatesInLanguage(dialog);
     dialog.setNameFilter(filter);
     // Before any log was loaded, the dialog starts in the user's home folder.
     dialog.setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
@@ -479,6 +558,9 @@ std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
                                  "できません.");
         return std::string();
     }
+    // A name chosen in the save dialog: asked about once it may be replaced.
+    if (chooseAnother && !ConfirmReplace(target))
+        return std::string();
     ImportResult result;
     if (!ConvertLog(source.c_str(), LogFileKind(kind), target, result, true, PrefixContinent))
         return std::string();
@@ -498,8 +580,11 @@ QString TMainWnd::ChooseSaveWithDialog(const QString& filter, const QString& pro
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A file to be replaced is asked about by the caller, after its own checks.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
+    ShowDatesInLanguage(dialog);
     dialog.setDirectory(QFileInfo(proposed).absolutePath());
     dialog.selectFile(QFileInfo(proposed).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -529,6 +614,8 @@ void TMainWnd::KFCClick() {
                        "ことはできません.");
         return;
     }
+    if (!ConfirmReplace(ToPath(target.absoluteFilePath())))
+        return;
     // A failure has been shown by the writer.
     WriteCabrillo(Contest, ToPath(target.absoluteFilePath()));
 }
@@ -555,6 +642,8 @@ void TMainWnd::KFAClick() {
             return;
         }
     }
+    if (!ConfirmReplace(ToPath(target.absoluteFilePath())))
+        return;
     // A failure has been shown by the writer.
     WriteAdif(Contest, ToPath(target.absoluteFilePath()));
 }
@@ -616,22 +705,35 @@ void TMainWnd::OpenViewer(int kind) {
         return;
     Viewers[kind] = std::make_unique<TFileEdit>(this);
     TFileEdit& viewer = *Viewers[kind];
+    if (!viewer.OpenFile(path, false))
+        return;
+    // Wide enough for a whole line of the report, as the screen lets it be.
+    PlaceBeside(viewer, QSize(std::max(ViewerWidth, viewer.LineWidth()), ViewerHeight),
+                CascadePlace(kind), ViewerPlaces);
+    viewer.show();
+}
+
+void TMainWnd::PlaceBeside(QWidget& window, const QSize& size, int place, int places,
+                           int minHeight) {
     // Beside the main window, in a cascade, as its frame lets them be.
     const QRect frame = frameGeometry(), inner = geometry();
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
-    const QSize viewerFrame(ViewerWidth + margins.left() + margins.right(),
-                            ViewerHeight + margins.top() + margins.bottom());
+    const QSize windowFrame = size.grownBy(margins);
     const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
-    if (!screenArea.isEmpty()) {
-        const ViewerPlacement at =
-            PlaceViewer(screenArea, frame, viewerFrame, std::max(margins.top(), ViewerStep),
-                        CascadePlace(kind), ViewerPlaces);
-        viewer.setGeometry(at.Frame.marginsRemoved(margins));
-        if (!at.Beside)
-            ViewerCovers = true;
-    }
-    viewer.OpenFile(path);
+    window.resize(size);
+    if (screenArea.isEmpty())
+        return;
+    // The warnings pane and everything below it, the Total line among them.
+    const QRect pane(Memo->mapToGlobal(QPoint(0, 0)), frame.bottomRight());
+    const ViewerPlacement at =
+        PlaceViewer(screenArea, frame, pane, windowFrame, std::max(margins.top(), ViewerStep),
+                    place, places,
+                    std::max(minHeight, window.minimumSizeHint().height()) + margins.top() +
+                        margins.bottom());
+    window.setGeometry(at.Frame.marginsRemoved(margins));
+    if (at.Covers)
+        ViewerCovers = true;
 }
 
 void TMainWnd::KVLClick() {
@@ -658,9 +760,20 @@ void TMainWnd::FillStats() {
 void TMainWnd::KVTClick() {
     if (!TStatsWnd::Available() || !WorkLog.IsOpen() || Contest.ReportPath[ReportLogSheet].empty())
         return;
-    if (!StatsView)
+    const bool first = !StatsView;
+    if (first)
         StatsView = std::make_unique<TStatsWnd>(this);
     FillStats();
+    // Placed like a viewer when it first opens; later the user's place stays.
+    if (first) {
+        ViewerCovers = false;
+        PlaceBeside(*StatsView, StatsView->size(), 0, 1);
+        StatsView->show();
+        if (ViewerCovers) {
+            raise();
+            activateWindow();
+        }
+    }
     StatsView->show();
     StatsView->raise();
 }
@@ -684,19 +797,51 @@ void TMainWnd::KHTClick() {
     ShowTextFile(this, Language != 0 ? "EKORVANT.TXT" : "KORVANT.TXT");
 }
 void TMainWnd::KHUClick() {
+    // An update writes the user's own table anew and loads it.
+    const std::string table = UserPrefixTablePath();
+    FileState before;
+    const bool existed = GetFileState(table.c_str(), before);
     RunPrefixUpdate(this);
+    FileState after;
+    if (!GetFileState(table.c_str(), after) || (existed && after == before) ||
+        PrefixTablePath() != table)
+        return;
+    const int entities = DxccTable.GetEntityCount();
+    const bool english = Language != 0;
+    // The totals of a log shown stand on the old table until it is run again.
+    if (!WorkLog.IsOpen() || ShownLogPath.empty()) {
+        InfoBox(english ? "The prefix table '%s' is in use: %d entities."
+                        : "プリフィックステーブル'%s'を使用します: %dエンティティ.",
+                table.c_str(), entities);
+        return;
+    }
+    Contest.RetotalizePending = true;
+    const BoxResult answer =
+        english ? YesNoBox("The prefix table '%s' is in use: %d entities.\r\n\r\n"
+                           "Totalize '%s' again with it?",
+                           table.c_str(), entities, ShownLogPath.c_str())
+                : YesNoBox("プリフィックステーブル'%s'を使用します: %dエンティティ.\r\n\r\n"
+                           "'%s'をこのテーブルで集計しなおしますか ?",
+                           table.c_str(), entities, ShownLogPath.c_str());
+    if (answer == BoxResult::Yes) {
+        const std::string path = Contest.LogPath;
+        RunTotalize(path);
+    }
 }
 void TMainWnd::KHAClick() {
     TAboutDlg(this).Execute();
 }
 void TMainWnd::KHMClick() {
-    WebRef.OpenUrl(Language != 0 ? DownloadPageEnglish : DownloadPageJapanese);
+    if (*DownloadPage)
+        WebRef.OpenUrl(DownloadPage);
 }
 void TMainWnd::KHRClick() {
-    WebRef.OpenUrl(Language != 0 ? ReflectorPageEnglish : ReflectorPageJapanese);
+    if (*ReflectorPage)
+        WebRef.OpenUrl(ReflectorPage);
 }
 void TMainWnd::KHWClick() {
-    WebRef.OpenUrl(SponsorHomePage);
+    if (*ContestHomePage)
+        WebRef.OpenUrl(ContestHomePage);
 }
 
 // ---------------------------------------------------------------------------
@@ -781,6 +926,13 @@ void TMainWnd::MemoDblClick() {
 }
 
 bool TMainWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) {
+            GridDblClick();
+            return true;
+        }
+    }
     if (watched == Memo->viewport()) {
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)

@@ -22,18 +22,23 @@ class TFileEdit;
 class TStatsWnd;
 class TQsoGridModel;
 
-// Where a report viewer goes after a run: the viewers are cascaded, one step
-// apart, beside the main window on the side of the screen with more room, so
-// that it stays in view. place 0 is the viewer opened first, places - 1 the
-// last. Rectangles are frames (title bar included). When the side is too narrow
-// even for viewers made narrower, they keep their size at the screen's edge on
-// that side and Beside is false: the main window is then raised above them.
+// Where a report viewer (or the statistics window) goes: the viewers are
+// cascaded, one step apart, beside the main window on the side of the screen
+// with more room, so that it stays in view. place 0 is the viewer opened
+// first, places - 1 the last. Rectangles are frames (title bar included);
+// keepClear is the part of the main window no viewer may cover: its warnings
+// pane with the Total line. A viewer too wide for the room beside the main
+// window stands at the screen's edge on that side, over part of the grid, and
+// ends above keepClear. Only where even that leaves no room does a viewer
+// cover the pane; Covers is true then, and the main window is raised above it.
 struct ViewerPlacement {
     QRect Frame;
-    bool Beside;
+    bool Covers;
 };
-ViewerPlacement PlaceViewer(const QRect& screen, const QRect& mainFrame, const QSize& viewerFrame,
-                            int step, int place, int places);
+// minHeight: the lowest frame the window is made above the pane.
+ViewerPlacement PlaceViewer(const QRect& screen, const QRect& mainFrame, const QRect& keepClear,
+                            const QSize& viewerFrame, int step, int place, int places,
+                            int minHeight = 200);
 
 class TMainWnd : public QMainWindow, public IContestView {
     Q_OBJECT
@@ -145,7 +150,14 @@ class TMainWnd : public QMainWindow, public IContestView {
 
   private:
     void BuildMenus();
+    // The warnings pane at whole lines of its font, the window fitted to it.
+    void FitWarningsPane();
     void OpenViewer(int kind);
+    // Gives window (a viewer or the statistics window) the client size and
+    // its place beside this window (PlaceViewer); sets ViewerCovers when it
+    // has to cover the warnings pane.
+    void PlaceBeside(QWidget& window, const QSize& size, int place, int places,
+                     int minHeight = 0);
     // A run from a menu command: the report viewers with unsaved edits are
     // asked first (Cancel: no run), and afterwards every viewer whose report
     // the run rewrote is closed. False when the run did not start.
@@ -163,6 +175,7 @@ class TMainWnd : public QMainWindow, public IContestView {
 
     CContest Contest;
     CWebRef WebRef;
+    QWidget* Client;
     // No run has been made yet: the warnings pane shows the first-start hint.
     bool HintShown = true;
     TQsoGridModel* Model;

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "common/MsgBox.h"
+#include "common/StationCheck.h"
 #include "common/TextUtil.h"
 #include "logdata/Country.h"
 #include "settings/Settings.h"
@@ -230,6 +231,22 @@ void TOptDlgBox::OKBtnClick() {
         explicit ChosenLanguage(int32_t chosen) : Saved(Language) { Language = chosen; }
         ~ChosenLanguage() { Language = Saved; }
     } chosen(RGLIndex());
+    // The callsign names the reports and must fit a QSO record's call field,
+    // as korvant-cli --call asks; an empty one is taken (no station yet).
+    const std::string call = UpperCased(EditCall->text());
+    if (!call.empty() && !IsStationCallsign(call)) {
+        if (Language != 0)
+            WarningBox("The callsign '%s' cannot be used: it takes letters, digits, '-' and '/' "
+                       "between parts, at most %zu characters (JA1ABC, JA1ABC/3, KH0/JA1ABC/P).",
+                       call.c_str(), MaxStationCallLength);
+        else
+            WarningBox("コールサイン'%s'は使えません: 英字, 数字, '-' と部分の間の '/' で, "
+                       "%zu文字までです (JA1ABC, JA1ABC/3, KH0/JA1ABC/P).",
+                       call.c_str(), MaxStationCallLength);
+        EditCall->setFocus();
+        EditCall->selectAll();
+        return;
+    }
     const int64_t start = ParsePeriodTime(ToSjis(EditPeriodStart->text()));
     const int64_t end = ParsePeriodTime(ToSjis(EditPeriodEnd->text()));
     QLineEdit* bad = nullptr;

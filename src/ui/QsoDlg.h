@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct RUNMULTIPLIER;
 
 class TQSODlgBox : public QDialog {
     Q_OBJECT
@@ -23,7 +24,9 @@ class TQSODlgBox : public QDialog {
     // bytes); 0: the record is unchanged. A mark of the program in OPT1
     // ("*DUP*", "*INV*") is no multiplier: the field then opens with
     // stationMultiplier (empty unless given), and OK refuses any multiplier
-    // that begins with "*".
+    // that begins with "*". A field the run derives afresh from the call (the
+    // prefix table resolves it) is shown as the run gives it and cannot be
+    // changed; a note says so.
     int Execute(QSOREC& record, std::string_view stationMultiplier = {});
 
     // OK: taken unless the multiplier is one of the program's marks.
@@ -36,6 +39,11 @@ class TQSODlgBox : public QDialog {
     QComboBox* EditCont;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
+    // Says which field the next run gives afresh (shown only for such a QSO).
+    QLabel* Note;
+
+  private:
+    void ShowNote(const RUNMULTIPLIER& run);
 };
 
 // The QSO line the dialog shows (Shift-JIS bytes).

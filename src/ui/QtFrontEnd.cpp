@@ -4,13 +4,24 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QStringDecoder>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QStringList>
 #include <QTranslator>
 #include <memory>
+#ifdef KORVANT_SVG_ICON
+#include <QSvgRenderer>
+#endif
 
+#include "settings/Settings.h"
 #include "ui/Sjis.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,6 +55,9 @@ BoxResult TQtMessagePresenter::Show(BoxKind kind, const std::string& caption,
     case BoxKind::YesNoCancel:
         icon = QMessageBox::Question;
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    case BoxKind::Info:
+        icon = QMessageBox::Information;
         break;
     }
     QMessageBox box(icon, FromUtf8(caption), MessageText(text), buttons, owner);
@@ -103,6 +117,13 @@ void TQtCursorDisplay::SetCursor(int16_t cursor) {
 }
 
 bool UseQtTranslation(int32_t language) {
+    // Dates and the descriptions of file types come from the default locale:
+    // the system's where it speaks the language, else the language's own.
+    const QLocale::Language wanted = language != 0 ? QLocale::English : QLocale::Japanese;
+    QLocale::setDefault(QLocale::system().language() == wanted
+                            ? QLocale::system()
+                            : QLocale(wanted, language != 0 ? QLocale::UnitedStates
+                                                            : QLocale::Japan));
     // One translator for the whole run, replaced when the language changes.
     static std::unique_ptr<QTranslator> installed;
     if (installed) {
@@ -169,4 +190,61 @@ void FitToCaption(QLabel* label) {
     const QRect place = label->geometry();
     const int width = label->fontMetrics().horizontalAdvance(label->text()) + 2;
     label->setGeometry(place.right() + 1 - width, place.top(), width, place.height());
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+#ifdef KORVANT_SVG_ICON
+    QSvgRenderer svg(u":/korvant.svg"_s);
+    if (!svg.isValid())
+        return icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap picture(size, size);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(picture);
+    }
+#endif
+    return icon;
+}
+
+bool ConfirmReplace(const std::string& path) {
+    if (!QFileInfo::exists(FromPath(path)))
+        return true;
+    return (Language != 0 ? YesNoBox("'%s' already exists.\r\nDo you want to replace it?",
+                                     path.c_str())
+                          : YesNoBox("'%s'は既に存在します.\r\n置き換えますか ?", path.c_str())) ==
+           BoxResult::Yes;
+}
+
+namespace {
+
+// The file dialog's model with its date column written by the default locale
+// (which follows the program's language) in place of the system's.
+class TFileDateProxy : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int DateColumn = 3;
+        if (index.column() == DateColumn && role == Qt::DisplayRole)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)),
+                                          QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+void ShowDatesInLanguage(QFileDialog& dialog) {
+    // Only Qt's own dialog has a model to show through: it is the one used
+    // here, so that every text of the dialog speaks the program's language.
+    // (Windows keeps its own dialog, which speaks the system's.)
+#ifndef _WIN32
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+#endif
+    if (dialog.testOption(QFileDialog::DontUseNativeDialog))
+        dialog.setProxyModel(new TFileDateProxy(&dialog));
 }

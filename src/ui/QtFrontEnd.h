@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QString>
+#include <string>
 
 #include "common/MsgBox.h"
 #include "common/WaitCursor.h"
@@ -38,9 +40,24 @@ QFont WithCellHeight(QFont font, int cellHeight);
 
 // Qt's own texts (the buttons of a box, the file and font dialogs) in the
 // language: Qt's Japanese translation installed for Japanese, none for
-// English. False when the translation could not be loaded (Qt's texts then
-// stay English).
+// English. Qt's dates and the names of file types (the file dialog's
+// columns) follow too: the default locale becomes the language's. False when
+// the translation could not be loaded (Qt's texts then stay English).
 bool UseQtTranslation(int32_t language);
+
+// The program's icon, the one the package installs, drawn at the sizes a
+// desktop asks for; a null icon in a build without Qt's SVG module.
+QIcon ProgramIcon();
+
+// Before a save replaces a file the user picked in a save dialog (one asked
+// not to confirm it, so that the program's own refusals come first): true
+// when nothing stands at path or the user answers Yes.
+bool ConfirmReplace(const std::string& path);
+
+class QFileDialog;
+// The dates of a file dialog in the language's form: Qt writes them in the
+// system's, whatever language the program speaks.
+void ShowDatesInLanguage(QFileDialog& dialog);
 
 class QLabel;
 class QWidget;

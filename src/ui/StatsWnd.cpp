@@ -47,6 +47,8 @@ constexpr int TableTop = NoteTop + NoteHeight + 4;
 constexpr int TableWidth = 440;
 constexpr int TableHeight = 156;
 constexpr int DesignHeight = TableTop + TableHeight + 8;
+// The least a chart is given when the window is made low.
+constexpr int MinChartHeight = 150;
 constexpr int ButtonWidth = 180;
 constexpr int ButtonHeight = 30;
 
@@ -85,6 +87,7 @@ TStatsWnd::TStatsWnd(QWidget* owner) : QWidget(owner, Qt::Window) {
         BandSets[b]->setBorderColor(BandColours[b].darker(130));
         RateSeries->append(BandSets[b]);
         connect(BandSets[b], &QBarSet::hovered, this, [this, b](bool status, int index) {
+            HoverOnBar = status;
             if (!status) {
                 QToolTip::hideText();
                 return;
@@ -106,6 +109,12 @@ TStatsWnd::TStatsWnd(QWidget* owner) : QWidget(owner, Qt::Window) {
     RateView = new QChartView(RateChart, this);
     RateView->setObjectName(u"RateView"_s);
     RateView->setRenderHint(QPainter::Antialiasing);
+    // The chart's scene answers a resting pointer's help event by hiding any
+    // tip it did not give: the bar's text is given again instead.
+    RateView->viewport()->installEventFilter(this);
+    // Low enough to stand above the main window's warnings pane, high enough
+    // for both charts and the totals.
+    setMinimumHeight(DesignHeight - NoteTop + 4 + 2 * MinChartHeight);
 
     ScoreChart = new QChart();
     ScoreLine = new QLineSeries(ScoreChart);
@@ -126,7 +135,8 @@ TStatsWnd::TStatsWnd(QWidget* owner) : QWidget(owner, Qt::Window) {
     ScoreLine->attachAxis(ScoreAxis);
     MultiLine->attachAxis(ScoreDays);
     MultiLine->attachAxis(MultiAxis);
-    ScoreChart->legend()->setAlignment(Qt::AlignTop);
+    // Beside the plot, so that a low window leaves the plot its height.
+    ScoreChart->legend()->setAlignment(Qt::AlignRight);
     ScoreView = new QChartView(ScoreChart, this);
     ScoreView->setObjectName(u"ScoreView"_s);
     ScoreView->setRenderHint(QPainter::Antialiasing);
@@ -275,20 +285,8 @@ void TStatsWnd::Fill() {
     int width = wanted;
     if (QScreen* s = screen())
         width = std::min(wanted, std::max(MinWidth, s->availableGeometry().width() - 16));
-    const QRect reference(0, 0, width, DesignHeight);
-    RateView->setGeometry(0, 0, width, RateHeight);
-    ScoreView->setGeometry(0, RateHeight, width, ScoreHeight);
-    Note->setGeometry(8, NoteTop, width - 16, NoteHeight);
-    Totals->setGeometry(8, TableTop, TableWidth, TableHeight);
-    Continents->setGeometry(TableWidth + 24, TableTop, width - TableWidth - 32,
-                            TableHeight - ButtonHeight - 8);
-    SaveBtn->setGeometry(width - ButtonWidth - 8, DesignHeight - ButtonHeight - 8, ButtonWidth,
-                         ButtonHeight);
-    Layout = std::make_unique<CAlignList>();
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{RateView, ScoreView, Note, Totals, Continents, SaveBtn})
-        Layout->Add(control, reference, nullptr);
     resize(width, DesignHeight);
+    LayOut();
 }
 
 void TStatsWnd::FillTotals() {
@@ -350,10 +348,37 @@ QString TStatsWnd::BarText(int band, int hour) const {
         .arg(h.Qsos[band]);
 }
 
+bool TStatsWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RateView->viewport() && event->type() == QEvent::ToolTip) {
+        if (!HoverOnBar || Hovered.isEmpty())
+            return QWidget::eventFilter(watched, event);
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Hovered, RateView);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TStatsWnd::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (Layout)
-        Layout->Align(this);
+    LayOut();
+}
+
+void TStatsWnd::LayOut() {
+    // The note, the totals and the button keep their height; the charts take
+    // what is left, in the designed proportion, and the whole width.
+    const int w = width();
+    const int charts = std::max(height() - (DesignHeight - NoteTop + 4), 2 * MinChartHeight);
+    const int rate = charts * RateHeight / (RateHeight + ScoreHeight);
+    RateView->setGeometry(0, 0, w, rate);
+    ScoreView->setGeometry(0, rate, w, charts - rate);
+    const int noteTop = charts + 4;
+    Note->setGeometry(8, noteTop, w - 16, NoteHeight);
+    const int tableTop = noteTop + NoteHeight + 4;
+    Totals->setGeometry(8, tableTop, TableWidth, TableHeight);
+    Continents->setGeometry(TableWidth + 24, tableTop, std::max(w - TableWidth - 32, 1),
+                            TableHeight - ButtonHeight - 8);
+    SaveBtn->setGeometry(w - ButtonWidth - 8, tableTop + TableHeight - ButtonHeight, ButtonWidth,
+                         ButtonHeight);
 }
 
 QImage TStatsWnd::Picture() {
@@ -394,6 +419,10 @@ void TStatsWnd::SaveClick() {
         QFileDialog dialog(this);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // A file to be replaced is asked about below, once it is known to be
+        // one that may be replaced.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        ShowDatesInLanguage(dialog);
         dialog.setNameFilter(filter);
         dialog.setDefaultSuffix(u"png"_s);
         dialog.setDirectory(QFileInfo(proposed).absolutePath());
@@ -413,5 +442,7 @@ void TStatsWnd::SaveClick() {
                                    "ことはできません.");
         return;
     }
+    if (!ConfirmReplace(target))
+        return;
     SavePicture(FromPath(target));
 }

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "reports/Stats.h"
-#include "ui/AlignList.h"
 
 class QBarSet;
 class QCategoryAxis;
@@ -91,9 +90,11 @@ class TStatsWnd : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void Fill();
+    void LayOut();
     void FillTotals();
     QString NoteText() const;
     QString ContinentText() const;
@@ -103,6 +104,6 @@ class TStatsWnd : public QWidget {
     std::string ProposedPath;
     std::string LogPath;
     QString Hovered;
+    bool HoverOnBar = false; // the pointer is on a bar now
     PictureFileChooser ChoosePicture;
-    std::unique_ptr<CAlignList> Layout;
 };

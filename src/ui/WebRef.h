@@ -5,15 +5,9 @@
 #include <vector>
 
 #include "common/Platform.h" // SystemBrowserCommand, the browser's command line
+#include "ui/WebPages.h"       // DownloadPage, ReflectorPage, ContestHomePage
 
 class IProgramStarter;
-
-// The five web addresses the Help menu opens.
-inline constexpr const char* DownloadPageEnglish = "https://www.example.org/korvant/download/";
-inline constexpr const char* DownloadPageJapanese = "https://www.example.org/korvant/ja/download/";
-inline constexpr const char* ReflectorPageEnglish = "https://www.example.org/korvant/reflector/";
-inline constexpr const char* ReflectorPageJapanese = "https://www.example.org/korvant/ja/reflector/";
-inline constexpr const char* SponsorHomePage = "https://www.example.org/belko/";
 
 // Splits a command line into program and arguments at blanks and tabs outside
 // double quotes; the quotes themselves are dropped ("" gives an empty argument).

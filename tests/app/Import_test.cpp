@@ -296,3 +296,22 @@ TEST_F(CliImportTest, AdifRoundTripGivesTheSameReports) {
         ExpectOnlyReports();
     }
 }
+
+TEST_F(CliImportTest, ConvertNeverReplacesAFileOfTheProgramsOwn) {
+    Logs.Write("other.adi", SmallAdif);
+    ASSERT_EQ(Run({Logs.File("other.adi")}).Status, 0);
+    Program.Write("KORVANT.ini", "[Define]\r\nCall=JA1ZZZ\r\n");
+    Program.Write("KORVANT.TXT", "help");
+    const std::string targets[] = {"KORVANT.ini", "ARRL.DX",   "JA1ZZZ.sum",  "JA1ZZZ.txt",
+                                   "KORVANT.lock", "BELKO.$$$", "KORVANT.TXT", "EKORVANT.TXT"};
+    for (const std::string& name : targets) {
+        SCOPED_TRACE(name);
+        const bool existed = Program.Exists(name);
+        const std::string before = Program.Read(name);
+        CliRun r = Run({"--convert", Program.File(name), Logs.File("other.adi")});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_NE(r.Err.find(Program.File(name)), std::string::npos) << r.Err;
+        EXPECT_EQ(Program.Exists(name), existed);
+        EXPECT_EQ(Program.Read(name), before);
+    }
+}

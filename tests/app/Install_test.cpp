@@ -37,7 +37,8 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
         << stage.Read("install.log");
     const std::string usr = stage.File("usr/");
     for (const char* file :
-         {"bin/korvant", "bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
+         {"bin/korvant", "bin/korvant-cli", "bin/korvant-check", "bin/korvant-prefixes",
+          "share/korvant/ARRL.DX", "share/man/man1/korvant-check.1.gz",
           "share/korvant/KORVANT.TXT", "share/korvant/EKORVANT.TXT",
           "share/korvant/KORVANT.installed", "share/applications/korvant.desktop",
           "share/icons/hicolor/scalable/apps/korvant.svg",
@@ -102,9 +103,10 @@ TEST(Install, CliComponentAloneTotalsTheExample) {
         << stage.Read("install.log");
     const std::string usr = stage.File("usr/");
     for (const char* file :
-         {"bin/korvant-cli", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
+         {"bin/korvant-cli", "bin/korvant-check", "bin/korvant-prefixes", "share/korvant/ARRL.DX",
           "share/korvant/KORVANT.installed", "share/man/man1/korvant-cli.1.gz",
-          "share/man/man1/korvant-prefixes.1.gz", "share/doc/korvant-cli/copyright"})
+          "share/man/man1/korvant-check.1.gz", "share/man/man1/korvant-prefixes.1.gz",
+          "share/doc/korvant-cli/copyright"})
         EXPECT_TRUE(IsFile(usr + file)) << file;
     for (const char* file : {"bin/korvant", "share/korvant/KORVANT.TXT", "share/applications",
                              "share/metainfo", "share/man/man1/korvant.1.gz", "share/doc/korvant"})

@@ -116,3 +116,36 @@ TEST(PlatformTest, ProgramFolderHoldsTheRunningProgram) {
         << folder;
     EXPECT_EQ(ResolvedPath(folder + "."), ResolvedPath(folder.substr(0, folder.size() - 1)));
 }
+
+TEST(PlatformTest, MappedFileCutShortReadsAsZerosAndIsTold) {
+    TempDir dir;
+    dir.Write("big", std::string(1 << 20, 'x'));
+    const std::string path = dir.File("big");
+    OPENEDFILE opened = OpenRegularFile(path.c_str(), false);
+    ASSERT_GE(opened.Fd, 0);
+    const size_t size = 1 << 20;
+    const char* bytes = static_cast<const char*>(MapFile(opened.Fd, size));
+    close(opened.Fd);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes[0], 'x');
+    EXPECT_FALSE(MappedFileChanged(bytes));
+#ifndef _WIN32
+    // Another program cuts the file while it is mapped: a read past the new
+    // end would end the program (SIGBUS).
+    std::filesystem::resize_file(path, 4096);
+    size_t zeros = 0;
+    for (size_t at = 8192; at < size; at += 4096)
+        zeros += bytes[at] == 0;
+    EXPECT_EQ(zeros, (size - 8192) / 4096);
+    EXPECT_TRUE(MappedFileChanged(bytes));
+#endif
+    UnmapFile(bytes, size);
+    // A new mapping starts unchanged.
+    dir.Write("small", "abc");
+    opened = OpenRegularFile(dir.File("small").c_str(), false);
+    const char* again = static_cast<const char*>(MapFile(opened.Fd, 3));
+    close(opened.Fd);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(MappedFileChanged(again));
+    UnmapFile(again, 3);
+}

@@ -361,3 +361,30 @@ TEST_F(CountryTest, PatternsMatchInTheirPass) {
     EXPECT_EQ(Table.Lookup("K3"), 2);
     EXPECT_EQ(Table.Lookup("W3"), 1);
 }
+
+TEST_F(CountryTest, LinesThatAreNoEntryAreCountedAndMatchNothing) {
+    Language = 1;
+    // A table damaged by random bytes: lines without a multiplier and its
+    // prefixes, or with control bytes, would otherwise catch calls ("*").
+    std::string bytes = "JA;JA;Japan;AS\n";
+    bytes += std::string("\x01\x9f*;*;x\n", 8);
+    bytes += "no semicolon at all\n";
+    bytes += ";W;empty multiplier;NA\n";
+    bytes += "\n"; // an empty line is no damage
+    bytes += "W;K,W;United States;NA\n";
+    Load(bytes);
+    EXPECT_EQ(Table.GetEntityCount(), 6) << "every line keeps its entity number";
+    EXPECT_EQ(Name("JA1ABC"), "JA");
+    EXPECT_EQ(Name("W1AW"), "W");
+    EXPECT_EQ(Table.Lookup("ZZ9ZZ"), 0);
+    ASSERT_EQ(Presenter.Boxes.size(), 1u);
+    EXPECT_EQ(Presenter.Boxes[0].Kind, BoxKind::Warning);
+    EXPECT_NE(Presenter.Boxes[0].Text.find("The prefix table '" + Dir.File("ARRL.DX") +
+                                           "' looks damaged: 3 of its 6 lines are no entry"),
+              std::string::npos)
+        << Presenter.Boxes[0].Text;
+    // A sound table says nothing.
+    Presenter.Boxes.clear();
+    Load(TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX"));
+    EXPECT_TRUE(Presenter.Boxes.empty());
+}

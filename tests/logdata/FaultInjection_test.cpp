@@ -154,7 +154,7 @@ TEST_F(FaultInjectionTest, CleanWriteBackCorrectsEveryQsoOfTheCall) {
         const std::vector<std::string>& steps = ops.StepNames;
         ASSERT_GE(steps.size(), 8u);
         EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 3),
-                  (std::vector<std::string>{"OpenFile", "OpenFile", "Truncate"}));
+                  (std::vector<std::string>{"OpenFile", "OpenFile", "WriteAt"}));
         auto folder = std::find(steps.begin(), steps.end(), "FlushFolder");
         ASSERT_NE(folder, steps.end());
         EXPECT_EQ(*(folder - 1), "Flush");
@@ -288,6 +288,9 @@ TEST_F(FaultInjectionTest, StopDuringTheRollbackIsRolledBackLater) {
                              std::to_string(again) + " of the rollback");
                 TempDir::WriteFile(path, logBytes);
                 TempDir::WriteFile(journal, journalBytes);
+                // For its owner alone, as the program made it.
+                std::filesystem::permissions(journal, std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
                 Arm(Fault::Stop, again);
                 {
                     CLogFile log;

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstdio>
+#include <chrono>
+#include <thread>
+#include <atomic>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -729,6 +733,82 @@ TEST_F(ConvertTest, ReadingAFileGivesTheRecordsTheConversionWrites) {
         EXPECT_TRUE(none.Records.empty());
     }
 }
+
+// A file cut short while it is read (another program truncates it): no
+// crash, a message naming it, and nothing of it used.
+TEST_F(ConvertTest, FileCutShortWhileItIsReadGivesAMessage) {
+    std::string text = "<EOH>\n";
+    for (int i = 0; i < 40000; ++i)
+        text += AdifQso("JA" + std::to_string(i), "20231125", "1200");
+    Dir.Write("log.adi", text);
+    const std::string source = Dir.File("log.adi");
+    for (const char* cabrillo : {"", "cabrillo"}) {
+        SCOPED_TRACE(*cabrillo ? "Cabrillo" : "ADIF");
+        if (*cabrillo) {
+            std::string lines = "START-OF-LOG: 3.0\n";
+            for (int i = 0; i < 40000; ++i)
+                lines += "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA" + std::to_string(i) +
+                         " 599 60\n";
+            Dir.Write("log.adi", lines + "END-OF-LOG:\n");
+        }
+        class CutAtFirst : public Collect {
+          public:
+            explicit CutAtFirst(std::string path) : Path(std::move(path)) {}
+            bool Put(const QSOREC& record) override {
+                if (Records.empty())
+                    std::filesystem::resize_file(Path, 0);
+                return Collect::Put(record);
+            }
+            std::string Path;
+        } cut(source);
+        ImportResult result;
+        Boxes.Boxes.clear();
+        EXPECT_FALSE(ReadLogFile(source.c_str(), *cabrillo ? LogFileKind::Cabrillo : LogFileKind::Adif,
+                                 cut, result));
+        ASSERT_FALSE(Boxes.Boxes.empty());
+        EXPECT_EQ(Boxes.Boxes.back().Kind, BoxKind::Error);
+        EXPECT_NE(Boxes.Boxes.back().Text.find("changed while it was read"), std::string::npos)
+            << Boxes.Boxes.back().Text;
+        EXPECT_NE(Boxes.Boxes.back().Text.find(source), std::string::npos);
+    }
+}
+
+#ifdef __linux__
+// The resident pages of this process now, in bytes.
+int64_t ResidentBytes() {
+    long total = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &total, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return int64_t(resident) * ::sysconf(_SC_PAGESIZE);
+}
+
+// One record, then a hole of zeros of 512 MB: the pages read are let go as the
+// reading goes on, so the file never lies in memory whole.
+TEST_F(ConvertTest, LongRunWithoutAFieldIsReadWithoutHoldingItsPages) {
+    Dir.Write("sparse.adi", "<EOH>" + AdifQso("JA1AAA", "20231125", "1200"));
+    const std::string source = Dir.File("sparse.adi");
+    std::filesystem::resize_file(source, uintmax_t(512) << 20);
+    const int64_t before = ResidentBytes();
+    std::atomic<int64_t> peak{before};
+    std::atomic<bool> reading{true};
+    std::thread watch([&] {
+        while (reading) {
+            peak = std::max<int64_t>(peak, ResidentBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    Collect read;
+    ImportResult result;
+    EXPECT_TRUE(ReadLogFile(source.c_str(), LogFileKind::Adif, read, result));
+    reading = false;
+    watch.join();
+    EXPECT_EQ(read.Records.size(), 1u);
+    EXPECT_LT(peak - before, int64_t(128) << 20) << "bytes of the file held at once";
+}
+#endif
 
 // The conversion of a file large enough to be read in pieces writes the
 // records and user modes of one pass.

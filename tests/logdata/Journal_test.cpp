@@ -16,6 +16,14 @@
 
 namespace {
 
+// A journal planted by hand, for its owner alone as the program makes them
+// (whatever the umask): one that others may write is never looked into.
+void WriteJournal(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    dir.Write(name, bytes);
+    std::filesystem::permissions(dir.File(name), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_write);
+}
+
 class JournalTest : public ::testing::Test {
   protected:
     LogBuilder ThreeQsos() {
@@ -79,10 +87,10 @@ TEST_F(JournalTest, OpenInEitherModePutsTheLogBackFirst) {
 TEST_F(JournalTest, JournalCutOffWhileFirstWrittenIsRemoved) {
     // The log is touched only after the journal's head and entries are on
     // the disk: a journal shorter than its head was never acted on.
-    for (const std::string& journal : {std::string(), std::string("KORVANT JOURNAL\2\1\2", 18)}) {
+    for (const std::string& journal : {std::string(), std::string("KORVANT JOURNAL\3\1\2", 18)}) {
         SCOPED_TRACE(journal.size());
         std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
-        dir.Write("user.nvr-journal", journal);
+        WriteJournal(dir, "user.nvr-journal", journal);
         CLogFile log;
         ASSERT_TRUE(log.Open(path.c_str(), false));
         EXPECT_EQ(log.GetCount(), 3);
@@ -118,7 +126,7 @@ TEST_F(JournalTest, JournalThatBelongsToNoChangeIsSetAsideAndTheLogLeftAlone) {
             SCOPED_TRACE(std::string(row.name) + (forUpdate ? ", for update" : ", read-only"));
             TempDir here;
             const std::string path = ThreeQsos().WriteTo(here.File("user.nvr"));
-            here.Write("user.nvr-journal", row.journal);
+            WriteJournal(here, "user.nvr-journal", row.journal);
             here.Write("user.nvr-journal.1", "kept before");
             {
                 CLogFile log;
@@ -176,7 +184,7 @@ TEST_F(JournalTest, LogChangedAfterTheCutShortChangeIsNotRolledBack) {
 
 TEST_F(JournalTest, JournalThatCannotBeSetAsideStopsAChangeButNotARead) {
     std::string path = ThreeQsos().WriteTo(dir.File("user.nvr"));
-    dir.Write("user.nvr-journal", OldJournalCuttingTo(1000));
+    WriteJournal(dir, "user.nvr-journal", OldJournalCuttingTo(1000));
     ops.FailRename = true;
     for (bool forUpdate : {false, true}) {
         SCOPED_TRACE(forUpdate ? "for update" : "read-only");
@@ -231,14 +239,14 @@ TEST_F(JournalTest, DamagedEntryEndsTheJournal) {
     std::string journal = ReadWholeFile(path + "-journal");
     const std::string changed = ReadWholeFile(path);
     journal[CJournal::HeadSize + CJournal::EntryHeadSize + 3] ^= 0x55;
-    dir.Write("user.nvr-journal", journal);
+    WriteJournal(dir, "user.nvr-journal", journal);
     EXPECT_EQ(CJournal::Recover(path), RecoveryResult::Restored);
     EXPECT_TRUE(ReadWholeFile(path) == changed);
     EXPECT_FALSE(dir.Exists("user.nvr-journal"));
 
     // Whole, the same journal puts the record back.
     journal[CJournal::HeadSize + CJournal::EntryHeadSize + 3] ^= 0x55;
-    dir.Write("user.nvr-journal", journal);
+    WriteJournal(dir, "user.nvr-journal", journal);
     EXPECT_EQ(CJournal::Recover(path), RecoveryResult::Restored);
     EXPECT_TRUE(ReadWholeFile(path) == ThreeQsos().Bytes());
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logdata/FileOps.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -144,6 +145,58 @@ TEST_F(IniFileTest, WriteReplacesInPlaceAndKeepsOtherLines) {
                       "x=1\n"
                       "[Options]\n"
                       "CheckOver200=1\n");
+}
+
+// Keys added to an earlier section move every later one down: reads and
+// writes after that still find each section's own lines, and the first
+// section of a name stays the one that counts.
+TEST_F(IniFileTest, SectionsAreFoundAfterLinesWereAddedBeforeThem) {
+    Write("[A]\r\na=1\r\n[B]\r\nb=2\r\n[a]\r\na=9\r\n[C]\r\nc=3");
+    CIniFile ini(Path());
+    EXPECT_TRUE(ini.WriteString("A", "x", "10"));
+    EXPECT_TRUE(ini.WriteString("A", "y", "11"));
+    EXPECT_TRUE(ini.WriteString("B", "z", "12"));
+    EXPECT_TRUE(ini.WriteString("D", "d", "4"));
+    EXPECT_TRUE(ini.WriteString("D", "e", "5"));
+    EXPECT_TRUE(ini.WriteString("C", "c", "30"));
+    EXPECT_EQ(ini.ReadInteger("a", "A", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("B", "b", 0), 2);
+    EXPECT_EQ(ini.ReadInteger("B", "z", 0), 12);
+    EXPECT_FALSE(ini.KeyExists("B", "x"));
+    EXPECT_EQ(ini.ReadInteger("C", "c", 0), 30);
+    EXPECT_EQ(ini.ReadInteger("D", "e", 0), 5);
+    EXPECT_TRUE(ini.Save());
+    EXPECT_EQ(Read(), "[A]\r\na=1\r\nx=10\r\ny=11\r\n[B]\r\nb=2\r\nz=12\r\n[a]\r\na=9\r\n"
+                      "[C]\r\nc=30\r\n[D]\r\nd=4\r\ne=5\r\n");
+}
+
+// Where sections begin: only a '[' that starts a line (after blanks) opens
+// one, whatever the line end before it; sections never looked at are written
+// back as they were read.
+TEST_F(IniFileTest, SectionHeadersAreFoundWhereverALineBegins) {
+    struct Row {
+        const char* name;
+        const char* before;
+        const char* after; // with B.k set to 7
+    };
+    const Row rows[] = {
+        {"bracket inside a value", "[A]\nv=x [B]\n[B]\nk=1\n", "[A]\nv=x [B]\n[B]\nk=7\n"},
+        {"blanks before the header", "[A]\n \t[B]\nk=1\n", "[A]\n \t[B]\nk=7\n"},
+        {"lone carriage returns", "[A]\rx=1\r[B]\rk=1\r[C]\ry=2", "[A]\rx=1\r[B]\rk=7\r[C]\ry=2"},
+        {"header on the first line after a comment", "; c [B]\n[B]\nk=1", "; c [B]\n[B]\nk=7"},
+        {"comments only, no line end", "; only a comment", "; only a comment\r\n[B]\r\nk=7\r\n"},
+        {"empty file", "", "[B]\r\nk=7\r\n"},
+        {"section without a closing bracket", "[B\nk=1\n[A]\n", "[B\nk=7\n[A]\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write(row.before);
+        CIniFile ini(Path());
+        EXPECT_FALSE(ini.KeyExists("A", "k"));
+        EXPECT_TRUE(ini.WriteString("B", "k", "7"));
+        EXPECT_TRUE(ini.Save());
+        EXPECT_EQ(Read(), row.after);
+    }
 }
 
 TEST_F(IniFileTest, MixedLineEndsAreKeptLineByLine) {
@@ -288,4 +341,35 @@ TEST_F(IniFileTest, OnlyARegularFileOfItsOwnNameIsReadAndWritten) {
     }
     ASSERT_EQ(lstat(Dir.File("fifo.ini").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(IniFileTest, InPlaceRewriteWithoutRoomLeavesTheOldFileWhole) {
+    if (OnWindows)
+        GTEST_SKIP() << "a name this long is cut by the C run-time's calls on Windows";
+    // A folder that takes no new file (the temporary name is too long), on a
+    // disk without room for the longer text.
+    class DiskFull : public CSystemFileOps {
+      public:
+        bool Reserve(FileHandle, int64_t) override {
+            errno = ENOSPC;
+            return false;
+        }
+        int Writes = 0;
+        int64_t WriteAt(FileHandle h, const void* b, size_t n, int64_t at) override {
+            ++Writes;
+            return CSystemFileOps::WriteAt(h, b, n, at);
+        }
+    } full;
+    ScopedFileOps guard(&full);
+    const std::string name = std::string(250, 'k') + ".ini";
+    std::string before = "[A]\r\n";
+    for (int i = 0; i < 100; ++i)
+        before += "key" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+    before += "[B]\r\nlast=1\r\n";
+    Dir.Write(name, before);
+    CIniFile ini(Dir.File(name));
+    EXPECT_TRUE(ini.WriteString("A", "key0", std::string(70000, 'v')));
+    EXPECT_FALSE(ini.Save());
+    EXPECT_EQ(full.Writes, 0);
+    EXPECT_EQ(Dir.Read(name), before);
 }

@@ -279,6 +279,36 @@ TEST_F(PrefixesTest, NothingUsableIsAnError) {
     }
 }
 
+TEST_F(PrefixesTest, CountryFileLargerThanAnyRealOneIsRefusedWithItsSize) {
+    Dir.Write("huge.dat", "");
+    std::filesystem::resize_file(Dir.File("huge.dat"), uintmax_t(MaxCountryFileBytes) + 1);
+    COUNTRYFILE file;
+    std::string error;
+    EXPECT_FALSE(ReadCountryFile(Dir.File("huge.dat").c_str(), file, error));
+    EXPECT_NE(error.find(std::to_string(MaxCountryFileBytes + 1) + " bytes, more than any country file"),
+              std::string::npos)
+        << error;
+}
+
+TEST_F(PrefixesTest, VeryLongAliasIsFoundByItsLeadingParts) {
+    // One alias of 300,000 bytes beside ordinary prefixes: the lookups and
+    // the table's layout walk its leading parts once each (this took minutes
+    // when every length was hashed afresh).
+    const std::string alias = "ZZ" + std::string(300000, 'A');
+    const std::string text = "Land A:  14:  27:  EU:  50.00:  -10.00:  -1.0:  ZA:\n    ZA,ZZ;\n"
+                             "Land B:  14:  27:  EU:  50.00:  -10.00:  -1.0:  ZB:\n    ZB," +
+                             alias + ";\n";
+    COUNTRYFILE file;
+    std::string error;
+    ASSERT_TRUE(ParseCountryFile(text, file, error)) << error;
+    const CCountryRule rule(file);
+    EXPECT_EQ(rule.FindByPrefix(alias + "1").Listed, 1);
+    EXPECT_EQ(rule.FindByPrefix(alias.substr(0, 1000)).Listed, 0);
+    EXPECT_EQ(rule.FindByPrefix("ZZ1").Listed, 0);
+    const PREFIXTABLE table = MakePrefixTable(file);
+    EXPECT_TRUE(table.Error.empty()) << table.Error;
+}
+
 // A country file cut anywhere looks cut short: it ends inside an entity, or
 // (cut between entities) it holds far fewer entities than a country file.
 TEST_F(PrefixesTest, CutShortCountryFileIsKnown) {

@@ -511,3 +511,74 @@ TEST_F(TotalizeTest, RunOverAnOpenScratchLogReadsItFromMemoryAndRemovesIt) {
         WorkLog.Close();
     }
 }
+
+// A log long enough to be read in ranges on several threads gives the same
+// work log, reports, warnings and boxes as when it is read on one, also when
+// it is damaged: records of zeros and of random bytes, invalid exchanges,
+// QSOs outside the contest period, a header that counts more records than
+// the file holds, a last record cut short.
+TEST_F(TotalizeTest, ManyThreadsGiveWhatOneThreadGives) {
+    ScopedFileOps realFiles(nullptr); // ranges are read on threads only from the real files
+    SysSet.PeriodStart = PeriodTime(2024, 1, 6, 0, 0);
+    SysSet.PeriodEnd = PeriodTime(2024, 1, 7, 23, 59);
+    const char* calls[] = {"JA1AAA", "JA3BBB", "W1AW", "VE3XX", "DL1ABC", "VK2ZZ", "JA1ZZZ", "ZZ9ZZ"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    struct Case {
+        const char* name;
+        int records;
+        int extraCount; // the header counts this many more records
+        int cutBytes;   // bytes cut off the file's end
+    };
+    const Case cases[] = {
+        {"whole log", 9000, 0, 0},
+        {"header counts too many", 7000, 500, 0},
+        {"last record cut short", 5000, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogBuilder log;
+        for (int i = 0; i < c.records; ++i) {
+            const uint32_t r = next();
+            QSOREC rec = Rtty(calls[r % 8], uint16_t(105 + (r >> 3) % 4),
+                              uint16_t((r >> 5) % 43200), uint8_t(2 + (r >> 7) % 9),
+                              (r >> 11) % 13 == 0 ? "59A45" : "59945",
+                              (r >> 13) % 11 == 0 ? "599" : "59960");
+            if ((r >> 17) % 5 == 0)
+                rec = MakeQso(calls[r % 8], 24, 106, TimeOf(10, 0), 1 /* CW */, 6);
+            if ((r >> 19) % 97 == 0)
+                rec.raw.fill(0);
+            if ((r >> 21) % 89 == 0)
+                for (uint8_t& byte : rec.raw)
+                    byte = uint8_t(next());
+            log.Add(rec);
+        }
+        if (c.extraCount)
+            log.Count(c.records + c.extraCount);
+        const std::string path = WriteLog(log);
+        if (c.cutBytes)
+            TruncateFile(path, FileLength(path) - c.cutBytes);
+
+        std::string reports[2][4], work[2], warnings[2];
+        size_t boxes[2];
+        for (unsigned threads : {1u, 4u}) {
+            const int t = threads == 1 ? 0 : 1;
+            Boxes.Boxes.clear();
+            CLogFile source;
+            ASSERT_TRUE(source.Open(path.c_str(), false));
+            Contest.Totalize(source, path.c_str(), threads);
+            boxes[t] = Boxes.Boxes.size();
+            warnings[t] = Contest.WarningsText;
+            for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
+                reports[t][kind - 1] = ReadWholeFile(Contest.ReportPath[kind]);
+            WorkLog.Close();
+            work[t] = ReadWholeFile(WorkLogPath());
+        }
+        EXPECT_GT(Contest.BandQsos[5], 20u);
+        EXPECT_EQ(work[0], work[1]);
+        EXPECT_EQ(warnings[0], warnings[1]);
+        EXPECT_EQ(boxes[0], boxes[1]);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(reports[0][k], reports[1][k]) << "report " << k + 1;
+    }
+}

@@ -63,7 +63,7 @@ class CabrilloWindowTest : public MainWindowTest {
 
 TEST_F(CabrilloWindowTest, MenuEntryIsOfferedOnceARunHasMadeAWorkLog) {
     Start();
-    EXPECT_EQ(Wnd->KFC->text(), u"Save Cabrillo log..."_s);
+    EXPECT_EQ(Wnd->KFC->text(), u"Save &Cabrillo log..."_s);
     EXPECT_TRUE(Wnd->KF->actions().contains(Wnd->KFC));
     Wnd->KFClick();
     EXPECT_FALSE(Wnd->KFC->isEnabled());
@@ -80,7 +80,7 @@ TEST_F(CabrilloWindowTest, MenuEntryIsOfferedOnceARunHasMadeAWorkLog) {
 
 TEST_F(CabrilloWindowTest, JapaneseCaption) {
     Start(Japanese);
-    EXPECT_EQ(Wnd->KFC->text(), u"Cabrilloログの保存..."_s);
+    EXPECT_EQ(Wnd->KFC->text(), u"Cabrilloログの保存(&C)..."_s);
 }
 
 TEST_F(CabrilloWindowTest, SaveProposesTheBaseNameInTheProgramFolder) {

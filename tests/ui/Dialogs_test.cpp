@@ -136,6 +136,33 @@ TEST_F(SetupDialogTest, OkWithAnEmptyCallSignIsTaken) {
     EXPECT_EQ(SysSet.Call, "");
 }
 
+TEST_F(SetupDialogTest, ACallsignNoLogCanHoldIsRefusedInTheDialog) {
+    SysSet.Call = "JA1ABC";
+    for (int32_t language : {1, 0}) {
+        SCOPED_TRACE(language);
+        Language = language;
+        Boxes.Boxes.clear();
+        int tries = 0;
+        // 17 characters, then a blank inside: refused, the dialog stays; then a good one.
+        const QString typed[] = {u"JA1ABCDEFGHIJKLMN"_s, u"JA1 ABC"_s, u"ja1xyz/3"_s};
+        TOptDlgBox dialog(nullptr);
+        ModalAnswer<TOptDlgBox> modal([&](TOptDlgBox& d) {
+            d.EditCall->setText(typed[std::min(tries++, 2)]);
+            d.OKBtn->click();
+        });
+        EXPECT_EQ(dialog.Execute(), 1);
+        EXPECT_EQ(tries, 3);
+        EXPECT_EQ(SysSet.Call, "JA1XYZ/3");
+        ASSERT_EQ(Boxes.Boxes.size(), 2u);
+        EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Warning);
+        EXPECT_NE(Boxes.Boxes[0].Text.find("JA1ABCDEFGHIJKLMN"), std::string::npos);
+        EXPECT_NE(Boxes.Boxes[0].Text.find("16"), std::string::npos);
+        EXPECT_NE(Boxes.Boxes[0].Text.find(language != 0 ? "cannot be used" : "使えません"),
+                  std::string::npos)
+            << Boxes.Boxes[0].Text;
+    }
+}
+
 TEST_F(SetupDialogTest, LanguageAboveOneOpensEnglishAndOkStoresOne) {
     Language = 5;
     Run([](TOptDlgBox& d) {

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <filesystem>
 #include <functional>
+#include <QTextBlock>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -422,6 +423,39 @@ TEST(ReportText, LineEndsAndShiftJisRoundTrip) {
     EXPECT_EQ(TextFromFile("a\r\nb\nc\rd"), u"a\nb\nc\nd"_s);
     EXPECT_EQ(TextToFile(u"総得点\nx\n"_s), "\x91\x8d\x93\xbe\x93\x5f\r\nx\r\n");
     EXPECT_EQ(TextToFile(TextFromFile(SummaryBytes)), SummaryBytes);
+}
+
+TEST_F(FileEditTest, FindDialogMovesOffTheTextItFound) {
+    std::string text;
+    for (int k = 0; k < 30; ++k)
+        text += (k == 12 ? "line 12 TARGET here" : "line " + std::to_string(k)) + std::string("\r\n");
+    Dir.Write("long.txt", text);
+    TFileEdit viewer(nullptr, &Starter);
+    viewer.setGeometry(100, 100, 640, 400);
+    ASSERT_TRUE(viewer.OpenFile(Dir.File("long.txt")));
+    QApplication::processEvents();
+    viewer.KSSClick();
+    TFindDialog* dialog = viewer.GetFindDialog();
+    dialog->SetFindText(u"TARGET"_s);
+    QApplication::processEvents();
+    // The dialog stands over the middle of the text, where the match will be.
+    const QTextBlock block = viewer.Editor()->document()->findBlockByNumber(12);
+    QTextCursor at(block);
+    const QPoint place = viewer.Editor()->viewport()->mapToGlobal(viewer.Editor()->cursorRect(at).topLeft());
+    dialog->move(place - QPoint(20, 20));
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog->frameGeometry().contains(place));
+    viewer.FindDialogFind();
+    QApplication::processEvents();
+    const QTextCursor found = viewer.Editor()->textCursor();
+    ASSERT_TRUE(found.hasSelection());
+    QTextCursor start(found), end(found);
+    start.setPosition(found.selectionStart());
+    end.setPosition(found.selectionEnd());
+    const QRect local = viewer.Editor()->cursorRect(start).united(viewer.Editor()->cursorRect(end));
+    const QRect match(viewer.Editor()->viewport()->mapToGlobal(local.topLeft()), local.size());
+    EXPECT_FALSE(dialog->frameGeometry().intersects(match));
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 } // namespace

@@ -223,7 +223,7 @@ TEST_F(ImportWindowTest, ProblemsAreShownAndALogWithoutQsosIsNotRun) {
 
 TEST_F(ImportWindowTest, SaveAdifLogWritesTheWorkLog) {
     Start();
-    EXPECT_EQ(Wnd->KFA->text(), u"Save ADIF log..."_s);
+    EXPECT_EQ(Wnd->KFA->text(), u"Save A&DIF log..."_s);
     Wnd->KFClick();
     EXPECT_FALSE(Wnd->KFA->isEnabled());
     Logs.Write("station.adi", StationAdif);
@@ -255,5 +255,5 @@ TEST_F(ImportWindowTest, SaveAdifLogWritesTheWorkLog) {
 
     Language = 0;
     Wnd->ApplyLanguage();
-    EXPECT_EQ(Wnd->KFA->text(), u"ADIFログの保存..."_s);
+    EXPECT_EQ(Wnd->KFA->text(), u"ADIFログの保存(&D)..."_s);
 }

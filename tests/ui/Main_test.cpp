@@ -3,7 +3,14 @@
 // edit written back into both files, Setup and Re-totalize, the View menu, and
 // closing.
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QImage>
+#include <QIcon>
+#include <QMenuBar>
+#include <QFontInfo>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +22,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
+#include <QAbstractTextDocumentLayout>
+#include <QTest>
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +44,8 @@
 #include "ui/OptDlg.h"
 #include "ui/QsoDlg.h"
 #include "ui/QsoGrid.h"
+#include "ui/QtFrontEnd.h"
+#include "ui/WebRef.h"
 #include "ui/Sjis.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -173,11 +184,11 @@ TEST_F(MainWndTest, FirstStartTakesTheLanguageOfTheLocale) {
         QString File, Load, Retotalize, Summary, Reflector;
     } rows[] = {
         {"japanese", Japanese, 0, u"ファイル(&F)"_s, u"ログファイルのロード(&L)..."_s,
-         u"再集計(&R)"_s, u"サマリシート..."_s, u"メーリングリスト..."_s},
+         u"再集計(&R)"_s, u"サマリシート(&S)..."_s, u"メーリングリスト(&R)..."_s},
         {"english", English, 1, u"&File"_s, u"&Load log..."_s, u"&Re-totalize"_s,
-         u"Summary sheet..."_s, u"Reflector..."_s},
+         u"&Summary sheet..."_s, u"&Reflector..."_s},
         {"german", QLocale(QLocale::German, QLocale::Germany), 1, u"&File"_s, u"&Load log..."_s,
-         u"&Re-totalize"_s, u"Summary sheet..."_s, u"Reflector..."_s},
+         u"&Re-totalize"_s, u"&Summary sheet..."_s, u"&Reflector..."_s},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -190,7 +201,7 @@ TEST_F(MainWndTest, FirstStartTakesTheLanguageOfTheLocale) {
         EXPECT_EQ(wnd.KFR->text(), row.Retotalize);
         EXPECT_EQ(wnd.KVS->text(), row.Summary);
         EXPECT_EQ(wnd.KHR->text(), row.Reflector);
-        EXPECT_EQ(wnd.KHT->text(), u"KORVANT.TXT"_s);
+        EXPECT_EQ(wnd.KHT->text(), u"&KORVANT.TXT"_s);
         // Fixed pitch as the warning columns need it: every letter as wide as any other.
         QFontMetrics metrics(wnd.Memo->font());
         EXPECT_EQ(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'W'));
@@ -757,8 +768,8 @@ TEST_F(MainWndTest, SetupSwitchesTheWindowLanguage) {
     }
     EXPECT_EQ(Language, 0);
     EXPECT_EQ(Wnd->KF->title(), u"ファイル(&F)"_s);
-    EXPECT_EQ(Wnd->KHW->text(), u"BELKOのホームページ..."_s);
-    EXPECT_EQ(Wnd->KHT->text(), u"KORVANT.TXT"_s);
+    EXPECT_EQ(Wnd->KHW->text(), u"BELKOのホームページ(&H)..."_s);
+    EXPECT_EQ(Wnd->KHT->text(), u"&KORVANT.TXT"_s);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, "集計しなおしますか ?");
 }
@@ -792,51 +803,76 @@ TEST_F(MainWndTest, ARunWithoutUnknownsOpensTheReportsAndTheViewMenuOffersThem) 
     EXPECT_EQ(Wnd->ReportViewer(ReportLogSheet)->GetFilePath(), Dir.File("JA1ABC.txt"));
 }
 
-TEST_F(MainWndTest, ViewersAreCascadedBesideTheMainWindowTheSummaryLast) {
+TEST_F(MainWndTest, ViewersShowWholeLinesAndLeaveTheWarningsPaneInView) {
     StartStation();
     Wnd->show();
     Load(WriteLog(CleanLog()));
+    QApplication::processEvents();
     const QRect screen = Wnd->screen()->availableGeometry();
-    const QRect main = Wnd->frameGeometry();
-    // Viewers have the main window's frame; the cascade steps by its title bar.
-    const QSize viewerFrame = QSize(640, 400) + main.size() - Wnd->geometry().size();
-    const int step = std::max(Wnd->geometry().top() - main.top(), 24);
-    const struct {
-        int Kind, Place;
-    } viewers[] = {{ReportAnalysis, 0}, {ReportLogSheet, 2}, {ReportSummary, 3}};
-    for (const auto& v : viewers) {
-        SCOPED_TRACE(v.Kind);
-        TFileEdit* viewer = Wnd->ReportViewer(v.Kind);
+    // The pane and all below it, the Total line among them.
+    const QRect pane(Wnd->Memo->mapToGlobal(QPoint(0, 0)), Wnd->frameGeometry().bottomRight());
+    QRect previous;
+    for (int kind : {ReportAnalysis, ReportLogSheet, ReportSummary}) {
+        SCOPED_TRACE(kind);
+        TFileEdit* viewer = Wnd->ReportViewer(kind);
         ASSERT_NE(viewer, nullptr);
-        const ViewerPlacement at = PlaceViewer(screen, main, viewerFrame, step, v.Place, 4);
-        EXPECT_EQ(viewer->frameGeometry(), at.Frame);
-        EXPECT_TRUE(screen.contains(viewer->frameGeometry()));
+        const QRect frame = viewer->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame));
+        EXPECT_FALSE(frame.intersects(pane));
+        // No line needs sideways scrolling.
+        EXPECT_EQ(viewer->Editor()->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GE(viewer->width(), viewer->LineWidth());
+        if (!previous.isNull()) {
+            EXPECT_GT(frame.left(), previous.left());
+            EXPECT_GT(frame.top(), previous.top());
+        }
+        previous = frame;
     }
 }
 
-TEST(ViewerPlacementTest, BesideTheMainWindowOnTheSideWithRoom) {
+TEST(ViewerPlacementTest, BesideTheMainWindowElseAboveItsWarningsPane) {
     const QSize viewer(648, 428);
+    enum How { Beside, AbovePane, Narrower, Covering };
     struct Row {
         const char* Name;
         QRect Screen, Main;
-        bool Beside;
+        How Expected;
     } rows[] = {
-        {"wide screen, main centred", QRect(0, 0, 1920, 1040), QRect(640, 330, 640, 380), true},
-        {"main at the right", QRect(0, 0, 1920, 1040), QRect(1270, 700, 640, 380), true},
-        {"second screen", QRect(1920, 0, 1600, 900), QRect(2400, 260, 640, 380), true},
-        {"small screen", QRect(0, 0, 1024, 768), QRect(192, 194, 640, 380), false},
+        {"room beside", QRect(0, 0, 1920, 1040), QRect(400, 330, 640, 380), Beside},
+        {"second screen, room beside", QRect(1920, 0, 1920, 1040), QRect(2320, 330, 640, 380),
+         Beside},
+        {"main centred on 1600 x 900", QRect(0, 0, 1600, 900), QRect(480, 260, 640, 380),
+         AbovePane},
+        {"main at the top, room for a narrower one", QRect(0, 0, 1920, 1040),
+         QRect(640, 0, 640, 380), Narrower},
+        {"main at the top of a small screen", QRect(0, 0, 1024, 768), QRect(0, 0, 640, 380),
+         Covering},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
+        const QRect pane(row.Main.left(), row.Main.top() + 260, row.Main.width(), 120);
         QRect previous;
         for (int place = 0; place < 4; ++place) {
-            const ViewerPlacement at = PlaceViewer(row.Screen, row.Main, viewer, 24, place, 4);
-            EXPECT_EQ(at.Beside, row.Beside);
+            const ViewerPlacement at = PlaceViewer(row.Screen, row.Main, pane, viewer, 24, place, 4);
             EXPECT_TRUE(row.Screen.contains(at.Frame)) << place;
-            if (row.Beside) {
+            EXPECT_EQ(at.Covers, row.Expected == Covering) << place;
+            switch (row.Expected) {
+            case Beside:
                 EXPECT_FALSE(at.Frame.intersects(row.Main)) << place;
-            } else {
-                EXPECT_EQ(at.Frame.size(), viewer);
+                EXPECT_EQ(at.Frame.size(), viewer) << place;
+                break;
+            case AbovePane:
+                EXPECT_TRUE(at.Frame.intersects(row.Main)) << place;
+                EXPECT_FALSE(at.Frame.intersects(pane)) << place;
+                EXPECT_EQ(at.Frame.width(), viewer.width()) << place;
+                break;
+            case Narrower:
+                EXPECT_FALSE(at.Frame.intersects(row.Main)) << place;
+                EXPECT_LT(at.Frame.width(), viewer.width()) << place;
+                break;
+            case Covering:
+                EXPECT_EQ(at.Frame.size(), viewer) << place;
+                break;
             }
             if (place > 0) {
                 EXPECT_EQ(at.Frame.topLeft() - previous.topLeft(), QPoint(24, 24));
@@ -964,6 +1000,205 @@ TEST_F(MainWndTest, ClosingRemovesTheWorkLogWithoutWritingItOut) {
     EXPECT_FALSE(WorkLog.IsOpen());
     EXPECT_FALSE(Dir.Exists("BELKO.$$$"));
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The window as a user walks it with the keyboard, in either language
+
+TEST_F(MainWndTest, EveryMenuItemHasItsOwnMnemonicAndTheMenusTheBarsFont) {
+    for (const QLocale& locale : {English, Japanese}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        StartStation(locale);
+        for (QMenu* menu : {Wnd->KF, Wnd->KV, Wnd->KH}) {
+            SCOPED_TRACE(menu->objectName().toStdString());
+            QList<QChar> keys;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || !action->isVisible())
+                    continue;
+                const QString text = action->text();
+                const qsizetype at = text.indexOf(u'&');
+                ASSERT_GE(at, 0) << text.toStdString();
+                ASSERT_LT(at + 1, text.size()) << text.toStdString();
+                const QChar key = text[at + 1].toUpper();
+                EXPECT_FALSE(keys.contains(key)) << text.toStdString();
+                keys.append(key);
+            }
+            // Drop-down menus are windows of their own: they are given the bar's font.
+            EXPECT_EQ(menu->font(), Wnd->menuBar()->font());
+            EXPECT_FALSE(QFontInfo(menu->font()).fixedPitch());
+        }
+        Wnd->close();
+        Wnd.reset();
+    }
+}
+
+TEST_F(MainWndTest, EnterAndF2OnAGridRowOpenTheMultiplierEdit) {
+    StartStation();
+    Load(WriteLog(LogWithUnknown()));
+    Wnd->SelectQso(11); // 5X1AA
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        SCOPED_TRACE(key);
+        QString shown;
+        ModalAnswer<TQSODlgBox> edit([&](TQSODlgBox& d) {
+            shown = d.LOrg->text();
+            d.reject();
+        });
+        QTest::keyClick(Wnd->Grid, key);
+        EXPECT_EQ(edit.Count, 1);
+        EXPECT_TRUE(shown.contains(u"5X1AA"_s)) << shown.toStdString();
+    }
+}
+
+TEST_F(MainWndTest, WarningsPaneShowsWholeLinesAndTheTotalLineAfterARun) {
+    for (const QLocale& locale : {English, Japanese}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        StartStation(locale);
+        Wnd->show();
+        // More warning lines than the pane shows.
+        std::vector<QSOREC> log = LogWithUnknown();
+        for (int k = 0; k < 8; ++k)
+            log.push_back(Qso("5X1B" + std::string(1, char('A' + k)), 41 + k));
+        Load(WriteLog(log));
+        QApplication::processEvents();
+        QPlainTextEdit* pane = Wnd->Memo;
+        ASSERT_GT(pane->document()->blockCount(), 8);
+        const QTextBlock first = pane->document()->firstBlock();
+        const qreal line = pane->document()->documentLayout()->blockBoundingRect(first).height();
+        const qreal margins = 2 * pane->document()->documentMargin();
+        // The window holds the whole pane: six whole lines, none cut.
+        EXPECT_LE(pane->mapTo(Wnd.get(), QPoint(0, pane->height())).y(), Wnd->height());
+        EXPECT_EQ(Wnd->height(), Wnd->menuBar()->height() + pane->geometry().bottom() + 1);
+        EXPECT_NEAR((pane->viewport()->height() - margins) / line, 6.0, 0.1);
+        // The Total line is in view, whole.
+        const QTextBlock last = pane->document()->lastBlock();
+        EXPECT_TRUE(last.text().startsWith(u"Total"_s)) << last.text().toStdString();
+        const QRect at = pane->cursorRect(QTextCursor(last));
+        EXPECT_GE(at.top(), 0);
+        EXPECT_LE(at.bottom(), pane->viewport()->height());
+        // And the line at the top is a whole one.
+        const QTextBlock top = pane->cursorForPosition(QPoint(4, 1)).block();
+        EXPECT_GE(pane->cursorRect(QTextCursor(top)).top(), 0);
+        Wnd->close();
+        Wnd.reset();
+        WorkLog.Close();
+    }
+}
+
+TEST_F(MainWndTest, HelpOffersOnlyTheWebPagesTheBuildHasAnAddressFor) {
+    StartStation();
+    const struct {
+        QAction* Item;
+        const char* Address;
+    } pages[] = {{Wnd->KHM, DownloadPage}, {Wnd->KHR, ReflectorPage}, {Wnd->KHW, ContestHomePage}};
+    bool any = false;
+    for (const auto& page : pages) {
+        EXPECT_EQ(page.Item->isVisible(), *page.Address != 0) << page.Item->objectName().toStdString();
+        any |= *page.Address != 0;
+    }
+    QAction* separator = Wnd->findChild<QAction*>(u"N1"_s);
+    ASSERT_NE(separator, nullptr);
+    EXPECT_EQ(separator->isVisible(), any);
+    // An item without an address opens nothing and says nothing.
+    for (const auto& page : pages)
+        if (*page.Address == 0)
+            page.Item->trigger();
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(MainWndTest, WindowsShowTheInstalledIcon) {
+    StartStation();
+    Load(WriteLog(CleanLog()));
+    const QIcon icon = Wnd->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    // Drawn, not empty: some pixel of the picture is not transparent.
+    const QImage picture = icon.pixmap(32, 32).toImage();
+    bool drawn = false;
+    for (int y = 0; y < picture.height() && !drawn; ++y)
+        for (int x = 0; x < picture.width() && !drawn; ++x)
+            drawn = qAlpha(picture.pixel(x, y)) > 0;
+    EXPECT_TRUE(drawn);
+    ASSERT_NE(Wnd->ReportViewer(ReportSummary), nullptr);
+    EXPECT_EQ(Wnd->ReportViewer(ReportSummary)->windowIcon().cacheKey(),
+              QApplication::windowIcon().cacheKey());
+}
+
+TEST_F(MainWndTest, QtsOwnDatesAndTypeNamesFollowALanguageSwitchAtOnce) {
+    StartStation();
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    for (int item : {0, 1}) {
+        SCOPED_TRACE(item);
+        ModalAnswer<TOptDlgBox> setup([item](TOptDlgBox& d) {
+            d.RGLItem[item]->click();
+            d.OKBtn->click();
+        });
+        Wnd->KFSClick();
+        EXPECT_EQ(QLocale().language(), item == 0 ? QLocale::Japanese : QLocale::English);
+        const QDate date(2024, 6, 15);
+        EXPECT_EQ(QLocale().toString(date, QLocale::ShortFormat),
+                  QLocale(item == 0 ? QLocale::Japanese : QLocale::English)
+                      .toString(date, QLocale::ShortFormat));
+        // A Qt button in a dialog made after the switch.
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().contains(u"キャンセル"_s),
+                  item == 0);
+    }
+}
+
+TEST_F(MainWndTest, AMultiplierThePrefixTableGivesIsShownAsTheRunWillGiveIt) {
+    StartStation();
+    // W8ABC: the table knows W, the run makes it W8 from the call; a Japanese
+    // station's call area comes from the call, its continent from the log.
+    std::vector<QSOREC> log = CleanLog();
+    log[0] = Qso("W8ABC", 0);
+    log[1] = Qso("JA3XYZ", 1);
+    log[11] = Qso("5X1AA", 11);
+    Load(WriteLog(log));
+    struct Row {
+        const char* Name;
+        int Index;
+        bool MultiFixed, ContinentFixed, OkEnabled;
+    } rows[] = {
+        {"W8ABC", 0, true, true, false},
+        {"JA3XYZ", 1, true, false, true},
+        {"5X1AA", 11, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Wnd->SelectQso(row.Index);
+        ModalAnswer<TQSODlgBox> edit([&](TQSODlgBox& d) {
+            EXPECT_EQ(d.EditDXCC->isReadOnly(), row.MultiFixed);
+            EXPECT_EQ(!d.EditCont->isEnabled(), row.ContinentFixed);
+            EXPECT_EQ(d.OKBtn->isEnabled(), row.OkEnabled);
+            EXPECT_EQ(d.Note->isVisible(), row.MultiFixed || row.ContinentFixed);
+            if (row.MultiFixed && row.ContinentFixed) {
+                EXPECT_EQ(d.EditDXCC->text(), u"W8"_s);
+                EXPECT_TRUE(d.Note->text().contains(u"W8"_s)) << d.Note->text().toStdString();
+            }
+            // Whatever is typed into a field the run gives afresh is not taken.
+            if (row.OkEnabled) {
+                if (!row.MultiFixed)
+                    d.EditDXCC->setText(u"5X"_s);
+                d.EditCont->setCurrentText(u"AF"_s);
+                d.OKBtn->click();
+            } else {
+                d.reject();
+            }
+            EXPECT_FALSE(d.isVisible());
+        });
+        Wnd->GridDblClick();
+        EXPECT_EQ(edit.Count, 1);
+    }
+    // The continent of JA3XYZ and the multiplier of 5X1AA went into the log;
+    // W8ABC stays as it was.
+    const LogContents contents = ReadLog(Dir.File("station.nvr"));
+    for (const QSOREC& r : contents.Records) {
+        if (r.call() == "W8ABC")
+            EXPECT_EQ(r.OPT1(), "");
+        if (r.call() == "JA3XYZ")
+            EXPECT_EQ(r.OPT2(), "AF");
+        if (r.call() == "5X1AA")
+            EXPECT_EQ(r.OPT1(), "5X");
+    }
 }
 
 } // namespace

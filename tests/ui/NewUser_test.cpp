@@ -50,6 +50,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// A web page to open (the build may leave the Help menu's addresses empty).
+constexpr const char* ContestPage = "https://www.example.org/belko/";
+
 const QLocale English(QLocale::English, QLocale::UnitedStates);
 const QLocale Japanese(QLocale::Japanese, QLocale::Japan);
 
@@ -333,15 +336,15 @@ TEST_F(NewUserTest, NoBrowserIsReportedWithTheAddress) {
         FailingStarter starter;
         starter.Works = row.Starts;
         CWebRef web(row.Template, &starter);
-        EXPECT_FALSE(web.OpenUrl(SponsorHomePage));
+        EXPECT_FALSE(web.OpenUrl(ContestPage));
         ASSERT_EQ(boxes.Boxes.size(), 1u);
-        EXPECT_NE(boxes.Boxes[0].Text.find(SponsorHomePage), std::string::npos);
+        EXPECT_NE(boxes.Boxes[0].Text.find(ContestPage), std::string::npos);
         EXPECT_NE(boxes.Boxes[0].Text.find(row.Words), std::string::npos) << boxes.Boxes[0].Text;
     }
     FailingStarter working;
     working.Works = true;
     boxes.Boxes.clear();
-    EXPECT_TRUE(CWebRef("xdg-open %1", &working).OpenUrl(SponsorHomePage));
+    EXPECT_TRUE(CWebRef("xdg-open %1", &working).OpenUrl(ContestPage));
     EXPECT_TRUE(boxes.Boxes.empty());
 }
 

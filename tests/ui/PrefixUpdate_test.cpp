@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPushButton>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -15,8 +17,10 @@
 #include <unistd.h>
 
 #include "logdata/Country.h"
+#include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/LogBuilder.h"
 #include "support/TempDir.h"
 #include "ui/AboutDlg.h"
 #include "ui/Main.h"
@@ -86,14 +90,17 @@ class PrefixUpdateTest : public ::testing::Test {
 };
 
 TEST_F(PrefixUpdateTest, CountryFileBecomesTheUsersTableInUseAtOnce) {
-    EXPECT_EQ(Window->KHU->text(), u"Update prefix table..."_s);
-    EXPECT_EQ(Window->KHA->text(), u"About KORVANT..."_s);
+    EXPECT_EQ(Window->KHU->text(), u"&Update prefix table..."_s);
+    EXPECT_EQ(Window->KHA->text(), u"&About KORVANT..."_s);
     Files.Write("cty.dat", CountryFile(320));
     Chosen = Files.File("cty.dat");
     Window->KHUClick();
 
-    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    // The question, then what the table in use now holds (no log shown yet).
+    ASSERT_EQ(Boxes.Boxes.size(), 2u);
     EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::YesNo);
+    EXPECT_EQ(Boxes.Boxes[1].Kind, BoxKind::Info);
+    EXPECT_NE(Boxes.Boxes[1].Text.find(" entities"), std::string::npos) << Boxes.Boxes[1].Text;
     const std::string& question = Boxes.Boxes[0].Text;
     EXPECT_NE(question.find("320 DXCC entities"), std::string::npos) << question;
     EXPECT_NE(question.find("version entry: Land 319"), std::string::npos) << question;
@@ -126,6 +133,26 @@ TEST_F(PrefixUpdateTest, CountryFileBecomesTheUsersTableInUseAtOnce) {
         << ToPath(text);
     EXPECT_TRUE(text.contains(u"Settings: "_s + FromPath(SettingsPath()).toHtmlEscaped()))
         << ToPath(text);
+}
+
+TEST_F(PrefixUpdateTest, TableIsMadeOffTheWindowsThreadWithAProgressBar) {
+    // A country file with a very long alias line: the window's thread keeps
+    // handling its events, a progress bar in front, while the table is made.
+    std::string text = CountryFile(320);
+    text += "Long Land:  14:  27:  EU:  50.00:  -10.00:  -1.0:  ZZ9:\n    ZZ9," +
+            std::string(200000, 'Q') + ";\n";
+    Files.Write("cty.dat", text);
+    bool progressShown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->isVisible())
+                progressShown = true;
+    });
+    EXPECT_TRUE(UpdatePrefixTable(Files.File("cty.dat")));
+    EXPECT_TRUE(progressShown);
+    EXPECT_STREQ(DxccTable.EntityName(DxccTable.Lookup("ZZ9ABC")), "ZZ9");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
 }
 
 // With Debian's hamradio-files installed, the file dialog starts among its
@@ -183,6 +210,30 @@ TEST_F(PrefixUpdateTest, FileThatCannotServeLeavesTheTableInUse) {
         EXPECT_EQ(DxccTable.GetEntityCount(), 1);
         EXPECT_EQ(FilesInData(), 1);
     }
+
+    // In Japanese the reader's reasons are Japanese too.
+    Language = 0;
+    const struct {
+        const char* Name;
+        std::string Text;
+        const char* Told;
+    } japanese[] = {
+        {"cut short", whole.substr(0, whole.size() / 2), "途中で終わっています"},
+        {"too few entities", CountryFile(40), "DXCCエンティティが"},
+        {"not a country file", "hello\nworld\n", "カントリーファイルではない"},
+    };
+    for (const auto& c : japanese) {
+        SCOPED_TRACE(c.Name);
+        Boxes.Boxes.clear();
+        Chosen = Files.File("cty.dat");
+        Files.Write("cty.dat", c.Text);
+        Window->KHUClick();
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        const std::string& text = Boxes.Boxes[0].Text;
+        EXPECT_NE(text.find(c.Told), std::string::npos) << text;
+        for (const char* english : {"the file", "entities", "country file?", "cut short"})
+            EXPECT_EQ(text.find(english), std::string::npos) << text;
+    }
 }
 
 TEST_F(PrefixUpdateTest, AnsweredNoOrUnwritableFolderWritesNothing) {
@@ -227,8 +278,8 @@ TEST_F(PrefixUpdateTest, AboutBoxOfThePortableProgramNamesTheDeliveredTable) {
     TempDir program;
     program.Write("ARRL.DX", TempDir::ReadFile(KORVANT_SOURCE_DIR "/data/ARRL.DX"));
     Window = std::make_unique<TMainWnd>(FromPath(program.path()), QLocale(QLocale::Japanese));
-    EXPECT_EQ(Window->KHU->text(), u"プリフィックステーブルの更新..."_s);
-    EXPECT_EQ(Window->KHA->text(), u"KORVANTについて..."_s);
+    EXPECT_EQ(Window->KHU->text(), u"プリフィックステーブルの更新(&U)..."_s);
+    EXPECT_EQ(Window->KHA->text(), u"KORVANTについて(&A)..."_s);
     TAboutDlg about(Window.get());
     ModalAnswer<TAboutDlg> close([](TAboutDlg& d) { d.accept(); });
     about.Execute();
@@ -237,7 +288,61 @@ TEST_F(PrefixUpdateTest, AboutBoxOfThePortableProgramNamesTheDeliveredTable) {
     EXPECT_TRUE(text.contains(FromPath(program.File("ARRL.DX")))) << ToPath(text);
     EXPECT_TRUE(text.contains(u"プログラム付属のテーブル"_s)) << ToPath(text);
     EXPECT_FALSE(text.contains(u"from the country file"_s)) << ToPath(text);
-    EXPECT_TRUE(text.contains(u"カントリーファイル cty.dat (dated "_s)) << ToPath(text);
+    // The head's English words are the window's language too.
+    EXPECT_TRUE(text.contains(u"カントリーファイル cty.dat (日付 "_s)) << ToPath(text);
+    EXPECT_TRUE(text.contains(u", バージョン: "_s)) << ToPath(text);
+    EXPECT_FALSE(text.contains(u"dated"_s)) << ToPath(text);
+    EXPECT_FALSE(text.contains(u"version entry"_s)) << ToPath(text);
+}
+
+TEST_F(PrefixUpdateTest, AfterAnUpdateTheShownLogIsOfferedToBeTotalizedAgain) {
+    // A log of a station the delivered table does not know, totalized.
+    SysSet.Call = "JA1ABC";
+    LogBuilder builder;
+    QSOREC qso = MakeQso("AB0XYZ", 24, 615, TimeOf(21, 0), ModeRtty, 6);
+    qso.setSent("59945");
+    qso.setRcvd("59930");
+    builder.Add(qso);
+    const std::string log = builder.WriteTo(Files.File("station.nvr"));
+    Window->SetLogFileChooser([&](const QString&, const QString&) { return FromPath(log); });
+    Window->KFLClick();
+    ASSERT_TRUE(WorkLog.IsOpen());
+    QSOREC shown;
+    ASSERT_TRUE(WorkLog.ReadRecord(0, shown));
+    EXPECT_EQ(shown.OPT1(), "");
+
+    struct Row {
+        const char* Name;
+        BoxResult Answer;
+        const char* Multiplier; // of the QSO in the work log afterwards
+    } rows[] = {{"no: Re-totalize is offered", BoxResult::No, ""},
+                {"yes: run again with the new table", BoxResult::Yes, "AB0"}};
+    Files.Write("cty.dat", CountryFile(320));
+    Chosen = Files.File("cty.dat");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Boxes.Boxes.clear();
+        Boxes.Answer(BoxResult::Yes); // make the table
+        Boxes.Answer(row.Answer);
+        Window->KHUClick();
+        ASSERT_GE(Boxes.Boxes.size(), 2u);
+        EXPECT_EQ(Boxes.Boxes[1].Kind, BoxKind::YesNo);
+        const std::string& offer = Boxes.Boxes[1].Text;
+        EXPECT_NE(offer.find(std::to_string(DxccTable.GetEntityCount()) + " entities"),
+                  std::string::npos)
+            << offer;
+        EXPECT_NE(offer.find(log), std::string::npos) << offer;
+        ASSERT_TRUE(WorkLog.ReadRecord(0, shown));
+        EXPECT_EQ(shown.OPT1(), row.Multiplier);
+        Window->KFClick();
+        EXPECT_EQ(Window->KFR->isEnabled(), row.Answer == BoxResult::No);
+    }
+    // Cancelled in the file dialog: nothing is said.
+    Boxes.Boxes.clear();
+    Chosen.clear();
+    Window->KHUClick();
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    WorkLog.Close();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // follows a new run, the picture it saves, and a run without contest QSOs.
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -15,6 +16,9 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -94,8 +98,8 @@ TEST_F(StatsWindowTest, ChartsTheSampleLogInEitherLanguage) {
         const QLocale& Locale;
         QString Item, Title, QsoHeader, Save;
     } languages[] = {
-        {English, u"Statistics..."_s, u"Statistics"_s, u"QSOs"_s, u"Save as picture..."_s},
-        {Japanese, u"統計..."_s, u"統計"_s, u"QSO数"_s, u"画像として保存..."_s},
+        {English, u"S&tatistics..."_s, u"Statistics"_s, u"QSOs"_s, u"Save as picture..."_s},
+        {Japanese, u"統計(&T)..."_s, u"統計"_s, u"QSO数"_s, u"画像として保存..."_s},
     };
     for (const auto& lang : languages) {
         SCOPED_TRACE(lang.Title.toStdString());
@@ -185,7 +189,13 @@ TEST_F(StatsWindowTest, ChartsTheSampleLogInEitherLanguage) {
         stats->resize(opened.width() * 2, opened.height());
         EXPECT_EQ(stats->RateView->width(), opened.width() * 2);
         EXPECT_EQ(stats->RateView->height(), stats->ScoreView->y());
-        EXPECT_EQ(stats->SaveBtn->x(), saveLeft * 2);
+        // The button stays at the right edge, the totals keep their height.
+        EXPECT_GT(stats->SaveBtn->x(), saveLeft);
+        EXPECT_EQ(stats->SaveBtn->geometry().right(), stats->width() - 9);
+        const int totals = stats->Totals->height();
+        stats->resize(stats->width(), stats->height() + 100);
+        EXPECT_EQ(stats->Totals->height(), totals);
+        EXPECT_EQ(stats->ScoreView->geometry().bottom() + 5, stats->Note->y());
         EXPECT_TRUE(Boxes.Boxes.empty());
         Wnd->close();
         Wnd.reset();
@@ -316,4 +326,72 @@ TEST_F(StatsWindowTest, RunWithoutContestQsoShowsAnEmptyChart) {
         WorkLog.Close();
         ResetSettings();
     }
+}
+
+TEST_F(StatsWindowTest, HoverTextStaysWhileThePointerRestsOnABar) {
+    Start();
+    Load(SampleLog);
+    TStatsWnd* stats = OpenStats();
+    ASSERT_NE(stats, nullptr);
+    QApplication::processEvents();
+    // The pointer on a bar: the bar's text is shown.
+    emit stats->BandSets[2]->hovered(true, 0);
+    const QString text = stats->HoveredText();
+    ASSERT_FALSE(text.isEmpty());
+    // It rests there: the view's help event comes, and the text stays.
+    QWidget* viewport = stats->RateView->viewport();
+    const QPoint inside = viewport->rect().center();
+    QHelpEvent rest(QEvent::ToolTip, inside, viewport->mapToGlobal(inside));
+    QApplication::sendEvent(viewport, &rest);
+    QTest::qWait(500);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), text);
+    // Off the bar: the text goes.
+    emit stats->BandSets[2]->hovered(false, 0);
+    QTest::qWait(500); // a tip goes after a short delay
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+TEST_F(StatsWindowTest, PictureOntoTheLogIsRefusedBeforeAnyQuestion) {
+    Start();
+    Load({Qso("DL1AAA", 615, 21, 0)});
+    TStatsWnd* stats = OpenStats();
+    ASSERT_NE(stats, nullptr);
+    // The log: refused at once, nothing asked.
+    stats->SetPictureFileChooser(
+        [&](const QString&, const QString&) { return FromPath(Dir.File("station.nvr")); });
+    Boxes.Boxes.clear();
+    stats->SaveClick();
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Error);
+    // Another picture that is there: asked about; No keeps it.
+    Dir.Write("old.png", "old");
+    stats->SetPictureFileChooser(
+        [&](const QString&, const QString&) { return FromPath(Dir.File("old.png")); });
+    for (BoxResult answer : {BoxResult::No, BoxResult::Yes}) {
+        Boxes.Boxes.clear();
+        Boxes.Answer(answer);
+        stats->SaveClick();
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::YesNo);
+        EXPECT_NE(Boxes.Boxes[0].Text.find("old.png"), std::string::npos);
+        EXPECT_EQ(Dir.Read("old.png") == "old", answer == BoxResult::No);
+    }
+}
+
+TEST_F(StatsWindowTest, OpensBesideTheMainWindowClearOfItsWarningsPane) {
+    Start();
+    Wnd->show();
+    Load(SampleLog);
+    TStatsWnd* stats = OpenStats();
+    ASSERT_NE(stats, nullptr);
+    QApplication::processEvents();
+    const QRect pane(Wnd->Memo->mapToGlobal(QPoint(0, 0)), Wnd->frameGeometry().bottomRight());
+    const QRect screen = stats->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(stats->frameGeometry()));
+    // Where the screen is high enough for the charts above the pane.
+    if (pane.top() - screen.top() >= stats->minimumHeight())
+        EXPECT_FALSE(stats->frameGeometry().intersects(pane));
+    // The totals keep their designed height however low the window is.
+    EXPECT_GE(stats->Totals->height(), 150);
 }

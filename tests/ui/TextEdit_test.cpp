@@ -9,6 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QAction>
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -18,6 +22,9 @@
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
 #include "ui/FEdit.h"
+#include "ui/Main.h"
+#include "logdata/LogFile.h"
+#include "ui/Sjis.h"
 #include "ui/TextEdit.h"
 #include "ui/WindowTest.h"
 
@@ -281,6 +288,39 @@ TEST(HelpTexts, AreShiftJisWithCrLfAndExplainTheWarningsAndFiles) {
     }
     EXPECT_TRUE(TextFromFile(TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/KORVANT.TXT"))
                     .contains(u"マルチプライヤの修正"_s));
+}
+
+// Each help text names every command of the main window's menus, as its
+// language captions it.
+TEST(HelpTexts, NameEveryMenuItemOfTheirLanguage) {
+    FakePresenter boxes;
+    ScopedPresenter presenter(&boxes);
+    const int32_t saved = Language;
+    for (const char* name : {"EKORVANT.TXT", "KORVANT.TXT"}) {
+        SCOPED_TRACE(name);
+        const bool english = name[0] == 'E';
+        const QString text = TextFromFile(
+            TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/" + name));
+        TempDir folder;
+        TMainWnd wnd(FromPath(folder.path()),
+                     QLocale(english ? QLocale::English : QLocale::Japanese));
+        for (QMenu* menu : {wnd.KF, wnd.KV, wnd.KH})
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                // "&Load log...", "ログシート(&L)...": the caption without its
+                // mnemonic and its dots.
+                QString caption = action->text();
+                caption.remove(QRegularExpression(u"\\(&.\\)"_s));
+                caption.remove(u'&');
+                caption.remove(u"..."_s);
+                EXPECT_TRUE(text.contains(caption)) << caption.toStdString();
+            }
+        wnd.close();
+        WorkLog.Close();
+    }
+    Language = saved;
+    ResetSettings();
 }
 
 } // namespace

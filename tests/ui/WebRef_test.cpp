@@ -9,6 +9,9 @@
 
 namespace {
 
+// A web page to open (the build may leave the Help menu's addresses empty).
+constexpr const char* ContestPage = "https://www.example.org/belko/";
+
 struct Started {
     std::string Program;
     std::vector<std::string> Arguments;
@@ -112,9 +115,9 @@ TEST(CWebRef, TakesTheSystemTemplate) {
 #ifndef _WIN32
     EXPECT_EQ(web.GetCommand(), "xdg-open %1");
 #endif
-    web.OpenUrl(SponsorHomePage);
+    web.OpenUrl(ContestPage);
     ASSERT_EQ(starter.Programs.size(), 1u);
-    EXPECT_EQ(starter.Programs[0].Arguments.back(), SponsorHomePage);
+    EXPECT_EQ(starter.Programs[0].Arguments.back(), ContestPage);
 }
 
 } // namespace
