@@ -410,6 +410,12 @@ if [ -n "${zip:-}" ] && [ -f "$zip" ]; then
             echo "$listing" | grep -qx "$f" && problems="$problems test-only:$f"
         done
     fi
+    # korvant.exe carries its icon (Explorer's, the Start menu's, the
+    # windows').
+    if [ -f "$DESKTOP/korvant.exe" ] && command -v wrestool >/dev/null; then
+        wrestool -l --type=14 "$DESKTOP/korvant.exe" 2>/dev/null | grep -q "IDI_ICON1" ||
+            problems="$problems no-icon-resource"
+    fi
     # No debugging sections in an executable or DLL.
     unpacked="$WORK/zip-contents"
     rm -rf "$unpacked" && mkdir -p "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$zip")
@@ -420,7 +426,7 @@ if [ -n "${zip:-}" ] && [ -f "$zip" ]; then
     rm -rf "$unpacked"
     if [ -z "$problems" ]; then
         passed=$((passed + 1))
-        echo "ok: the zip carries the programs, the sample log and the licence texts, stripped, $((size / 1024)) MB unpacked"
+        echo "ok: the zip carries the programs (korvant.exe with its icon), the sample log and the licence texts, stripped, $((size / 1024)) MB unpacked"
     else
         failed=$((failed + 1))
         echo "FAILED: the zip:$problems"
