@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,30 @@ bool CommandLineArguments(int argc, char** argv, std::vector<std::string>& args,
 // console gets the characters (on Windows through its wide output, whatever
 // its code page), a file or a pipe the UTF-8 bytes.
 void WriteStandardText(int stream, std::string_view text);
+
+// A path of the core as the C++ file system library takes it, and a path of
+// the library as the core holds it. On Windows the library reads narrow text
+// in the code page, so the UTF-8 form goes through its wide one (bytes that
+// are no UTF-8 are the code page's, as WidePath reads them too).
+inline std::filesystem::path FileSystemPath(const std::string& path) {
+#ifdef _WIN32
+    try {
+        return std::filesystem::path(std::u8string(path.begin(), path.end()));
+    } catch (const std::exception&) {
+        return std::filesystem::path(path);
+    }
+#else
+    return std::filesystem::path(path);
+#endif
+}
+inline std::string CorePath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.string();
+#endif
+}
 
 // Opens the file at path as std::fopen does (the same modes).
 std::FILE* OpenStream(const char* path, const char* mode);
