@@ -21,6 +21,14 @@ if [ ! -f "$WIN/wineprefix/system.reg" ]; then
     mv "$WIN/wineprefix.tmp" "$WIN/wineprefix"
 fi
 export WINEPREFIX="$WIN/wineprefix"
+# Wine makes the user's shell folders (Documents, Desktop, ...) links to the
+# host's home folder: they are made folders of the prefix instead, so that
+# nothing a Windows program writes there (the installed program's reports in
+# Documents) reaches the home folder.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    [ -L "$link" ] || continue
+    rm -f "$link" && mkdir -p "$link"
+done
 
 # Wine hands no QT_* variable of the environment on to a Windows program:
 # the programs are given the platform with -platform instead.

@@ -33,7 +33,7 @@ namespace {
 constexpr uint64_t MaxEntryBytes = 256ull << 20;
 
 std::string LowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::string();
@@ -45,7 +45,7 @@ std::string LowerExtension(const std::string& path) {
 }
 
 std::string Stem(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
