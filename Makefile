@@ -19,7 +19,7 @@ TEST_PACKAGE_PKGS := debootstrap libx11-dev
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 .PHONY: deps deps-package deps-test-package configure build test test-asan run demo bench fuzz \
-        screenshots clean install package package-twice test-package
+        screenshots clean install package package-twice test-package format format-check
 
 deps:
 	@$(MAKE) --no-print-directory install-pkgs WANTED="$(PKGS)"
@@ -60,6 +60,23 @@ test-asan: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# The layout of every C and C++ source, as .clang-format sets it (clang-format
+# 14, Debian 12's). make format rewrites the files in place; make
+# format-check changes nothing and fails, naming the lines, on a file that
+# differs.
+FORMAT_SOURCES = $(shell find src tests tools fuzz -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
+CLANG_FORMAT ?= clang-format
+
+.PHONY: deps-format
+deps-format:
+	@$(MAKE) --no-print-directory install-pkgs WANTED="clang-format"
+
+format: deps-format
+	$(CLANG_FORMAT) --style=file -i $(FORMAT_SOURCES)
+
+format-check: deps-format
+	$(CLANG_FORMAT) --style=file --dry-run -Werror $(FORMAT_SOURCES)
 
 # The desktop program, from the build tree (the program folder is build/).
 run: build

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/FileOps.h"
 #include "logdata/Country.h"
-#include "logdata/FileOps.h"
 #include "settings/Settings.h"
 
 namespace {

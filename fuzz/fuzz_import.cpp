@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "logdata/ImportLog.h"
+#include "formats/ImportLog.h"
 #include "settings/Settings.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "logdata/LogFile.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "totalizer/Contest.h"
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadEverything(path.c_str());
 
     CContest contest;
-    contest.Totalize(path.c_str());
+    Totalize(contest, path.c_str());
 
     {
         CLogFile log;

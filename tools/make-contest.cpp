@@ -32,10 +32,10 @@
 
 
 #include "check/Check.h"
+#include "formats/AdifWriter.h"
+#include "formats/CabrilloWriter.h"
 #include "logdata/Country.h"
 #include "logdata/LogFormat.h"
-#include "reports/AdifWriter.h"
-#include "reports/Cabrillo.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
 

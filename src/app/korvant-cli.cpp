@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/Cli.h"
 #include "common/Platform.h"
 #include "common/StandardText.h"
-#include "totalizer/Cli.h"
 
 int main(int argc, char** argv) {
     CStandardTextStream out(1), err(2);

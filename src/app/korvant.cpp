@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "cli/Options.h"
 #include "common/MsgBox.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
@@ -14,6 +17,13 @@
 #include "ui/Sjis.h"
 
 int main(int argc, char** argv) {
+    // --help and --version answer before Qt looks for a display.
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string answer;
+    if (AnswerDesktopOptions(args, answer)) {
+        std::fputs(answer.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     QApplication app(argc, argv);
     TQtMessagePresenter presenter;
     TQtCursorDisplay cursor;

@@ -5,48 +5,32 @@
 
 #include "check/Check.h"
 #include "check/CheckReports.h"
+#include "cli/Options.h"
 #include "common/MsgBox.h"
 #include "common/Platform.h"
 #include "logdata/Country.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
 
-const char* const CheckUsage =
-    "Usage: korvant-check [OPTIONS] --out DIR ENTRY...\n"
-    "\n"
-    "Checks the entries of a BELKO RTTY Contest against each other and writes a log\n"
-    "check report per entry (<CALL>.lcr), the results (results.txt, results.csv,\n"
-    "results.html) and the contest's summary (summary.txt) into DIR.\n"
-    "\n"
-    "An ENTRY is a folder of entries or one file: a log sheet <CALL>.txt with its\n"
-    "summary sheet <CALL>.sum beside it, a Cabrillo log, an ADIF file or a NAVRO\n"
-    "log data file, told apart by their content. Two entries of one callsign are a\n"
-    "resubmission: the later file counts.\n"
-    "\n"
-    "Options:\n"
-    "  --out DIR               the folder of the outputs (made when missing); a file\n"
-    "                          there that korvant-check did not write is never\n"
-    "                          replaced\n"
-    "  --window MIN            minutes two logs' times of one QSO may differ, once\n"
-    "                          the clock offsets are allowed for (default 5)\n"
-    "  --period START END      contest period in UTC, each \"yyyy-mm-dd hh:mm\", both\n"
-    "                          minutes included (default: PeriodStart and PeriodEnd\n"
-    "                          in KORVANT.ini, else no period)\n"
-    "  --uniques keep|remove   unique QSOs count or not (default keep)\n"
-    "  --penalty N             N further QSOs' points off for each not-in-log and\n"
-    "                          busted call (default 0)\n"
-    "  --check-rst             the RST must agree as well as the exchange\n"
-    "  --call-from-name        an ADIF file without STATION_CALLSIGN or OPERATOR\n"
-    "                          takes its station's call from its file name\n"
-    "  --threads N             threads to use (default: every processor)\n"
-    "  --language en|ja        language of the outputs (default: KORVANT.ini, else\n"
-    "                          the locale)\n"
-    "  --folder DIR            program folder: DIR/ARRL.DX and DIR/KORVANT.ini\n"
-    "  --help                  show this text\n"
-    "\n"
-    "The entries are only read. Exit status: 0 when every output was written, 1\n"
-    "when they could not be or no entry could be checked, 2 for a usage error or\n"
-    "an output folder holding a file that korvant-check did not write.\n";
+std::string CheckUsage() {
+    return "Usage: korvant-check [OPTIONS] --out DIR ENTRY...\n"
+           "\n"
+           "Checks the entries of a BELKO RTTY Contest against each other and writes a log\n"
+           "check report per entry (<CALL>.lcr), the results (results.txt, results.csv,\n"
+           "results.html) and the contest's summary (summary.txt) into DIR.\n"
+           "\n"
+           "An ENTRY is a folder of entries or one file: a log sheet <CALL>.txt with its\n"
+           "summary sheet <CALL>.sum beside it, a Cabrillo log, an ADIF file or a NAVRO\n"
+           "log data file, told apart by their content. Two entries of one callsign are a\n"
+           "resubmission: the later file counts.\n"
+           "\n"
+           "Options:\n" +
+           OptionHelp(CheckOptionTable()) +
+           "\n"
+           "The entries are only read. Exit status: 0 when every output was written, 1\n"
+           "when they could not be or no entry could be checked, 2 for a usage error or\n"
+           "an output folder holding a file that korvant-check did not write.\n";
+}
 
 namespace {
 
@@ -103,8 +87,13 @@ int RunCheck(const std::vector<std::string>& args, const std::string& defaultFol
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
-            out << CheckUsage;
+        const CLIOPTION* option = FindOption(CheckOptionTable(), arg == "-h" ? "--help" : arg);
+        if (option && option->Name == std::string("--help")) {
+            out << CheckUsage();
+            return 0;
+        }
+        if (option && option->Name == std::string("--version")) {
+            out << VersionText("korvant-check");
             return 0;
         }
         if (arg == "--check-rst") {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-extern const char* const CheckUsage;
+// The usage text printed by --help, its options from CheckOptionTable().
+std::string CheckUsage();
 
 // Runs the command line args (without the program name). defaultFolder is
 // the executable's folder (where the prefix table is looked for). out gets

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/Language.h"
 #include "common/Platform.h"
 #include "common/TextUtil.h"
-#include "settings/Settings.h"
+
+int32_t Language = 0;
 
 namespace {
 
@@ -47,7 +49,7 @@ std::string FormatMessage(const char* format, va_list args) {
 
 // The caption is the program's own UTF-8 text; the message text is passed on
 // as the caller formatted it (Shift-JIS data and file-system paths as bytes).
-BoxResult ShowBox(BoxKind kind, const char* format, va_list args) {
+BoxResult ShowBox(IMessagePresenter* presenter, BoxKind kind, const char* format, va_list args) {
     const BoxResult refused = kind == BoxKind::YesNo         ? BoxResult::No
                               : kind == BoxKind::YesNoCancel ? BoxResult::Cancel
                                                              : BoxResult::Ok;
@@ -65,9 +67,11 @@ BoxResult ShowBox(BoxKind kind, const char* format, va_list args) {
         caption = english ? "Error" : "ｴﾗｰ";
     else if (kind == BoxKind::Warning)
         caption = english ? "Warning" : "警告";
-    if (!Presenter)
+    if (!presenter)
+        presenter = Presenter;
+    if (!presenter)
         return refused;
-    return Presenter->Show(kind, caption, text);
+    return presenter->Show(kind, caption, text);
 }
 
 } // namespace
@@ -81,28 +85,28 @@ IMessagePresenter* SetMessagePresenter(IMessagePresenter* presenter) {
 void ErrorBox(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    ShowBox(BoxKind::Error, format, args);
+    ShowBox(nullptr, BoxKind::Error, format, args);
     va_end(args);
 }
 
 void WarningBox(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    ShowBox(BoxKind::Warning, format, args);
+    ShowBox(nullptr, BoxKind::Warning, format, args);
     va_end(args);
 }
 
 void InfoBox(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    ShowBox(BoxKind::Info, format, args);
+    ShowBox(nullptr, BoxKind::Info, format, args);
     va_end(args);
 }
 
 BoxResult YesNoBox(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    BoxResult result = ShowBox(BoxKind::YesNo, format, args);
+    BoxResult result = ShowBox(nullptr, BoxKind::YesNo, format, args);
     va_end(args);
     return result;
 }
@@ -110,31 +114,53 @@ BoxResult YesNoBox(const char* format, ...) {
 BoxResult YesNoCancelBox(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    BoxResult result = ShowBox(BoxKind::YesNoCancel, format, args);
+    BoxResult result = ShowBox(nullptr, BoxKind::YesNoCancel, format, args);
     va_end(args);
     return result;
 }
 
+BoxResult ShowBoxTo(IMessagePresenter* presenter, BoxKind kind, const char* format, va_list args) {
+    return ShowBox(presenter, kind, format, args);
+}
+
+void ErrorBoxTo(IMessagePresenter* presenter, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ShowBox(presenter, BoxKind::Error, format, args);
+    va_end(args);
+}
+
+void WarningBoxTo(IMessagePresenter* presenter, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ShowBox(presenter, BoxKind::Warning, format, args);
+    va_end(args);
+}
+
 void ReportUpdateFailure(const char* path) {
+    ReportUpdateFailureTo(nullptr, path);
+}
+
+void ReportUpdateFailureTo(IMessagePresenter* presenter, const char* path) {
     const int cause = errno;
     if (IsReadOnlyFile(path)) {
         if (Language != 0)
-            ErrorBox("'%s' is read-only (fail to update).", path);
+            ErrorBoxTo(presenter, "'%s' is read-only (fail to update).", path);
         else
-            ErrorBox("'%s'が 読み取り専用 に設定されているため更新に失敗しました.", path);
+            ErrorBoxTo(presenter, "'%s'が 読み取り専用 に設定されているため更新に失敗しました.", path);
     } else if (cause == ENAMETOOLONG || IsNameTooLong(path)) {
         if (Language != 0)
-            ErrorBox("'%s' is a name too long for the file system (fail to update).", path);
+            ErrorBoxTo(presenter, "'%s' is a name too long for the file system (fail to update).", path);
         else
-            ErrorBox("'%s'は ファイル名が長すぎる ため更新に失敗しました.", path);
+            ErrorBoxTo(presenter, "'%s'は ファイル名が長すぎる ため更新に失敗しました.", path);
     } else if ((cause == EACCES || cause == EROFS || cause == EPERM) &&
                !IsWritableFolder(FolderPart(path).c_str())) {
         if (Language != 0)
-            ErrorBox("Could not update '%s': its folder is not writable.", path);
+            ErrorBoxTo(presenter, "Could not update '%s': its folder is not writable.", path);
         else
-            ErrorBox("'%s'のフォルダに 書き込みできない ため更新に失敗しました.", path);
+            ErrorBoxTo(presenter, "'%s'のフォルダに 書き込みできない ため更新に失敗しました.", path);
     } else {
-        ErrorBox("Could not update '%s'", path);
+        ErrorBoxTo(presenter, "Could not update '%s'", path);
     }
 }
 

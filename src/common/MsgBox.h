@@ -3,6 +3,7 @@
 // language, text); the front end installs an IMessagePresenter that only shows it.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 enum class BoxKind { Error, Warning, YesNo, YesNoCancel, Info };
@@ -30,11 +31,21 @@ void InfoBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 BoxResult YesNoBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 BoxResult YesNoCancelBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The same, shown by the presenter given (null: the installed one), for a
+// part of the core that is handed the presenter it reports to.
+void ErrorBoxTo(IMessagePresenter* presenter, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void WarningBoxTo(IMessagePresenter* presenter, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// Any kind of box from a va_list, for the forms above written elsewhere.
+BoxResult ShowBoxTo(IMessagePresenter* presenter, BoxKind kind, const char* format, va_list args);
+
 // The failure to write or close a file, worded by its cause: the file is
 // read-only; its name is too long for the file system; its folder cannot be
 // written into (the file could not be made there); otherwise "Could not
 // update". Call it right after the failing call: errno is looked at.
 void ReportUpdateFailure(const char* path);
+void ReportUpdateFailureTo(IMessagePresenter* presenter, const char* path);
 
 // The program folder cannot be written into: the work log and the reports
 // cannot be made there.

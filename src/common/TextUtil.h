@@ -3,7 +3,8 @@
 // Every helper that walks text character by character takes a Shift-JIS lead
 // byte and the byte after it as one unit: the second byte is never taken for a
 // delimiter, quote, bracket, backslash or letter. Lengths and limits are byte
-// counts. File names are POSIX paths: '/' is the only folder separator.
+// counts. A file name's folder separators are the system's: '/' on POSIX,
+// '\\' and '/' on Windows (LastPathSeparator in Platform.h finds the last).
 #pragma once
 
 #include <climits>

@@ -59,7 +59,7 @@
 #include <string>
 #include <vector>
 
-#include "logdata/FileOps.h"
+#include "common/FileOps.h"
 
 // Why a journal was set aside.
 enum class JournalProblem {

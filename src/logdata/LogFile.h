@@ -54,8 +54,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/FileOps.h"
+#include "common/MsgBox.h"
 #include "logdata/FileLock.h"
-#include "logdata/FileOps.h"
 #include "logdata/Journal.h"
 #include "logdata/LogFormat.h"
 
@@ -141,7 +142,9 @@ class CLogFile {
     // them there; a longer range is put in order in the file, record by record.
     static constexpr int32_t SortRecordsInMemory = 131072;
 
-    CLogFile();
+    // presenter: where this log shows its failures; null, the one the front
+    // end installed.
+    explicit CLogFile(IMessagePresenter* presenter = nullptr);
     ~CLogFile(); // closes
     CLogFile(const CLogFile&) = delete;
     CLogFile& operator=(const CLogFile&) = delete;
@@ -218,6 +221,13 @@ class CLogFile {
     void SetSortMemory(int32_t records) { sortRecordsInMemory = records; }
 
   private:
+    // The boxes of common/MsgBox.h, shown by this log's presenter: inside
+    // CLogFile these stand in for the free functions of the same names.
+    void ErrorBox(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void WarningBox(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void ReportUpdateFailure(const char* path) const;
+
+    IMessagePresenter* presenter = nullptr;
     // Room for records, starting at a page boundary. The system copies a
     // piece of the file several times faster into or out of memory whose
     // address is a multiple of 64 bytes (as a record's offset in the file is)

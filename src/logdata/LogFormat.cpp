@@ -60,3 +60,22 @@ uint64_t QsoTimeKey(const QSOREC& record) {
     return (uint64_t(FullYear(record.year())) << 32) | (uint64_t(record.date()) << 16) |
            uint64_t(record.time());
 }
+
+unsigned FullYear(const QSOREC& record) {
+    return record.year() < 50 ? 2000u + record.year() : 1900u + record.year();
+}
+
+bool IsPossibleQsoTime(const QSOREC& record) {
+    static constexpr unsigned MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (record.year() > 99)
+        return false;
+    const unsigned month = unsigned(record.date()) / 100, day = unsigned(record.date()) % 100;
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const unsigned year = FullYear(record);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > MonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    return unsigned(record.time()) / 30 / 60 < 24;
+}
+

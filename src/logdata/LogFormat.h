@@ -186,3 +186,9 @@ int CompareQsoTime(const QSOREC& a, const QSOREC& b);
 // A number in the same order: QsoTimeKey(a) < QsoTimeKey(b) exactly when
 // CompareQsoTime(a, b) < 0, equal exactly when it is 0.
 uint64_t QsoTimeKey(const QSOREC& record);
+// The year of a record in four digits: a two-digit year below 50 is 20xx,
+// from 50 on 19xx.
+unsigned FullYear(const QSOREC& record);
+// True when the record's date and time can be written as they are: a two-digit
+// year, a month of 1 to 12, a day of that month, an hour below 24.
+bool IsPossibleQsoTime(const QSOREC& record);

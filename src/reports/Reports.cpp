@@ -86,8 +86,6 @@ const char* UnknownEntitiesMessage() {
                     : "未確定のDXCCエンティティが存在します.\r\nRUVIKを使用しログのOPT1フィールドを修正して下さい.";
 }
 
-const char* const ReportExtensions[5] = {"", "txt", "sum", "chk", "ana"};
-
 } // namespace
 
 int MultCategoryOf(std::string_view m) {
@@ -124,10 +122,11 @@ CQsoTally TallyQso(CMULT (&sets)[MultCategories][ContestBands], int band, std::s
 }
 
 std::string ReportFilePath(const char* baseName, int kind) {
-    if (kind < ReportLogSheet || kind > ReportAnalysis)
+    const REPORTKIND* report = FindReportKind(kind);
+    if (!report)
         return std::string();
     std::string base = SafeBaseName(baseName ? baseName : "OUTPUT");
-    return FormatText("%s%s.%s", ReportFolderPath().c_str(), base.c_str(), ReportExtensions[kind]);
+    return FormatText("%s%s.%s", ReportFolderPath().c_str(), base.c_str(), report->Extension);
 }
 
 const char* BandMeterLabel(int bandIndex) {
@@ -168,26 +167,27 @@ void AddWarning(CContest& contest, StrText& warnings, int32_t index, std::string
     }
 }
 
-bool CContest::MakeReports(const char* baseName) {
+bool MakeReports(CContest& contest, const char* baseName) {
     StrText warnings;
-    WarningCount = 0;
+    contest.WarningCount = 0;
 
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
-        ReportPath[kind] = ReportFilePath(baseName, kind);
+        contest.ReportPath[kind] = ReportFilePath(baseName, kind);
     // Temporary reports that a killed run left behind: the run holds the
     // program folder, so no other run is writing them.
-    RemoveStaleTemporaries(&ReportPath[ReportLogSheet], ReportAnalysis - ReportLogSheet + 1);
+    RemoveStaleTemporaries(&contest.ReportPath[ReportLogSheet],
+                           ReportAnalysis - ReportLogSheet + 1);
 
     // Without a log sheet the pass does not run: the totals, the sets and the
     // warnings pane keep what the last pass left. Create finds out whether the
     // sheet can be put in place at all before anything is written.
     CReportFile sheet;
-    if (!sheet.Create(ReportPath[ReportLogSheet]))
+    if (!sheet.Create(contest.ReportPath[ReportLogSheet]))
         return false;
 
     for (int slot = 0; slot <= ContestBands; ++slot)
-        BandQsos[slot] = BandPoints[slot] = 0;
-    for (auto& category : Multipliers)
+        contest.BandQsos[slot] = contest.BandPoints[slot] = 0;
+    for (auto& category : contest.Multipliers)
         for (CMULT& set : category)
             set.Clear();
 
@@ -215,7 +215,7 @@ bool CContest::MakeReports(const char* baseName) {
     // Each band's worked calls are at most its QSOs: their sets get the
     // memory at once instead of growing into it.
     for (int band = 0; band < ContestBands; ++band)
-        Multipliers[MultCalls][band].Reserve(bandCount[band]);
+        contest.Multipliers[MultCalls][band].Reserve(bandCount[band]);
     std::vector<int32_t> bandQsos; // the record numbers of one band's QSOs
     bandQsos.reserve(bandOf.size());
     for (int band = 0; band < ContestBands; ++band) {
@@ -237,28 +237,28 @@ bool CContest::MakeReports(const char* baseName) {
             std::string_view newMulti;
             bool changed = false;
             const std::string_view m = rec.OPT1();
-            const CQsoTally tally = TallyQso(Multipliers, band, call, m, rec.points());
+            const CQsoTally tally = TallyQso(contest.Multipliers, band, call, m, rec.points());
             if (tally.Duplicate) {
                 rec.setPoints("0");
                 rec.setOPT1("*DUP*");
-                ++DupCount;
+                ++contest.DupCount;
                 changed = true;
             } else if (!tally.Marked) {
                 if (tally.Category < 0) {
-                    ++UnknownCount;
-                    AddWarning(*this, warnings, i,
+                    ++contest.UnknownCount;
+                    AddWarning(contest, warnings, i,
                                FormatText("DXCC Unknown [%s]", std::string(m).c_str()), rec);
                     if (!unknownSelected) {
                         unknownSelected = true;
-                        if (View)
-                            View->SelectQso(i);
+                        if (contest.View)
+                            contest.View->SelectQso(i);
                     }
                 } else if (tally.NewMulti) {
                     newMulti = m;
                 }
-                BandPoints[band] += tally.Points;
+                contest.BandPoints[band] += tally.Points;
                 if (tally.Points != 0)
-                    ++BandQsos[band];
+                    ++contest.BandQsos[band];
             }
             // A failed write-back has been reported by the work log itself;
             // the pass goes on, but the run has failed.
@@ -267,7 +267,7 @@ bool CContest::MakeReports(const char* baseName) {
             const std::string_view mark = rec.OPT1();
             if (mark.starts_with("*")) {
                 newMulti = mark;
-                AddWarning(*this, warnings, i, newMulti, rec);
+                AddWarning(contest, warnings, i, newMulti, rec);
             }
 
             if (!headingWritten) {
@@ -314,53 +314,55 @@ bool CContest::MakeReports(const char* baseName) {
         }
     }
 
-    if (UnknownCount || InvalidCount || DupCount || OutOfPeriodCount || NoExchangeCount ||
-        SkippedCount) {
+    if (contest.UnknownCount || contest.InvalidCount || contest.DupCount ||
+        contest.OutOfPeriodCount || contest.NoExchangeCount || contest.SkippedCount) {
         warnings.Printf("Warning\t");
-        if (DupCount)
-            warnings.Printf("DUP(%u)\t", DupCount);
-        if (InvalidCount)
-            warnings.Printf("Invalid(%u)\t", InvalidCount);
-        if (OutOfPeriodCount)
-            warnings.Printf("Out of period(%u)\t", OutOfPeriodCount);
+        if (contest.DupCount)
+            warnings.Printf("DUP(%u)\t", contest.DupCount);
+        if (contest.InvalidCount)
+            warnings.Printf("Invalid(%u)\t", contest.InvalidCount);
+        if (contest.OutOfPeriodCount)
+            warnings.Printf("Out of period(%u)\t", contest.OutOfPeriodCount);
         // RTTY QSOs on the contest bands that the run left out for want of
         // an exchange, and pieces of another logger's file that were skipped.
-        if (NoExchangeCount)
-            warnings.Printf("No exchange(%u)\t", NoExchangeCount);
-        if (SkippedCount)
-            warnings.Printf("Skipped(%llu)\t", (unsigned long long)SkippedCount);
-        if (UnknownCount)
-            warnings.Printf("DXCC Unknown(%u)", UnknownCount);
+        if (contest.NoExchangeCount)
+            warnings.Printf("No exchange(%u)\t", contest.NoExchangeCount);
+        if (contest.SkippedCount)
+            warnings.Printf("Skipped(%llu)\t", (unsigned long long)contest.SkippedCount);
+        if (contest.UnknownCount)
+            warnings.Printf("DXCC Unknown(%u)", contest.UnknownCount);
         warnings.Printf("\r\n");
     } else {
         warnings.Printf("No Warning\r\n");
     }
 
-    BandQsos[5] = BandPoints[5] = BandMultis[5] = 0;
+    contest.BandQsos[5] = contest.BandPoints[5] = contest.BandMultis[5] = 0;
     for (int band = 0; band < ContestBands; ++band) {
-        BandMultis[band] = 0;
+        contest.BandMultis[band] = 0;
         for (int category = MultJA; category <= MultDXCC; ++category)
-            BandMultis[band] += uint32_t(Multipliers[category][band].count);
-        BandQsos[5] += BandQsos[band];
-        BandPoints[5] += BandPoints[band];
-        BandMultis[5] += BandMultis[band];
+            contest.BandMultis[band] += uint32_t(contest.Multipliers[category][band].count);
+        contest.BandQsos[5] += contest.BandQsos[band];
+        contest.BandPoints[5] += contest.BandPoints[band];
+        contest.BandMultis[5] += contest.BandMultis[band];
     }
 
     warnings.Printf("\r\n");
-    warnings.Printf("Total\t%u x %u = %u", BandPoints[5], BandMultis[5], Score());
-    WarningsText.assign(warnings.View());
-    if (View)
-        View->SetWarningsText(WarningsText);
+    warnings.Printf("Total\t%u x %u = %u", contest.BandPoints[5], contest.BandMultis[5],
+                    contest.Score());
+    contest.WarningsText.assign(warnings.View());
+    if (contest.View)
+        contest.View->SetWarningsText(contest.WarningsText);
 
     // The four reports are written to temporary files first and put in place
     // only when every one is complete; a failure leaves the previous set as
     // it was. An older check list that is no longer due goes with the set.
     CReportFile summary, checkList, analysis;
-    bool complete = sheet.Finish() && WriteSummary(*this, summary);
-    CheckListResult listed = complete ? WriteCheckList(*this, checkList) : CheckListResult::Failed;
-    complete = complete && listed != CheckListResult::Failed && WriteAnalysis(*this, analysis);
+    bool complete = sheet.Finish() && WriteSummary(contest, summary);
+    CheckListResult listed =
+        complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
+    complete = complete && listed != CheckListResult::Failed && WriteAnalysis(contest, analysis);
     if (complete && listed == CheckListResult::NotDue) {
-        const char* old = ReportPath[ReportCheckList].c_str();
+        const char* old = contest.ReportPath[ReportCheckList].c_str();
         errno = 0;
         if (!RemoveFile(old) && errno != ENOENT) {
             ReportUpdateFailure(old);
@@ -376,17 +378,18 @@ bool CContest::MakeReports(const char* baseName) {
                    (listed != CheckListResult::Written || checkList.Install()) &&
                    analysis.Install();
     }
-    CheckListWritten = complete && listed == CheckListResult::Written;
+    contest.CheckListWritten = complete && listed == CheckListResult::Written;
 
-    if (UnknownCount) {
+    if (contest.UnknownCount) {
         WarningBox("%s", UnknownEntitiesMessage());
-    } else if (View && complete) {
+    } else if (contest.View && complete) {
         // A set that was not put in place is not opened: its files are the
         // previous pass's, and the user has just been told.
-        const int order[] = {ReportAnalysis, ReportCheckList, ReportLogSheet, ReportSummary};
-        for (int kind : order)
-            if (kind != ReportCheckList || CheckListWritten)
-                View->OpenReport(kind);
+        for (int place = 0; place < int(ReportKinds().size()); ++place)
+            for (const REPORTKIND& report : ReportKinds())
+                if (report.CascadePlace == place &&
+                    (report.Kind != ReportCheckList || contest.CheckListWritten))
+                    contest.View->OpenReport(report.Kind);
     }
 
     return complete && !workLogFailed;

@@ -1,6 +1,6 @@
-// The scoring pass's helpers and the report writers that follow the log sheet
-// (CContest::MakeReports, in Reports.cpp, runs them in this order: summary
-// sheet, check list, analysis file). Every writer works on the results the pass
+// The scoring pass, its helpers and the report writers that follow the log
+// sheet (MakeReports runs them in this order: summary sheet, check list,
+// analysis file). Every writer works on the results the pass
 // left in the CContest, writes its file through CReportFile (CR LF line ends,
 // replaced whole or not at all) and reports a file it cannot write with
 // ReportUpdateFailure.
@@ -13,7 +13,14 @@
 
 #include "logdata/LogFormat.h"
 #include "reports/ReportFile.h"
+#include "reports/ReportKind.h"
 #include "totalizer/Contest.h"
+
+// The scoring pass over WorkLog, the second half of a run: marks duplicates,
+// files the multipliers, totals the score, fills the warnings pane and writes
+// the reports of baseName (null means "OUTPUT"). Returns true when all four
+// reports (the check list when due) were written.
+bool MakeReports(CContest& contest, const char* baseName);
 
 // Band labels by band index 0..4: "80" ... "10" for headings, "80m" ... "10m"
 // for score rows; ScoreRowLabel(5) is "Total". Out of range: "".

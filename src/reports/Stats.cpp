@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "common/TextUtil.h"
-#include "reports/Cabrillo.h"
 
 namespace {
 

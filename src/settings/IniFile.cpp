@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/FileOps.h"
 #include "common/MsgBox.h"
 #include "common/Platform.h"
-#include "logdata/FileOps.h"
 
 namespace {
 
@@ -127,22 +128,54 @@ CIniFile::CIniFile(std::string path) : Path(std::move(path)) {
         return;
     }
     Existed = true;
-    if (!ReadWholeFile(file.Fd, Bytes)) {
+    // A large file is mapped rather than copied: most of it is sections
+    // that are only ever passed over. A file that is cut short while it is
+    // mapped, or that cannot be mapped, is read into memory instead.
+    struct stat st;
+    if (fstat(file.Fd, &st) == 0 && st.st_size >= MapFrom && uint64_t(st.st_size) <= SIZE_MAX) {
+        if (const void* mapped = MapFile(file.Fd, size_t(st.st_size))) {
+            Mapped = mapped;
+            MappedSize = size_t(st.st_size);
+            Bytes = std::string_view(static_cast<const char*>(mapped), MappedSize);
+            FindSections();
+            if (!MappedFileChanged(Mapped)) {
+                close(file.Fd);
+                return;
+            }
+            Sections.clear();
+            FirstSection.clear();
+            Release();
+        }
+    }
+    if (lseek(file.Fd, 0, SEEK_SET) != 0 || !ReadWholeFile(file.Fd, Read)) {
         Failure = OpenFailure::Other;
         Error = errno;
-        Bytes.clear();
+        Read.clear();
     }
     close(file.Fd);
     if (Failure != OpenFailure::None)
         return;
+    Bytes = Read;
     FindSections();
+}
+
+CIniFile::~CIniFile() {
+    Release();
+}
+
+void CIniFile::Release() {
+    if (Mapped)
+        UnmapFile(Mapped, MappedSize);
+    Mapped = nullptr;
+    MappedSize = 0;
+    Bytes = std::string_view();
 }
 
 // One pass over the bytes for the section headers: a header is a line whose
 // first byte after blanks is '['. The '[' bytes are few, and each is checked
 // for standing at the start of a line.
 void CIniFile::FindSections() {
-    const std::string_view bytes(Bytes);
+    const std::string_view bytes = Bytes;
     size_t at = 0;
     while ((at = bytes.find('[', at)) != std::string_view::npos) {
         size_t begin = at;
@@ -171,7 +204,7 @@ void CIniFile::FindSections() {
 std::vector<CIniFile::IniLine>& CIniFile::LinesOf(size_t section) const {
     IniSection& s = Sections[section];
     if (!s.Split) {
-        const std::string_view bytes = std::string_view(Bytes).substr(s.Begin, s.End - s.Begin);
+        const std::string_view bytes = Bytes.substr(s.Begin, s.End - s.Begin);
         size_t i = 0;
         while (i < bytes.size()) {
             size_t e = bytes.find_first_of("\r\n", i);
@@ -197,7 +230,7 @@ std::string_view CIniFile::Keep(std::string text) {
 // New lines take the line end of the file's first line (CR LF for a new file
 // or one of a single line without one).
 std::string_view CIniFile::NewLineEnd() const {
-    const std::string_view bytes(Bytes);
+    const std::string_view bytes = Bytes;
     const size_t e = bytes.find_first_of("\r\n");
     if (e == std::string_view::npos)
         return "\r\n";
@@ -347,6 +380,10 @@ bool CIniFile::WriteInteger(const char* section, const char* key, int32_t value)
 bool CIniFile::Save() {
     if (!Readable())
         return false;
+    // A file cut short under its mapping since it was read: its bytes are
+    // no longer what was read, and writing them back would lose the rest.
+    if (Mapped && MappedFileChanged(Mapped))
+        return false;
     int mode = -1; // a new file's permission
     const EntryType entry = EntryTypeOf(Path.c_str());
     if (entry == EntryType::Unreachable)
@@ -365,12 +402,12 @@ bool CIniFile::Save() {
     std::string out;
     const size_t lead = FileSections > 0 ? Sections[0].Begin : Bytes.size();
     out.reserve(Bytes.size() + 4096);
-    out.append(Bytes, 0, lead);
+    out.append(Bytes.substr(0, lead));
     if (LeadNeedsEnd)
         out += NewLineEnd();
     for (const IniSection& section : Sections) {
         if (!section.Split) {
-            out.append(Bytes, section.Begin, section.End - section.Begin);
+            out.append(Bytes.substr(section.Begin, section.End - section.Begin));
             continue;
         }
         for (const IniLine& line : section.Lines) {

@@ -36,6 +36,7 @@ class CIniFile {
     // Reads the file. A missing file is an empty one; a file that cannot be
     // read leaves the object empty, and Readable() tells why.
     explicit CIniFile(std::string path);
+    ~CIniFile();
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
 
@@ -107,7 +108,14 @@ class CIniFile {
     OpenFailure Failure = OpenFailure::None;
     int Error = 0;
     bool Existed = false;
-    std::string Bytes;
+    // The file's bytes: a mapping of a large file, else the text read.
+    std::string_view Bytes;
+    std::string Read;
+    const void* Mapped = nullptr;
+    size_t MappedSize = 0;
+    // Files from this size on are mapped; a small one costs less to read.
+    static constexpr int64_t MapFrom = 256 * 1024;
+    void Release();
     std::deque<std::string> Added; // texts of changed and new lines
     // The file's sections in their order; lines are split out of a section
     // when it is first looked at, also by a read, hence mutable.

@@ -11,7 +11,6 @@
 
 char ProgramFolder[PathBufferSize];
 char LogFolder[PathBufferSize];
-int32_t Language = 0;
 std::string SettingsFolder;
 std::string SharedFolder;
 std::string ReportFolder;

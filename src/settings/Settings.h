@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/Language.h" // Language, the third of the globals
 #include "common/TextUtil.h"
 
 // The folders hold any path the system's file calls take (PathBufferSize bytes
 // with the terminator), so a deep folder is never cut.
 extern char ProgramFolder[PathBufferSize]; // the program's own folder, ends with a separator
 extern char LogFolder[PathBufferSize];     // folder of the last opened log data file
-extern int32_t Language;                   // 0 = Japanese, otherwise English
 // An installed program keeps its settings and the files delivered with it
 // apart from the program folder (Layout.h); each ends with a separator.
 // Empty: in the program folder, as a portable copy has them.

@@ -1,8 +1,9 @@
-// The totalizer's state and its two halves: the totalization run (Totalize)
-// that turns a log data file into the work log, and the scoring pass
-// (MakeReports) that marks duplicates, counts multipliers, totals the score and
-// writes the reports. The state lives in CContest, which has no window in it;
-// the main window and the command-line tool each own one and install an
+// The totalizer's state and the first half of a run: the work log filled with
+// the contest QSOs of a log data file (FillWorkLog). The second half, the
+// scoring pass that marks duplicates, counts multipliers, totals the score and
+// writes the reports, is MakeReports in reports/; Totalize in run/ runs the
+// two in turn. The state lives in CContest, which has no window in it; the
+// main window and the command-line tool each own one and install an
 // IContestView for the few things a run shows.
 #pragma once
 
@@ -29,21 +30,11 @@ std::string FolderLockPath();
 // opened; the run must then not touch the folder.
 bool LockProgramFolder();
 void UnlockProgramFolder();
-// True when path is or would become one of the program's own files: the
-// settings file, the work log and its sort copy, the lock file, the prefix
-// table, the help texts, the four reports of the station's callsign, or the
-// log at logPath (when not empty). Existing files are compared as files
-// (links and other names of one file count); a name not there yet by its
-// folder and file name.
-bool IsOwnFile(const std::string& path, const std::string& logPath);
 
 // Multiplier categories of CContest::Multipliers.
 enum : int { MultJA = 0, MultW = 1, MultVE = 2, MultVK = 3, MultDXCC = 4, MultCalls = 5 };
 constexpr int MultCategories = 6;
 constexpr int ContestBands = 5;
-
-// Report kinds, the indexes of CContest::ReportPath (entry 0 is unused).
-enum : int { ReportLogSheet = 1, ReportSummary = 2, ReportCheckList = 3, ReportAnalysis = 4 };
 
 // What a run shows. Texts are Shift-JIS bytes with CR LF line ends.
 class IContestView {
@@ -55,13 +46,9 @@ public:
     virtual void SetWarningsText(const std::string& text) = 0;
     // MakeReports: make work-log record `index` (0-based) the grid's current row.
     virtual void SelectQso(int32_t index) = 0;
-    // MakeReports: open the viewer of one report kind (ReportLogSheet ... ReportAnalysis).
+    // MakeReports: open the viewer of one report kind (ReportLogSheet ... ReportAnalysis, reports/ReportKind.h).
     virtual void OpenReport(int kind) = 0;
 };
-
-// The path of one report (ReportLogSheet ... ReportAnalysis) in the program
-// folder for a report base name (null: "OUTPUT"), as MakeReports names it.
-std::string ReportFilePath(const char* baseName, int kind);
 
 // Band index 0..4 of a band code (3.5, 7, 14, 21, 28 MHz), -1 for every other band.
 int BandIndex(int bandCode);
@@ -128,7 +115,7 @@ public:
     std::string LogPath;               // log data file chosen last with Load log
     bool RetotalizePending = false;    // enables Re-totalize
     CMULT Multipliers[MultCategories][ContestBands];
-    std::string ReportPath[5];         // [ReportLogSheet..ReportAnalysis]
+    std::string ReportPath[5];         // by report kind (reports/ReportKind.h); [0] unused
     uint32_t BandQsos[6] = {};         // per band index, [5] = total
     uint32_t BandPoints[6] = {};
     uint32_t BandMultis[6] = {};
@@ -149,25 +136,25 @@ public:
 
     IContestView* View = nullptr;      // not owned; may be null
 
-    // The totalization run on a log data file; ends with MakeReports(HomeCall(Call)).
-    // Returns true when the run reached MakeReports and every report was written.
-    bool Totalize(const char* path);
-    // The same run over a source already open (a log data file opened
-    // read-only, or a scratch log of our own filled in memory), named path
-    // (LogFolder becomes its folder). The source is ended when the run is:
-    // a log data file is closed, a scratch log removed unwritten (Discard).
-    bool Totalize(CLogFile& source, const char* path);
+    // The first half of a run on the log data file at path: the work log
+    // made anew and filled with the file's contest QSOs in time order, and
+    // the grid given its rows. True when the scoring pass is to follow;
+    // false, after the message, when the run must stop and replace no report
+    // (the file or the work log could not be had or written whole, a record
+    // could not be read, another run holds the program folder).
+    bool FillWorkLog(const char* path);
+    // The same over a source already open (a log data file opened read-only,
+    // or a scratch log of our own filled in memory), named path in the
+    // messages. The source is ended here: a log data file is closed, a
+    // scratch log removed unwritten (Discard).
+    bool FillWorkLog(CLogFile& source, const char* path);
     // The same with the log's records read and prepared on this many threads
-    // (1: all on the run's thread); every count gives the same work log,
-    // reports and messages.
-    bool Totalize(CLogFile& source, const char* path, unsigned threads);
-    // The same run over the records of another source, named path. Stops
-    // before the scoring pass, with false, when the source could not give
-    // its records.
-    bool Totalize(IRecordSource& source, const char* path);
-    // The scoring pass over WorkLog; baseName null means "OUTPUT".
-    // Returns true when all four reports (the check list when due) were written.
-    bool MakeReports(const char* baseName);
+    // (1: all on the run's thread); every count gives the same work log and
+    // messages.
+    bool FillWorkLog(CLogFile& source, const char* path, unsigned threads);
+    // The same over the records of another source: false when the source
+    // could not give its records.
+    bool FillWorkLog(IRecordSource& source);
     // The final score of the last pass: BandPoints[5] * BandMultis[5].
     uint32_t Score() const { return BandPoints[5] * BandMultis[5]; }
 };

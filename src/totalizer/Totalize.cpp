@@ -1,5 +1,5 @@
-// The totalization run: the user's log data file in, the work log of contest
-// QSOs out, then the scoring pass on it.
+// The first half of the totalization run: the user's log data file in, the
+// work log of contest QSOs out.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -16,12 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/FileOps.h"
 #include "common/MsgBox.h"
 #include "common/Platform.h"
 #include "common/TextUtil.h"
-#include "common/WaitCursor.h"
 #include "logdata/FileLock.h"
-#include "logdata/FileOps.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
@@ -46,29 +45,6 @@ const char* FolderBusyMessage() {
                       "Wait until it has finished (or close it), then try again."
                     : "別のKORVANTがプログラムフォルダ '%s' を使用中です.\r\n"
                       "終了するのを待ってから, もう一度実行して下さい.";
-}
-
-// The folder entry a path names: its folder made absolute, links resolved,
-// then its own name (which may not exist yet).
-std::string EntryOf(const std::string& path) {
-    size_t slash = LastPathSeparator(path);
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") {
-        folder = path;
-        name.clear();
-    }
-    folder = ResolvedPath(folder);
-    return name.empty() ? folder : folder + "/" + name;
-}
-
-// Both paths name one file: the same file when both exist, otherwise the
-// same folder entry.
-bool SamePlace(const std::string& a, const std::string& b) {
-    const int identity = CompareFileIdentity(a, b);
-    if (identity >= 0)
-        return identity == 1;
-    return EntryOf(a) == EntryOf(b);
 }
 
 // The station's own call, whatever the letter case it was logged in.
@@ -225,34 +201,6 @@ void UnlockProgramFolder() {
     FolderLock.Release();
 }
 
-bool IsOwnFile(const std::string& path, const std::string& logPath) {
-    const std::string folder = ProgramFolder;
-    // An installed program reads its prefix table and help texts from its
-    // shared folder: those count as its own too.
-    std::vector<std::string> own = {SettingsPath(),
-                                    WorkLogPath(),
-                                    WorkLogPath() + ".~sort",
-                                    FolderLockPath(),
-                                    folder + "ARRL.DX",
-                                    folder + "KORVANT.TXT",
-                                    folder + "EKORVANT.TXT",
-                                    PrefixTablePath(),
-                                    DeliveredFilePath("KORVANT.TXT"),
-                                    DeliveredFilePath("EKORVANT.TXT"),
-                                    // A file of this name would make a portable
-                                    // copy an installed one at its next start.
-                                    DeliveredFilePath(InstalledMarkName)};
-    const std::string base = HomeCall(SysSet.Call);
-    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
-        own.push_back(ReportFilePath(base.c_str(), kind));
-    if (!logPath.empty())
-        own.push_back(logPath);
-    for (const std::string& file : own)
-        if (SamePlace(path, file))
-            return true;
-    return false;
-}
-
 namespace {
 
 // The first half of a run: the work log made anew, and the contest QSOs among
@@ -385,9 +333,9 @@ class CWorkLogFill final : public IRecordIntake {
     }
 
     // The second half: the work log put in time order and the scoring pass.
-    // True when every kept QSO reached the work log and every report was
-    // written.
-    bool Finish(const char* path) {
+    // True when every kept QSO reached the work log, which is then in time
+    // order and the grid has its rows: the scoring pass may follow.
+    bool Finish() {
         // A run that failed replaces no report: the old ones stay whole.
         if (Failed || WorkLog.WriteFailed())
             return false;
@@ -396,12 +344,7 @@ class CWorkLogFill final : public IRecordIntake {
             return false;
         if (Contest.View)
             Contest.View->SetGridRowCount(Written < 8 ? 9 : Written + 1);
-        // The reports are named after the station's home call; MakeReports
-        // keeps the folder separators a compound call can bring out of the
-        // file name.
-        const bool written = Contest.MakeReports(HomeCall(SysSet.Call).c_str());
-        FolderOf(LogFolder, path);
-        return written && !Failed;
+        return true;
     }
 
     // Records of the source that could not be read: the run fails, with a
@@ -622,24 +565,18 @@ const LoggedTexts* CContest::LoggedFor(const QSOREC& record) const {
     return found == Logged.end() ? nullptr : &found->second;
 }
 
-bool CContest::Totalize(const char* path) {
-    RetotalizePending = false;
-    CWaitCursor wait;
-
+bool CContest::FillWorkLog(const char* path) {
     CLogFile source;
     if (!source.Open(path, false))
         return false;
-    return Totalize(source, path);
+    return FillWorkLog(source, path);
 }
 
-bool CContest::Totalize(CLogFile& source, const char* path) {
-    return Totalize(source, path, LogReadingThreads());
+bool CContest::FillWorkLog(CLogFile& source, const char* path) {
+    return FillWorkLog(source, path, LogReadingThreads());
 }
 
-bool CContest::Totalize(CLogFile& source, const char* path, unsigned threads) {
-    RetotalizePending = false;
-    CWaitCursor wait;
-
+bool CContest::FillWorkLog(CLogFile& source, const char* path, unsigned threads) {
     // The source is ended however the run goes: a log data file is closed, a
     // scratch log of our own removed without being written out.
     struct SourceEnd {
@@ -665,17 +602,14 @@ bool CContest::Totalize(CLogFile& source, const char* path, unsigned threads) {
     const bool sourceWhole = source.Discard();
     if (fill.ReportUnread(path) || !sourceWhole)
         return false;
-    return fill.Finish(path);
+    return fill.Finish();
 }
 
-bool CContest::Totalize(IRecordSource& source, const char* path) {
-    RetotalizePending = false;
-    CWaitCursor wait;
-
+bool CContest::FillWorkLog(IRecordSource& source) {
     CWorkLogFill fill(*this);
     if (!fill.Begin())
         return false;
     if (!source.Read(fill))
         return false;
-    return fill.Finish(path);
+    return fill.Finish();
 }

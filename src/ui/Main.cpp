@@ -20,14 +20,16 @@
 #include <QTextBlock>
 #include <cmath>
 
+#include "common/FileOps.h"
 #include "common/MsgBox.h"
-#include "common/TextUtil.h"
 #include "common/Platform.h"
+#include "common/TextUtil.h"
+#include "formats/AdifWriter.h"
+#include "formats/CabrilloWriter.h"
+#include "formats/Formats.h"
+#include "formats/ImportLog.h"
 #include "logdata/Country.h"
-#include "logdata/FileOps.h"
-#include "logdata/ImportLog.h"
-#include "reports/AdifWriter.h"
-#include "reports/Cabrillo.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "totalizer/Classify.h"
 #include "totalizer/WriteBack.h"
@@ -85,16 +87,8 @@ constexpr int MinViewerWidth = 400;
 constexpr int ViewerStep = 24; // at least; a taller title bar is one step
 constexpr int ViewerPlaces = 4;
 int CascadePlace(int kind) {
-    switch (kind) {
-    case ReportAnalysis:
-        return 0;
-    case ReportCheckList:
-        return 1;
-    case ReportLogSheet:
-        return 2;
-    default:
-        return 3;
-    }
+    const REPORTKIND* report = FindReportKind(kind);
+    return report ? report->CascadePlace : ViewerPlaces - 1;
 }
 
 // The multiplier the run gave the station's other QSOs: what a QSO marked as a
@@ -314,10 +308,6 @@ void TMainWnd::ApplyLanguage() {
         KFC->setText(u"Save &Cabrillo log..."_s);
         KFA->setText(u"Save A&DIF log..."_s);
         KF->findChild<QAction*>(u"KFK"_s)->setText(u"Check &entries..."_s);
-        KVL->setText(u"&Log sheet..."_s);
-        KVS->setText(u"&Summary sheet..."_s);
-        KVC->setText(u"&Duplicate check file..."_s);
-        KVA->setText(u"&Analysis file..."_s);
         KVT->setText(u"S&tatistics..."_s);
         KHM->setText(u"&Download latest version..."_s);
         KHR->setText(u"&Reflector..."_s);
@@ -334,10 +324,6 @@ void TMainWnd::ApplyLanguage() {
         KFC->setText(u"Cabrilloログの保存(&C)..."_s);
         KFA->setText(u"ADIFログの保存(&D)..."_s);
         KF->findChild<QAction*>(u"KFK"_s)->setText(u"エントリーのチェック(&E)..."_s);
-        KVL->setText(u"ログシート(&L)..."_s);
-        KVS->setText(u"サマリシート(&S)..."_s);
-        KVC->setText(u"デュープチェックファイル(&D)..."_s);
-        KVA->setText(u"分析ファイル(&A)..."_s);
         KVT->setText(u"統計(&T)..."_s);
         KHM->setText(u"最新版のダウンロード(&D)..."_s);
         KHR->setText(u"メーリングリスト(&R)..."_s);
@@ -345,6 +331,8 @@ void TMainWnd::ApplyLanguage() {
         KHU->setText(u"プリフィックステーブルの更新(&U)..."_s);
         KHA->setText(u"KORVANTについて(&A)..."_s);
     }
+    for (const REPORTKIND& report : ReportKinds())
+        ViewItem(report.Kind)->setText(QString::fromUtf8(report.Caption[lang != 0 ? 0 : 1]));
     if (StatsView)
         StatsView->ApplyLanguage();
 }
@@ -420,22 +408,8 @@ void TMainWnd::SelectQso(int32_t index) {
 }
 
 void TMainWnd::OpenReport(int kind) {
-    switch (kind) {
-    case ReportLogSheet:
-        KVLClick();
-        break;
-    case ReportSummary:
-        KVSClick();
-        break;
-    case ReportCheckList:
-        KVCClick();
-        break;
-    case ReportAnalysis:
-        KVAClick();
-        break;
-    default:
-        break;
-    }
+    if (FindReportKind(kind))
+        OpenViewer(kind);
 }
 
 // ---------------------------------------------------------------------------
@@ -488,12 +462,10 @@ void TMainWnd::KFLClick() {
             return;
     }
     // The dialog shows the description alone; the pattern stays out of sight.
-    const QString filter =
-        Language != 0
-            ? u"NAVRO data files(nvr) (*.nvr);;ADIF files(adi, adif) (*.adi *.adif);;"
-              u"Cabrillo logs(log, cbr) (*.log *.cbr)"_s
-            : u"NAVROデータファイル(nvr) (*.nvr);;ADIFファイル(adi, adif) (*.adi *.adif);;"
-              u"Cabrilloログ(log, cbr) (*.log *.cbr)"_s;
+    QString filter =
+        Language != 0 ? u"NAVRO data files(nvr) (*.nvr)"_s : u"NAVROデータファイル(nvr) (*.nvr)"_s;
+    for (const FOREIGNFORMAT& format : ForeignFormats())
+        filter += u";;"_s + QString::fromUtf8(format.OpenFilter[Language != 0 ? 0 : 1]);
     const QString folder = FromPath(LogFolder);
     const QString chosen =
         ChooseLogFile ? ChooseLogFile(filter, folder) : ChooseWithDialog(filter, folder);
@@ -503,7 +475,7 @@ void TMainWnd::KFLClick() {
     // An ADIF or Cabrillo log is only read: the run and the multiplier edit
     // work on a log data file converted from it.
     const LogFileKind kind = DetectLogFileKind(path.c_str());
-    if (kind == LogFileKind::Adif || kind == LogFileKind::Cabrillo) {
+    if (FindForeignFormat(kind)) {
         path = ConvertBeside(path, int(kind));
         if (path.empty())
             return;
@@ -593,12 +565,15 @@ QString TMainWnd::ChooseSaveWithDialog(const QString& filter, const QString& pro
 }
 
 void TMainWnd::KFCClick() {
-    const std::string proposed = CabrilloPath(Contest);
+    const FOREIGNFORMAT& format = *FindForeignFormat(LogFileKind::Cabrillo);
+    const std::string proposed = format.ProposedPath(Contest);
     if (!WorkLog.IsOpen() || proposed.empty())
         return;
-    const QString filter = Language != 0 ? u"Cabrillo log (*.log)"_s : u"Cabrilloログ (*.log)"_s;
-    const QString chosen = ChooseCabrilloFile ? ChooseCabrilloFile(filter, FromPath(proposed))
-                                              : ChooseSaveWithDialog(filter, FromPath(proposed));
+    const QString filter = QString::fromUtf8(format.SaveFilter[Language != 0 ? 0 : 1]);
+    const QString suffix = QString::fromUtf8(format.SaveSuffix);
+    const QString chosen = ChooseCabrilloFile
+                               ? ChooseCabrilloFile(filter, FromPath(proposed))
+                               : ChooseSaveWithDialog(filter, FromPath(proposed), suffix);
     if (chosen.isEmpty())
         return;
     // The save dialog lets any file be picked: never the log data file the
@@ -617,17 +592,19 @@ void TMainWnd::KFCClick() {
     if (!ConfirmReplace(ToPath(target.absoluteFilePath())))
         return;
     // A failure has been shown by the writer.
-    WriteCabrillo(Contest, ToPath(target.absoluteFilePath()));
+    format.Write(Contest, ToPath(target.absoluteFilePath()));
 }
 
 void TMainWnd::KFAClick() {
-    const std::string proposed = AdifPath(Contest);
+    const FOREIGNFORMAT& format = *FindForeignFormat(LogFileKind::Adif);
+    const std::string proposed = format.ProposedPath(Contest);
     if (!WorkLog.IsOpen() || proposed.empty())
         return;
-    const QString filter = Language != 0 ? u"ADIF log (*.adi)"_s : u"ADIFログ (*.adi)"_s;
+    const QString filter = QString::fromUtf8(format.SaveFilter[Language != 0 ? 0 : 1]);
+    const QString suffix = QString::fromUtf8(format.SaveSuffix);
     const QString chosen = ChooseAdifFile
                                ? ChooseAdifFile(filter, FromPath(proposed))
-                               : ChooseSaveWithDialog(filter, FromPath(proposed), u"adi"_s);
+                               : ChooseSaveWithDialog(filter, FromPath(proposed), suffix);
     if (chosen.isEmpty())
         return;
     const QFileInfo target(chosen);
@@ -645,7 +622,7 @@ void TMainWnd::KFAClick() {
     if (!ConfirmReplace(ToPath(target.absoluteFilePath())))
         return;
     // A failure has been shown by the writer.
-    WriteAdif(Contest, ToPath(target.absoluteFilePath()));
+    format.Write(Contest, ToPath(target.absoluteFilePath()));
 }
 
 void TMainWnd::KFRClick() {
@@ -663,7 +640,7 @@ bool TMainWnd::RunTotalize(const std::string& path) {
         ViewerCovers = false;
         // The summary line counts what the conversion of this log skipped.
         Contest.SkippedCount = path == ImportNotesLog ? ImportSkipped : 0;
-        Contest.Totalize(path.c_str());
+        Totalize(Contest, path.c_str());
         RunLogPath.clear();
         // A viewer never shows a report the run has replaced (one the run
         // found no reason to open again, after unknown multipliers).
@@ -688,11 +665,23 @@ bool TMainWnd::RunTotalize(const std::string& path) {
 // ---------------------------------------------------------------------------
 // View menu
 
+QAction* TMainWnd::ViewItem(int kind) const {
+    switch (kind) {
+    case ReportLogSheet:
+        return KVL;
+    case ReportSummary:
+        return KVS;
+    case ReportCheckList:
+        return KVC;
+    default:
+        return KVA;
+    }
+}
+
 void TMainWnd::KVClick() {
-    QAction* items[5] = {nullptr, KVL, KVS, KVC, KVA};
-    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind) {
-        const std::string& path = Contest.ReportPath[kind];
-        items[kind]->setEnabled(!path.empty() && FileExists(path.c_str()));
+    for (const REPORTKIND& report : ReportKinds()) {
+        const std::string& path = Contest.ReportPath[report.Kind];
+        ViewItem(report.Kind)->setEnabled(!path.empty() && FileExists(path.c_str()));
     }
     KVT->setEnabled(WorkLog.IsOpen() && !Contest.ReportPath[ReportLogSheet].empty());
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "reports/ReportKind.h"
 #include "totalizer/Contest.h"
 #include "ui/WebRef.h"
 
@@ -165,6 +166,8 @@ class TMainWnd : public QMainWindow, public IContestView {
     // The close query of every open viewer with unsaved edits; false when one
     // was cancelled.
     bool QueryViewers();
+    // The View menu item of a report kind.
+    QAction* ViewItem(int kind) const;
     QString ChooseWithDialog(const QString& filter, const QString& folder);
     QString ChooseSaveWithDialog(const QString& filter, const QString& proposed,
                                  const QString& suffix = QStringLiteral("log"));

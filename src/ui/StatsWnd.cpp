@@ -26,6 +26,7 @@
 
 #include "common/MsgBox.h"
 #include "reports/Reports.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "ui/QtFrontEnd.h"
 #include "ui/Sjis.h"

@@ -1,5 +1,6 @@
 #include "logdata/Country.h"
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -360,6 +361,16 @@ TEST_F(CountryTest, PatternsMatchInTheirPass) {
     Load("A;K5-K1,W;;NA\nB;K;;NA\n");
     EXPECT_EQ(Table.Lookup("K3"), 2);
     EXPECT_EQ(Table.Lookup("W3"), 1);
+}
+
+// A folder in the place of ARRL.DX cannot be opened as the table: the user is
+// warned as for a missing file, instead of getting an empty table silently.
+TEST_F(CountryTest, FolderInThePlaceOfThePrefixTableIsWarnedAbout) {
+    std::filesystem::create_directory(Dir.File("ARRL.DX"));
+    Table.LoadTable(Dir.File("ARRL.DX").c_str());
+    EXPECT_EQ(Table.GetEntityCount(), 0);
+    ASSERT_EQ(Presenter.Boxes.size(), 1u);
+    EXPECT_EQ(Presenter.Boxes[0].Kind, BoxKind::Warning);
 }
 
 TEST_F(CountryTest, LinesThatAreNoEntryAreCountedAndMatchNothing) {

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include "cli/Cli.h"
 #include "common/Platform.h"
 #include "common/Platform_win.h"
 #include "common/TextUtil.h"
@@ -20,7 +21,6 @@
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
-#include "totalizer/Cli.h"
 
 namespace {
 

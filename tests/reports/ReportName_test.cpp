@@ -26,7 +26,7 @@ TEST_F(ReportsTest, EverySeparatorByteOfTheBaseNameBecomesAnUnderscore) {
         if (row.Subfolder) {
             ASSERT_EQ(mkdir(Dir.File(row.Subfolder).c_str(), 0755), 0);
         }
-        ASSERT_TRUE(Contest.MakeReports(row.Base));
+        ASSERT_TRUE(MakeReports(Contest, row.Base));
         EXPECT_EQ(Contest.ReportPath[ReportLogSheet], Dir.File(row.File));
         EXPECT_TRUE(Dir.Exists(row.File));
         if (row.Inside) {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "logdata/FileOps.h"
+#include "common/FileOps.h"
 #include "logdata/LogFormat.h"
 #include "reports/Reports.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "totalizer/Contest.h"
 
@@ -86,22 +87,17 @@ public:
     void Pause(int) override {}
 };
 
-class ReportsTest : public ::testing::Test {
+class ReportsTest : public ProgramTest {
 protected:
     void SetUp() override {
-        ResetSettings();
-        SetProgramFolder(Dir.path().c_str());
-        Language = 1;
+        ProgramTest::SetUp();
         SysSet.Call = "JA1ZZZ";
         SysSet.CheckOver200 = 0;
         ASSERT_TRUE(WorkLog.Open(Dir.File("BELKO.$$$").c_str(), true));
         WorkLog.SetEmpty();
         Contest.View = &View;
     }
-    void TearDown() override {
-        WorkLog.Close();
-        ResetSettings();
-    }
+    void TearDown() override { WorkLog.Close(); }
 
     void Add(const Qso& q) {
         ASSERT_TRUE(WorkLog.WriteRecord(WorkLog.GetCount(), q.Record()));
@@ -112,14 +108,12 @@ protected:
         return r;
     }
     // Runs the pass with the base name "JA1ZZZ".
-    bool Run() { return Contest.MakeReports("JA1ZZZ"); }
+    bool Run() { return MakeReports(Contest, "JA1ZZZ"); }
     std::string Report(const char* extension) const { return Dir.Read(std::string("JA1ZZZ") + extension); }
 
-    TempDir Dir;
     NoPauseFileOps FileOps;
     ScopedFileOps FileOpsGuard{&FileOps};
-    FakePresenter Boxes;
-    ScopedPresenter Presenter{&Boxes};
+    FakePresenter& Boxes = Presenter;
     RecordingView View;
     CContest Contest;
 };

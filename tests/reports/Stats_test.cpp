@@ -8,6 +8,7 @@
 #include "ReportsFixture.h"
 #include "logdata/Country.h"
 #include "reports/Stats.h"
+#include "run/Run.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(ReportsTest, StatsOfSampleLogAgreeWithAnalysisFile) {
     DxccTable.LoadTable(Dir.File("ARRL.DX").c_str());
     WorkLog.Close();
     ASSERT_TRUE(
-        Contest.Totalize((std::string(KORVANT_SOURCE_DIR) + "/samples/sample.nvr").c_str()));
+        Totalize(Contest, (std::string(KORVANT_SOURCE_DIR) + "/samples/sample.nvr").c_str()));
     const CContestStats stats = MakeStats(Contest);
     const std::string ana = Report(".ana");
     UnlockProgramFolder();

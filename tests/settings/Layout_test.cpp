@@ -10,13 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/Cli.h"
 #include "common/Platform.h"
 #include "logdata/Country.h"
+#include "run/Run.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
-#include "totalizer/Cli.h"
 #include "totalizer/Contest.h"
 
 namespace {
@@ -29,11 +31,7 @@ class LayoutTest : public ::testing::Test {
         ASSERT_EQ(mkdir(Dir.File("home").c_str(), 0755), 0);
         Env.Home = Home.c_str();
     }
-    void TearDown() override {
-        UsePortableLayout();
-        ResetSettings();
-        DxccTable.ClearTable();
-    }
+    void TearDown() override { DxccTable.ClearTable(); }
     // The mark an installation puts into the shared folder beside bin/.
     void MarkShared() {
         mkdir(Dir.File("share").c_str(), 0755);
@@ -47,6 +45,7 @@ class LayoutTest : public ::testing::Test {
         return layout;
     }
 
+    ScopedGlobals Globals;
     TempDir Dir;
     const std::string Bin = Dir.File("bin/");
     const std::string Home = Dir.File("home");

@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/Cli.h"
 #include "logdata/Country.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
-#include "totalizer/Cli.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ TEST(LongFolder, CommandLineRunWorksInADeepProgramFolder) {
     if (OnWindows)
         GTEST_SKIP() << "the test makes and reads its folders with the C run-time, which stops at "
                         "260 characters on Windows (WindowsFiles_win.cpp runs a deep folder there)";
+    ScopedGlobals globals;
     TempDir dir;
     const std::string program = MakeDeepFolder(dir, 900);
     TempDir::WriteFile(program + "ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX"));
@@ -51,5 +53,4 @@ TEST(LongFolder, CommandLineRunWorksInADeepProgramFolder) {
     }
     EXPECT_NE(TempDir::ReadFile(program + "JA1ZZZ.sum").find("JA1ZZZ"), std::string::npos);
     DxccTable.ClearTable();
-    ResetSettings();
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logdata/FileOps.h"
+#include "common/FileOps.h"
 #include "logdata/LogFormat.h"
 
 // A record with the fields the tests look at; everything else zero.

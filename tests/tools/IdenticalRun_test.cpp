@@ -19,11 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "logdata/FileOps.h"
+#include "cli/Cli.h"
+#include "common/FileOps.h"
 #include "logdata/LogFormat.h"
-#include "support/TempDir.h"
 #include "support/Golden.h"
-#include "totalizer/Cli.h"
+#include "support/TempDir.h"
 
 namespace {
 

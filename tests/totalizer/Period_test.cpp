@@ -7,9 +7,11 @@
 
 #include "logdata/Country.h"
 #include "logdata/LogFile.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "totalizer/Contest.h"
 
@@ -29,12 +31,10 @@ class RecordingWarnings : public IContestView {
     std::string Warnings;
 };
 
-class PeriodRunTest : public ::testing::Test {
+class PeriodRunTest : public ProgramTest {
   protected:
     void SetUp() override {
-        ResetSettings();
-        Language = 1;
-        SetProgramFolder(Program.path().c_str());
+        ProgramTest::SetUp();
         SysSet.Call = "JA1ZZZ";
         SysSet.CheckOver200 = 0;
         DxccTable.ClearTable();
@@ -42,7 +42,6 @@ class PeriodRunTest : public ::testing::Test {
     }
     void TearDown() override {
         WorkLog.Close();
-        ResetSettings();
     }
 
     // A contest QSO as the log holds it, in Japan time.
@@ -56,7 +55,7 @@ class PeriodRunTest : public ::testing::Test {
 
     std::vector<std::string> Run(const LogBuilder& log) {
         std::string path = log.WriteTo(Logs.File("station.nvr"));
-        EXPECT_TRUE(Contest.Totalize(path.c_str()));
+        EXPECT_TRUE(Totalize(Contest, path.c_str()));
         std::vector<std::string> calls;
         for (int32_t i = 0; i < WorkLog.GetCount(); ++i) {
             QSOREC rec;
@@ -66,11 +65,11 @@ class PeriodRunTest : public ::testing::Test {
         return calls;
     }
 
-    TempDir Program, Logs;
+    TempDir& Program = Dir;
+    TempDir Logs;
     NoPauseOps Ops;
     ScopedFileOps UseOps{&Ops};
-    FakePresenter Boxes;
-    ScopedPresenter UseBoxes{&Boxes};
+    FakePresenter& Boxes = Presenter;
     RecordingWarnings View;
     CContest Contest;
 };

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "logdata/Country.h"
+#include "reports/ReportKind.h"
+#include "run/Run.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/LogBuilder.h"
@@ -115,7 +117,7 @@ TEST_F(RunFailureTest, DiskFullDuringTheSortCopyReplacesNoReport) {
     OldReports();
     WorkLog.SetSortMemory(64);
     Ops.FullSuffix = ".~sort";
-    EXPECT_FALSE(Contest.Totalize(path.c_str()));
+    EXPECT_FALSE(Totalize(Contest, path.c_str()));
     ASSERT_FALSE(Boxes.Boxes.empty());
     EXPECT_NE(Boxes.Boxes[0].Text.find("BELKO.$$$"), std::string::npos) << Boxes.Boxes[0].Text;
     ExpectOldReports();
@@ -131,7 +133,7 @@ TEST_F(RunFailureTest, WorkLogThatCannotBeReadBackDuringTheSortReplacesNoReport)
     Ops.UnreadableSuffix = "BELKO.$$$";
     Ops.UnreadableFrom = 0;
     Ops.UnreadableCount = 1;
-    EXPECT_FALSE(Contest.Totalize(path.c_str()));
+    EXPECT_FALSE(Totalize(Contest, path.c_str()));
     ASSERT_FALSE(Boxes.Boxes.empty());
     EXPECT_NE(Boxes.Boxes[0].Text.find("BELKO.$$$"), std::string::npos) << Boxes.Boxes[0].Text;
     ExpectOldReports();
@@ -146,7 +148,7 @@ TEST_F(RunFailureTest, RecordThatCannotBeReadFailsTheRun) {
     Ops.UnreadableSuffix = "station.nvr";
     Ops.UnreadableFrom = 20;
     Ops.UnreadableCount = 1;
-    EXPECT_FALSE(Contest.Totalize(path.c_str()));
+    EXPECT_FALSE(Totalize(Contest, path.c_str()));
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Error);
     EXPECT_NE(Boxes.Boxes[0].Text.find("could not be read"), std::string::npos);
@@ -154,7 +156,7 @@ TEST_F(RunFailureTest, RecordThatCannotBeReadFailsTheRun) {
     ExpectOldReports();
     // Readable again, the same log totals every QSO.
     Boxes.Boxes.clear();
-    EXPECT_TRUE(Contest.Totalize(path.c_str()));
+    EXPECT_TRUE(Totalize(Contest, path.c_str()));
     EXPECT_EQ(WorkLog.GetCount(), 50);
 }
 
@@ -168,7 +170,7 @@ TEST_F(RunFailureTest, WhatKilledRunsLeftIsClearedAtTheStart) {
     Program.Write("ARRL.DX.a1B2c3d", "mine too");
     const std::string path =
         LogBuilder().Add(Rtty("JA1AAA", TimeOf(10, 0))).WriteTo(Logs.File("station.nvr"));
-    ASSERT_TRUE(Contest.Totalize(path.c_str()));
+    ASSERT_TRUE(Totalize(Contest, path.c_str()));
     EXPECT_FALSE(Program.Exists("BELKO.$$$.~sort"));
     EXPECT_FALSE(Program.Exists("ARRL.DX.a1B2c3"));
     EXPECT_FALSE(Program.Exists("KORVANT.ini.Zz9Yy8"));

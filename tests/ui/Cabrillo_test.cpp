@@ -15,6 +15,7 @@
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/ProgramFixture.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
 #include "ui/Main.h"
@@ -154,7 +155,7 @@ class PeriodFieldsTest : public ::testing::Test {
         ResetSettings();
         Language = 1;
     }
-    void TearDown() override { ResetSettings(); }
+    ScopedGlobals Globals;
 
     int Run(std::function<void(TOptDlgBox&)> answer, int answers = 1) {
         TOptDlgBox dialog(nullptr);

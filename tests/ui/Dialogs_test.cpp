@@ -18,6 +18,7 @@
 #include "logdata/Country.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/ProgramFixture.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
 #include "ui/OptDlg.h"
@@ -38,6 +39,7 @@ class SetupDialogTest : public ::testing::Test {
         Language = 1;
     }
     void TearDown() override { DxccTable.ClearTable(); }
+    ScopedGlobals Globals;
 
     // Runs the dialog with answer; the result of Execute.
     int Run(std::function<void(TOptDlgBox&)> answer) {

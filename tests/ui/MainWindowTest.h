@@ -1,6 +1,6 @@
 // A fixture for the window tests that drive the main window: a program folder
 // of its own, every box answered by a recording fake, and the window closed,
-// the work log let go and the settings reset after each test.
+// the work log let go and the program's globals put back after each test.
 #pragma once
 
 #include <QLocale>
@@ -10,6 +10,7 @@
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "totalizer/Contest.h"
 #include "ui/Main.h"
@@ -24,7 +25,6 @@ class MainWindowTest : public ::testing::Test {
             Wnd->close();
         Wnd.reset();
         WorkLog.Close();
-        ResetSettings();
     }
 
     // The main window on the program folder Dir.
@@ -33,6 +33,7 @@ class MainWindowTest : public ::testing::Test {
         return *Wnd;
     }
 
+    ScopedGlobals Globals;
     TempDir Dir;
     FakePresenter Boxes;
     ScopedPresenter Presenter{&Boxes};

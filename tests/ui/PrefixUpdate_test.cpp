@@ -20,6 +20,7 @@
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/ProgramFixture.h"
 #include "support/LogBuilder.h"
 #include "support/TempDir.h"
 #include "ui/AboutDlg.h"
@@ -54,7 +55,6 @@ const std::string Delivered = "! the delivered table\nJA;JA;Japan;AS\nW;K,W;Unit
 class PrefixUpdateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SavedLanguage = Language;
         Share.Write("ARRL.DX", Delivered);
         SettingsFolder = Config.path();
         SharedFolder = Share.path();
@@ -65,10 +65,7 @@ class PrefixUpdateTest : public ::testing::Test {
     void TearDown() override {
         SetCountryFileChooser(nullptr);
         Window.reset();
-        UsePortableLayout();
         DxccTable.ClearTable();
-        ResetSettings();
-        Language = SavedLanguage;
     }
     // The files in the data folder, the table and its temporary files.
     int FilesInData() const {
@@ -81,12 +78,12 @@ class PrefixUpdateTest : public ::testing::Test {
         return n;
     }
 
+    ScopedGlobals Globals;
     TempDir Config, Data, Share, Files;
     FakePresenter Boxes;
     ScopedPresenter Installed{&Boxes};
     std::unique_ptr<TMainWnd> Window;
     std::string Chosen;
-    int32_t SavedLanguage = 0;
 };
 
 TEST_F(PrefixUpdateTest, CountryFileBecomesTheUsersTableInUseAtOnce) {
