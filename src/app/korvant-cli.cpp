@@ -23,5 +23,13 @@ int main(int argc, char** argv) {
                          : "korvant-cli: the name of this program's folder cannot be used.\n");
         return 1;
     }
-    return RunCli(args, folder, out, err);
+    const int status = RunCli(args, folder, out, err);
+    // The warnings, the total and the names of the reports are the run's
+    // answer: when they could not be written (a full disk, a closed file),
+    // the run has not given it, whatever it wrote besides.
+    if (!out.Finish()) {
+        err << "korvant-cli: cannot write the standard output\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }

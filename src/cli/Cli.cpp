@@ -44,8 +44,9 @@ std::string CliUsage() {
            "message as \"CAPTION: TEXT\". Exit status: 0 when the reports were written,\n"
            "1 when they (or the work log, or the Cabrillo log) could not all be written\n"
            "(then no report was replaced), when another KORVANT is working in the\n"
-           "program folder, or when the installed program's folders in the home folder\n"
-           "cannot be made or written; 2 for a usage error, a missing station callsign,\n"
+           "program folder, when the installed program's folders in the home folder\n"
+           "cannot be made or written, or when the standard output cannot be written;\n"
+           "2 for a usage error, a missing station callsign,\n"
            "or a Cabrillo FILE that is LOGFILE or one of the program's own files.\n"
            "KORVANT.ini is never written; LOGFILE is only read.\n";
 }
@@ -320,6 +321,11 @@ class CImportSource : public IRecordSource {
 
 // --convert: LOGFILE (ADIF or Cabrillo) into the log data file OUT.
 int ConvertOnly(const CliOptions& opt, std::ostream& out, std::ostream& err) {
+    // No run, so no Cabrillo or ADIF log: asked for with it, they would be
+    // missing after a run that ends well.
+    if (opt.HasCabrillo || !opt.Adif.empty())
+        return UsageError(err, "option '--convert' makes no run: --cabrillo and --adif are not "
+                               "taken with it");
     const LogFileKind kind = DetectLogFileKind(opt.LogFile.c_str());
     if (!FindForeignFormat(kind))
         return UsageError(err, "option '--convert' takes an ADIF or Cabrillo LOGFILE: '" +
@@ -455,6 +461,10 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     if (!opt.Adif.empty() && IsOwnFile(opt.Adif, opt.LogFile))
         return UsageError(err, "the ADIF FILE must not be LOGFILE or one of the program's own "
                                "files (settings, work log, reports, prefix table): " +
+                                   opt.Adif);
+    // Each log replaces its file: one file for both would keep only the last.
+    if (opt.HasCabrillo && !opt.Adif.empty() && SamePlace(opt.Cabrillo, opt.Adif))
+        return UsageError(err, "the ADIF FILE and the Cabrillo FILE must be two files: " +
                                    opt.Adif);
 
     DxccTable.LoadTable(PrefixTablePath().c_str());

@@ -37,7 +37,8 @@ const CLIOPTION CliOptions[] = {
     {"--adif", "FILE", 1, "also write the ADIF 3.1 log of the run to FILE"},
     {"--convert", "OUT.nvr", 1,
      "only convert LOGFILE (ADIF or Cabrillo) into the log\n"
-     "data file OUT.nvr; no totalization"},
+     "data file OUT.nvr; no totalization (so not with\n"
+     "--cabrillo or --adif)"},
     {"--keep-work-log", nullptr, 0, "leave the work log BELKO.$$$ in DIR"},
     {"--help", nullptr, 0, "show this text"},
     {"--version", nullptr, 0, "show the version"},

@@ -45,8 +45,9 @@ bool CommandLineArguments(int argc, char** argv, std::vector<std::string>& args,
 
 // Writes text (UTF-8) to standard output (stream 1) or standard error (2): a
 // console gets the characters (on Windows through its wide output, whatever
-// its code page), a file or a pipe the UTF-8 bytes.
-void WriteStandardText(int stream, std::string_view text);
+// its code page), a file or a pipe the UTF-8 bytes. False when not all of it
+// could be written (a full disk, a closed stream).
+bool WriteStandardText(int stream, std::string_view text);
 
 // A path of the core as the C++ file system library takes it, and a path of
 // the library as the core holds it. On Windows the library reads narrow text

@@ -378,10 +378,10 @@ bool CommandLineArguments(int argc, char** argv, std::vector<std::string>& args,
     return true;
 }
 
-void WriteStandardText(int stream, std::string_view text) {
+bool WriteStandardText(int stream, std::string_view text) {
     std::FILE* file = stream == 2 ? stderr : stdout;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fflush(file);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fflush(file) == 0 && written && !std::ferror(file);
 }
 
 std::FILE* OpenStream(const char* path, const char* mode) {

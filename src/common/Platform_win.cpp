@@ -617,7 +617,7 @@ bool CommandLineArguments(int, char**, std::vector<std::string>& args, std::stri
     return ok;
 }
 
-void WriteStandardText(int stream, std::string_view text) {
+bool WriteStandardText(int stream, std::string_view text) {
     std::FILE* file = stream == 2 ? stderr : stdout;
     const HANDLE h = GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
@@ -642,14 +642,14 @@ void WriteStandardText(int stream, std::string_view text) {
             DWORD written = 0;
             const DWORD piece = DWORD(std::min<size_t>(lines.size() - done, 8192));
             if (!WriteConsoleW(h, lines.data() + done, piece, &written, nullptr) || written == 0)
-                break;
+                return false;
             done += written;
         }
-        return;
+        return true;
     }
     // A file or a pipe gets the UTF-8 bytes, with the system's line ends.
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fflush(file);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fflush(file) == 0 && written && !std::ferror(file);
 }
 
 // The shell's known folders of the user (Roaming and Local application data,

@@ -35,24 +35,28 @@ class CStandardTextBuffer : public std::streambuf {
         // Only whole lines; the rest waits for its line end or a flush.
         const size_t end = Pending.rfind('\n');
         if (end != std::string::npos) {
-            WriteStandardText(Stream, std::string_view(Pending).substr(0, end + 1));
+            if (!WriteStandardText(Stream, std::string_view(Pending).substr(0, end + 1)))
+                Failed = true;
             Pending.erase(0, end + 1);
         }
-        return 0;
+        return Failed ? -1 : 0;
     }
 
   public:
-    // Whatever is left, at the end of the program.
-    void Finish() {
+    // Whatever is left, at the end of the program; false when some of the
+    // text could not be written.
+    bool Finish() {
         sync();
-        if (!Pending.empty())
-            WriteStandardText(Stream, Pending);
+        if (!Pending.empty() && !WriteStandardText(Stream, Pending))
+            Failed = true;
         Pending.clear();
+        return !Failed;
     }
 
   private:
     int Stream;
     std::string Pending;
+    bool Failed = false;
 };
 
 class CStandardTextStream : public std::ostream {
@@ -61,6 +65,8 @@ class CStandardTextStream : public std::ostream {
         rdbuf(&Buffer);
     }
     ~CStandardTextStream() override { Buffer.Finish(); }
+    // Writes what is left; false when some of the text could not be written.
+    bool Finish() { return Buffer.Finish() && !bad(); }
 
   private:
     CStandardTextBuffer Buffer;

@@ -179,12 +179,47 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
+// A value without the blanks around it: loggers that keep fixed-width fields
+// write "JA1ZZZ    " and "599 ", which mean what they say without them.
+// A report as the log data file holds it, RST and number in one text, from
+// the RST and the exchange fields. Contest loggers write the exchange field
+// in their own ways: the number alone ("45"), the whole exchange with the
+// RST again ("599 45", "59945"), or the two apart by a blank. Blanks inside
+// are dropped, and an exchange that already begins with the RST (and goes
+// on after it) is taken whole.
+void ExchangeOf(std::string_view rst, std::string_view exchange, std::string& into) {
+    std::string joined;
+    for (char c : exchange)
+        if (c != ' ' && c != '\t')
+            joined += c;
+    into.clear();
+    if (rst.empty() || !(joined.size() > rst.size() && joined.starts_with(rst)))
+        into.assign(rst);
+    into += joined;
+}
+
+std::string_view Unpadded(std::string_view value) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!value.empty() && blank(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && blank(value.back()))
+        value.remove_suffix(1);
+    return value;
+}
+
+void Take(const AdifFields& given, uint64_t number, CLogImport& into) {
     const ProblemPlace where{Where, number};
-    if (!f.Broken.empty()) {
-        into.Problem(where, f.Broken);
+    if (!given.Broken.empty()) {
+        into.Problem(where, given.Broken);
         return;
     }
+    AdifFields f;
+    for (Slot slot :
+         {&AdifFields::Call, &AdifFields::Date, &AdifFields::Time, &AdifFields::Band,
+          &AdifFields::Freq, &AdifFields::Mode, &AdifFields::RstSent, &AdifFields::RstRcvd,
+          &AdifFields::StxString, &AdifFields::Stx, &AdifFields::SrxString, &AdifFields::Srx,
+          &AdifFields::Cont, &AdifFields::Mult})
+        f.*slot = Unpadded(given.*slot);
     ForeignQso q;
     q.Call = f.Call;
     q.Date = f.Date;
@@ -205,8 +240,8 @@ void Take(const AdifFields& f, uint64_t number, CLogImport& into) {
         }
     }
     q.Mode = f.Mode;
-    q.Sent.assign(f.RstSent).append(f.StxString.empty() ? f.Stx : f.StxString);
-    q.Rcvd.assign(f.RstRcvd).append(f.SrxString.empty() ? f.Srx : f.SrxString);
+    ExchangeOf(f.RstSent, f.StxString.empty() ? f.Stx : f.StxString, q.Sent);
+    ExchangeOf(f.RstRcvd, f.SrxString.empty() ? f.Srx : f.SrxString, q.Rcvd);
     q.Continent = f.Cont;
     q.Mult = f.Mult;
     QSOREC record;

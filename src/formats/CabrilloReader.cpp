@@ -251,7 +251,8 @@ void ReadCabrillo(std::string_view text, CLogImport& into, bool mapped) {
 
 bool LooksLikeCabrillo(std::string_view start) {
     // A line of the first few begins with START-OF-LOG:, after lines of
-    // plain text at most (no "<" of an ADIF tag, no control byte).
+    // plain text at most (no ADIF tag, no control byte; a "<" of a mail
+    // address in a note is text).
     size_t at = 0;
     if (start.substr(0, 3) == "\xEF\xBB\xBF")
         at = 3;
@@ -266,9 +267,9 @@ bool LooksLikeCabrillo(std::string_view start) {
         bool plain = true;
         for (size_t i = at; i < eol && plain; ++i) {
             const unsigned char c = static_cast<unsigned char>(start[i]);
-            plain = c != '<' && (c >= ' ' || c == '\t' || c == '\r');
+            plain = c >= ' ' || c == '\t' || c == '\r';
         }
-        if (!plain)
+        if (!plain || LooksLikeAdif(start.substr(at, eol - at)))
             break;
         at = eol + 1;
     }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/MsgBox.h"
 #include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
@@ -27,25 +28,35 @@ std::string EntryOf(const std::string& path) {
     return name.empty() ? folder : folder + "/" + name;
 }
 
-// Both paths name one file: the same file when both exist, otherwise the
-// same folder entry.
+// The second half, once the first has filled the work log whole. The
+// reports are named after the station's home call; MakeReports keeps the
+// folder separators a compound call can bring out of the file name.
+bool Score(CContest& contest, const char* path) {
+    const std::string base = HomeCall(SysSet.Call);
+    // The log may carry a report's name (a Cabrillo log kept as <CALL>.txt
+    // in the reports folder): a report never replaces or removes it.
+    for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
+        if (SamePlace(ReportFilePath(base.c_str(), kind), path)) {
+            ErrorBox(Language ? "'%s' is the log being totalized: a report of that name would "
+                                "replace it. Rename the log or keep it in another folder."
+                              : "'%s' は集計するログです: 同じ名前のレポートで置き換わります. "
+                                "ログの名前を変えるか, 別のフォルダに置いて下さい.",
+                     path);
+            return false;
+        }
+    const bool written = MakeReports(contest, base.c_str());
+    FolderOf(LogFolder, path);
+    return written;
+}
+
+} // namespace
+
 bool SamePlace(const std::string& a, const std::string& b) {
     const int identity = CompareFileIdentity(a, b);
     if (identity >= 0)
         return identity == 1;
     return EntryOf(a) == EntryOf(b);
 }
-
-// The second half, once the first has filled the work log whole. The
-// reports are named after the station's home call; MakeReports keeps the
-// folder separators a compound call can bring out of the file name.
-bool Score(CContest& contest, const char* path) {
-    const bool written = MakeReports(contest, HomeCall(SysSet.Call).c_str());
-    FolderOf(LogFolder, path);
-    return written;
-}
-
-} // namespace
 
 bool Totalize(CContest& contest, const char* path) {
     contest.RetotalizePending = false;

@@ -31,3 +31,6 @@ bool Totalize(CContest& contest, IRecordSource& source, const char* path);
 // (links and other names of one file count); a name not there yet by its
 // folder and file name.
 bool IsOwnFile(const std::string& path, const std::string& logPath);
+// True when both paths name one file: the same file when both exist,
+// otherwise the same folder entry.
+bool SamePlace(const std::string& a, const std::string& b);

@@ -184,15 +184,19 @@ void CIniFile::Release() {
 // for standing at the start of a line.
 void CIniFile::FindSections() {
     const std::string_view bytes = Bytes;
-    size_t at = 0;
+    // A file saved by an editor as UTF-8 may begin with its byte order mark:
+    // the first line starts after it, and the mark stays before the first
+    // section on a rewrite.
+    const size_t start = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    size_t at = start;
     while ((at = bytes.find('[', at)) != std::string_view::npos) {
         size_t begin = at;
-        while (begin > 0 && IsBlank(bytes[begin - 1]))
+        while (begin > start && IsBlank(bytes[begin - 1]))
             --begin;
         size_t lineEnd = bytes.find_first_of("\r\n", at);
         if (lineEnd == std::string_view::npos)
             lineEnd = bytes.size();
-        if (begin == 0 || bytes[begin - 1] == '\n' || bytes[begin - 1] == '\r') {
+        if (begin == start || bytes[begin - 1] == '\n' || bytes[begin - 1] == '\r') {
             std::string_view name;
             SectionName(bytes.substr(begin, lineEnd - begin), name);
             if (!Sections.empty())

@@ -522,6 +522,16 @@ std::string TMainWnd::ConvertBeside(const std::string& source, int kind) {
             return std::string();
         target = ToPath(QFileInfo(chosen).absoluteFilePath());
     }
+    // A log kept under a report's name (a Cabrillo log sent as <CALL>.txt)
+    // would be replaced by the run's report: it is not taken.
+    if (IsOwnFile(source, std::string())) {
+        ErrorBox(english ? "'%s' is the log being totalized: a report of that name would "
+                           "replace it. Rename the log or keep it in another folder."
+                         : "'%s' は集計するログです: 同じ名前のレポートで置き換わります. "
+                           "ログの名前を変えるか, 別のフォルダに置いて下さい.",
+                 source.c_str());
+        return std::string();
+    }
     // Never the log it is read from, nor one of the program's own files.
     if (IsOwnFile(target, source)) {
         ErrorBox("%s", english ? "The converted log cannot replace the log it is read from "

@@ -156,6 +156,32 @@ TEST_F(CliCabrilloTest, CabrilloNeverReplacesTheLog) {
     EXPECT_EQ(TempDir::ReadFile(LogPath), before);
 }
 
+// Each log replaces its file: the ADIF and the Cabrillo log of one run in one
+// file would leave only the one written last.
+TEST_F(CliCabrilloTest, AdifAndCabrilloLogsAreNeverOneFile) {
+    Logs.Write("there.log", "kept");
+    const struct {
+        std::string Adif, Cabrillo;
+    } cases[] = {
+        {Logs.File("entry.log"), Logs.File("entry.log")},
+        {Logs.File("entry.log"), Logs.File("./entry.log")},
+        {Logs.File("there.log"), Logs.File("there.log")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Cabrillo);
+        CliRun r = Run({"--adif", c.Adif, "--cabrillo", c.Cabrillo, LogPath});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_NE(r.Err.find("the ADIF FILE and the Cabrillo FILE must be two files"),
+                  std::string::npos)
+            << r.Err;
+    }
+    EXPECT_FALSE(Logs.Exists("entry.log"));
+    EXPECT_EQ(Logs.Read("there.log"), "kept");
+    EXPECT_EQ(Run({"--adif", Logs.File("entry.adi"), "--cabrillo", Logs.File("entry.log"), LogPath})
+                  .Status,
+              0);
+}
+
 TEST_F(CliCabrilloTest, CabrilloNeverReplacesTheProgramsOwnFiles) {
     if (OnWindows)
         GTEST_SKIP() << "symbolic links need a privilege on Windows that a user does not have";

@@ -34,10 +34,13 @@ struct RunResult {
     std::string out, err;
 };
 
-// Runs korvant-cli with args and exactly the environment given.
+// Runs korvant-cli with args and exactly the environment given; its standard
+// output goes to stdoutPath when one is given (then out stays empty).
 RunResult RunCli(const std::vector<std::string>& args, const TempDir& scratch,
-                 const std::vector<std::string>& env = {"LANG=C"}) {
-    std::string outPath = scratch.File("stdout"), errPath = scratch.File("stderr");
+                 const std::vector<std::string>& env = {"LANG=C"},
+                 const std::string& stdoutPath = "") {
+    std::string outPath = stdoutPath.empty() ? scratch.File("stdout") : stdoutPath,
+                errPath = scratch.File("stderr");
     pid_t pid = fork();
     if (pid == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -61,7 +64,8 @@ RunResult RunCli(const std::vector<std::string>& args, const TempDir& scratch,
     int wstatus = 0;
     if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
         result.status = WEXITSTATUS(wstatus);
-    result.out = TempDir::ReadFile(outPath);
+    if (stdoutPath.empty())
+        result.out = TempDir::ReadFile(outPath);
     result.err = TempDir::ReadFile(errPath);
     return result;
 }
@@ -401,6 +405,25 @@ TEST_F(CliTest, AReportThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(Program.Read("JA1ZZZ.ana"), "an older analysis\r\n");
     EXPECT_FALSE(r.out.empty());
     SetReadOnly(Program.File("JA1ZZZ.ana"), false);
+}
+
+// The total and the names of the reports are the run's answer: a standard
+// output that cannot take them (a full disk) fails the run.
+TEST_F(CliTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+    } cases[] = {
+        {Args({"--call", "JA1ZZZ", "--language", "en", LogPath}), 1},
+        {{"--help"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.back());
+        RunResult r = RunCli(c.Args, Scratch, {"LANG=C"}, "/dev/full");
+        EXPECT_EQ(r.status, c.Status);
+        EXPECT_NE(r.err.find("korvant-cli: cannot write the standard output\n"), std::string::npos)
+            << r.err;
+    }
 }
 
 TEST_F(CliTest, SecondRunInTheSameProgramFolderStopsAtOnce) {

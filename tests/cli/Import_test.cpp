@@ -2,6 +2,7 @@
 // bad input, and the round trips through the Cabrillo and ADIF logs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -139,6 +140,37 @@ TEST_F(CliImportTest, ImportedLogIsTotalizedStraightFromItsFile) {
     EXPECT_FALSE(Program.Exists("BELKO.$$$"));
 }
 
+// A log kept under a report's name (a Cabrillo log sent as <CALL>.txt, kept
+// in the reports folder) is never replaced by the report, nor removed as an
+// old check list.
+TEST_F(CliImportTest, LogUnderAReportsNameIsNeverReplaced) {
+    Logs.Write("other.adi", SmallAdif);
+    ASSERT_EQ(Run({"--convert", Logs.File("other.nvr"), Logs.File("other.adi")}).Status, 0);
+    const std::string logData = Logs.Read("other.nvr");
+    const struct {
+        const char* Name;
+        std::string Text;
+    } cases[] = {
+        {"JA1ZZZ.txt", SmallCabrillo},
+        {"JA1ZZZ.sum", SmallAdif},
+        {"JA1ZZZ.chk", logData},
+        {"JA1ZZZ.ana", logData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Program.Write(c.Name, c.Text);
+        CliRun r = Run({Program.File(c.Name)});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("Error: '" + Program.File(c.Name) +
+                             "' is the log being totalized: a report of that name would replace "
+                             "it."),
+                  std::string::npos)
+            << r.Err;
+        EXPECT_EQ(Program.Read(c.Name), c.Text);
+        std::remove(Program.File(c.Name).c_str());
+    }
+}
+
 TEST_F(CliImportTest, ConvertWritesALogDataFileThatTotalizesTheSame) {
     Logs.Write("other.adi", SmallAdif);
     CliRun direct = Run({Logs.File("other.adi")});
@@ -159,6 +191,17 @@ TEST_F(CliImportTest, ConvertWritesALogDataFileThatTotalizesTheSame) {
     CliRun wrong = Run({"--convert", Logs.File("copy.nvr"), Logs.File("other.nvr")});
     EXPECT_EQ(wrong.Status, 2);
     EXPECT_FALSE(Logs.Exists("copy.nvr"));
+
+    // A conversion makes no run: the logs of a run cannot be asked for with it.
+    for (const char* option : {"--cabrillo", "--adif"}) {
+        SCOPED_TRACE(option);
+        CliRun both = Run({"--convert", Logs.File("copy.nvr"), option, Logs.File("entry.log"),
+                           Logs.File("other.adi")});
+        EXPECT_EQ(both.Status, 2);
+        EXPECT_NE(both.Err.find("option '--convert' makes no run"), std::string::npos) << both.Err;
+        EXPECT_FALSE(Logs.Exists("copy.nvr"));
+        EXPECT_FALSE(Logs.Exists("entry.log"));
+    }
 }
 
 TEST_F(CliImportTest, FileWithoutQsosGivesAMessageAndNoRun) {

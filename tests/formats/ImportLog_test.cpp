@@ -135,6 +135,61 @@ TEST_F(ImportTest, AdifFieldsBecomeTheRecordTheLoggingProgramWouldStore) {
     EXPECT_EQ(b.OPT1(), "");
 }
 
+// Loggers that keep fixed-width fields pad their values with blanks: the
+// values are read without them, as the same QSO without padding.
+TEST_F(ImportTest, AdifValuesPaddedWithBlanksAreReadWithoutThem) {
+    const std::string plain = F("CALL", "W1AW") + F("QSO_DATE", "20231125") + F("TIME_ON", "1200") +
+                              F("BAND", "20m") + F("MODE", "RTTY") + F("RST_SENT", "599") +
+                              F("STX_STRING", "45") + F("RST_RCVD", "599") +
+                              F("SRX_STRING", "100") + F("CONT", "NA") + "<EOR>\n";
+    const std::string padded =
+        F("CALL", "W1AW        ") + F("QSO_DATE", "20231125 ") + F("TIME_ON", " 1200") +
+        F("BAND", "20m ") + F("MODE", "RTTY\t") + F("RST_SENT", "599 ") + F("STX_STRING", " 45") +
+        F("RST_RCVD", "599  ") + F("SRX_STRING", "100\r\n") + F("CONT", "NA ") + "<EOR>\n" +
+        F("CALL", "JA2BBB ") + F("QSO_DATE", "20231125") + F("TIME_ON", "1201") +
+        F("FREQ", " 14.080 ") + F("MODE", "RTTY") + F("RST_SENT", "599") + F("STX", "45 ") +
+        F("RST_RCVD", "599") + F("SRX", " 60") + "<EOR>\n";
+    Collect want = Adif(plain);
+    Collect c = Adif(padded);
+    EXPECT_EQ(c.Problems, std::vector<std::string>{});
+    ASSERT_EQ(c.Records.size(), 2u);
+    ASSERT_EQ(want.Records.size(), 1u);
+    EXPECT_EQ(c.Records[0].raw, want.Records[0].raw);
+    const QSOREC& b = c.Records[1];
+    EXPECT_EQ(b.call(), "JA2BBB");
+    EXPECT_EQ(b.band(), 6);
+    EXPECT_EQ(b.freq(), 14080);
+    EXPECT_EQ(b.sent(), "59945");
+    EXPECT_EQ(b.rcvd(), "59960");
+}
+
+// The exchange field as contest loggers write it: the number alone, the whole
+// exchange with the RST again, with or without a blank, or no RST field.
+TEST_F(ImportTest, AdifExchangeFieldsGiveOneReportWhateverTheirLayout) {
+    struct Row {
+        const char *rst, *exchange, *report;
+    } rows[] = {
+        {"599", "45", "59945"},    {"599", "599 45", "59945"}, {"599", "59945", "59945"},
+        {"", "599 45", "59945"},   {"", "59945", "59945"},     {"599", "", "599"},
+        {"599", "599", "599599"},  {"579", "599 45", "579599 45"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.rst) + " + " + row.exchange);
+        std::string text = F("CALL", "W1AW") + F("QSO_DATE", "20231125") + F("TIME_ON", "1200") +
+                           F("BAND", "20m") + F("MODE", "RTTY");
+        if (*row.rst)
+            text += F("RST_SENT", row.rst) + F("RST_RCVD", row.rst);
+        if (*row.exchange)
+            text += F("STX_STRING", row.exchange) + F("SRX_STRING", row.exchange);
+        Collect c = Adif(text + "<EOR>\n");
+        ASSERT_EQ(c.Records.size(), 1u);
+        std::string want = row.report;
+        want.erase(std::remove(want.begin(), want.end(), ' '), want.end());
+        EXPECT_EQ(c.Records[0].sent(), want.substr(0, QSOREC::SentSize));
+        EXPECT_EQ(c.Records[0].rcvd(), want.substr(0, QSOREC::RcvdSize));
+    }
+}
+
 TEST_F(ImportTest, UtcBecomesJapanTimeAcrossDayMonthYearAndLeapDays) {
     struct Case {
         const char *Date, *Time;
@@ -170,7 +225,7 @@ TEST_F(ImportTest, ModesAreKeptAsTheirOwnAndUnknownOnesReported) {
              AdifQso("A7", "20231125", "1200", F("BAND", "6m") + F("MODE", "DATA")) +
              AdifQso("A8", "20231125", "1200", F("BAND", "2m") + F("MODE", "DigitalVoice")) +
              AdifQso("A9", "20231125", "1200", F("BAND", "2m") + F("MODE", "DIGITALVOICE")) +
-             AdifQso("B1", "20231125", "1200", F("BAND", "2m") + F("MODE", "MODE\r\n")));
+             AdifQso("B1", "20231125", "1200", F("BAND", "2m") + F("MODE", "MO\r\nDE")));
     ASSERT_EQ(c.Records.size(), 8u);
     EXPECT_EQ(c.Records[0].mode(), FirstUserMode);
     EXPECT_EQ(c.Records[1].mode(), 2);
@@ -188,7 +243,7 @@ TEST_F(ImportTest, ModesAreKeptAsTheirOwnAndUnknownOnesReported) {
     // A line end inside the value is shown escaped: the problem stays one line.
     ASSERT_EQ(c.Problems.size(), 2u);
     EXPECT_EQ(c.Problems[0], "Record 4: unknown mode 'NO SUCH'");
-    EXPECT_EQ(c.Problems[1], "Record 10: unknown mode 'MODE\\r\\n'");
+    EXPECT_EQ(c.Problems[1], "Record 10: unknown mode 'MO\\r\\nDE'");
 }
 
 // Text between the fields, short or long, and a "<" in it that opens no field.
@@ -584,6 +639,12 @@ TEST_F(ImportTest, MalformedCabrilloLinesAreReportedByLine) {
 TEST_F(ImportTest, CabrilloIsFoundAfterANoteBeforeItsStart) {
     EXPECT_EQ(DetectLogKind("Sent by a log service\r\n\r\nSTART-OF-LOG: 3.0\r\nEND-OF-LOG:\r\n"),
               LogFileKind::Cabrillo);
+    // A log kept from a mail: its addresses in brackets are text.
+    EXPECT_EQ(DetectLogKind("From: JA1ZZZ <ja1zzz@example.jp>\r\nTo: <log@example.org>\r\n\r\n"
+                            "START-OF-LOG: 3.0\r\nEND-OF-LOG:\r\n"),
+              LogFileKind::Cabrillo);
+    EXPECT_EQ(DetectLogKind("Made by <LOGGER>\n<EOH>\nSTART-OF-LOG: 3.0\n"), LogFileKind::Adif);
+    EXPECT_EQ(DetectLogKind("a note <CALL:6>JA1AAA\nSTART-OF-LOG: 3.0\n"), LogFileKind::Adif);
     // Not after an ADIF tag, nor after binary bytes, nor far down the file.
     EXPECT_EQ(DetectLogKind("<EOH>\nSTART-OF-LOG: 3.0\n"), LogFileKind::Adif);
     EXPECT_EQ(DetectLogKind(std::string("\x01\x02\nSTART-OF-LOG: 3.0\n")), LogFileKind::LogData);

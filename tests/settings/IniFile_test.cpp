@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/FileOps.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -65,6 +66,20 @@ TEST_F(IniFileTest, ReadInteger) {
         Write(std::string("[S]\nk=") + row.value + "\n");
         EXPECT_EQ(CIniFile(Path()).ReadInteger("S", "k", 99), row.result);
     }
+}
+
+// Saved from an editor as UTF-8, the file begins with a byte order mark: its
+// first section is read, and a rewrite keeps the mark.
+TEST_F(IniFileTest, ByteOrderMarkBeforeTheFirstSectionIsPassedOver) {
+    Write("\xEF\xBB\xBF[Define]\r\nCall=JA1ZZZ\r\n[Language]\r\nEnglish=1\r\n");
+    CIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("Define", "Call", "-"), "JA1ZZZ");
+    EXPECT_EQ(ini.ReadInteger("Language", "English", 0), 1);
+    EXPECT_TRUE(ini.WriteString("Define", "Call", "JA2AAA"));
+    EXPECT_TRUE(ini.WriteString("Define", "Name", "Taro"));
+    EXPECT_TRUE(ini.Save());
+    EXPECT_EQ(Read(),
+              "\xEF\xBB\xBF[Define]\r\nCall=JA2AAA\r\nName=Taro\r\n[Language]\r\nEnglish=1\r\n");
 }
 
 TEST_F(IniFileTest, ReadStringRules) {
@@ -258,13 +273,13 @@ TEST_F(IniFileTest, ReadOnlyFileFailsAndStaysUnchanged) {
 TEST_F(IniFileTest, ReadOnlyFolderFails) {
     if (OnWindows)
         GTEST_SKIP() << "Windows files and folders carry no POSIX permission bits";
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
-    ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
-    CIniFile ini(Path());
-    EXPECT_TRUE(ini.WriteString("A", "k", "1"));
-    EXPECT_FALSE(ini.Save());
-    EXPECT_FALSE(Dir.Exists("test.ini"));
+    AsOrdinaryUser({Dir.path()}, [&] {
+        ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
+        CIniFile ini(Path());
+        EXPECT_TRUE(ini.WriteString("A", "k", "1"));
+        EXPECT_FALSE(ini.Save());
+        EXPECT_FALSE(Dir.Exists("test.ini"));
+    });
 }
 
 TEST_F(IniFileTest, MissingFolderFails) {
@@ -327,15 +342,16 @@ TEST_F(IniFileTest, FolderWithoutRoomForANewFileIsRewrittenInPlace) {
 TEST_F(IniFileTest, FolderWithoutWritePermissionIsRewrittenInPlace) {
     if (OnWindows)
         GTEST_SKIP() << "Windows files and folders carry no POSIX permission bits";
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
     Write("[A]\nk=1\n");
-    ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
-    CIniFile ini(Path());
-    EXPECT_TRUE(ini.WriteString("A", "k", "2"));
-    EXPECT_TRUE(ini.Save());
-    chmod(Dir.path().c_str(), 0755);
+    AsOrdinaryUser({Dir.path()}, [&] {
+        ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
+        CIniFile ini(Path());
+        EXPECT_TRUE(ini.WriteString("A", "k", "2"));
+        EXPECT_TRUE(ini.Save());
+        chmod(Dir.path().c_str(), 0755);
+    });
     EXPECT_EQ(Read(), "[A]\nk=2\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.path()), {}), 1);
 }
 
 // The settings file is only ever a regular file reached by its own name: a

@@ -17,6 +17,7 @@
 #include "settings/Layout.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
+#include "support/OrdinaryUser.h"
 #include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "totalizer/Contest.h"
@@ -406,18 +407,20 @@ TEST_F(InstalledCliTest, PortableFolderStaysPortableWhenItCannotServe) {
     ASSERT_EQ(Run({"--language", "en"}), 0) << Err.str();
     EXPECT_NE(Err.str().find("ARRL.DX"), std::string::npos) << Err.str();
     EXPECT_TRUE(Dir.Exists("bin/JA1ZZZ.sum"));
-    // A folder that cannot be written stops the run with that message (the
-    // permission bits hold neither for root nor on Windows).
-    if (!OnWindows && geteuid() != 0) {
+    // A folder that cannot be written stops the run with that message (a
+    // Windows folder's permission bits do not stop writing).
+    if (!OnWindows) {
         Dir.Write("bin/ARRL.DX", "JA;JA;Japan;AS\n");
-        ASSERT_EQ(chmod(Bin.c_str(), 0555), 0);
-        Err.str("");
-        const int status = Run({"--language", "en"});
-        chmod(Bin.c_str(), 0755);
-        EXPECT_EQ(status, 1);
-        EXPECT_NE(Err.str().find("The program folder '" + Bin + "' is not writable."),
-                  std::string::npos)
-            << Err.str();
+        AsOrdinaryUser({Dir.path()}, [&] {
+            ASSERT_EQ(chmod(Bin.c_str(), 0555), 0);
+            Err.str("");
+            const int status = Run({"--language", "en"});
+            chmod(Bin.c_str(), 0755);
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(Err.str().find("The program folder '" + Bin + "' is not writable."),
+                      std::string::npos)
+                << Err.str();
+        });
     }
     struct stat st;
     EXPECT_NE(stat((Home + "/.local").c_str(), &st), 0) << "no folder made in the home folder";

@@ -11,6 +11,7 @@
 #include "SettingsFixture.h"
 #include "common/Platform.h"
 #include "support/FakePresenter.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -178,11 +179,11 @@ TEST_F(SettingsTest, ReadOnlyFileFailsOnceAndChangesNothing) {
 TEST_F(SettingsTest, ReadOnlyFolderFails) {
     if (OnWindows)
         GTEST_SKIP() << "Windows files and folders carry no POSIX permission bits";
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
-    ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
-    EXPECT_FALSE(SaveSettings());
-    EXPECT_EQ(Presenter.Boxes.size(), 1u);
+    AsOrdinaryUser({Dir.path()}, [&] {
+        ASSERT_EQ(chmod(Dir.path().c_str(), 0555), 0);
+        EXPECT_FALSE(SaveSettings());
+        EXPECT_EQ(Presenter.Boxes.size(), 1u);
+    });
     EXPECT_FALSE(Dir.Exists("KORVANT.ini"));
 }
 

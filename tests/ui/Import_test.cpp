@@ -103,6 +103,21 @@ TEST_F(ImportWindowTest, AdifAndCabrilloLogsAreConvertedBesideThemAndTotalized) 
     }
 }
 
+// A Cabrillo log kept in the program folder under the log sheet's name would
+// be replaced by the run's log sheet: it is not taken.
+TEST_F(ImportWindowTest, LogUnderAReportsNameIsNotTaken) {
+    Start();
+    Dir.Write("JA1ABC.txt", StationCabrillo);
+    Load(Dir.File("JA1ABC.txt"));
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Kind, BoxKind::Error);
+    EXPECT_EQ(Boxes.Boxes[0].Text, "'" + Dir.File("JA1ABC.txt") +
+                                       "' is the log being totalized: a report of that name would "
+                                       "replace it. Rename the log or keep it in another folder.");
+    EXPECT_EQ(Dir.Read("JA1ABC.txt"), StationCabrillo);
+    EXPECT_FALSE(Dir.Exists("JA1ABC.nvr"));
+}
+
 TEST_F(ImportWindowTest, AnExistingLogDataFileIsReplacedOnlyWhenTheUserSaysSo) {
     Start();
     Logs.Write("station.adi", StationAdif);
