@@ -1,7 +1,8 @@
 #!/bin/sh
 # Pictures of the windows for the README: the main window after totalizing the
-# sample log, the setup dialog, a report viewer, the statistics window and the
-# About box, in English and Japanese, rendered offscreen into docs/*.png.
+# sample log, the setup dialog, a report viewer, the statistics window, the
+# About box and the log check window on a simulated contest (build/make-contest),
+# in English and Japanese, rendered offscreen into docs/*.png.
 #
 #   sh tools/screenshots.sh [BUILD]        (make screenshots runs it with the build folder)
 set -eu
@@ -16,6 +17,10 @@ esac
 renderer=$build/test_ui
 if [ ! -x "$renderer" ]; then
     echo "screenshots: $renderer is missing; build first (make build)" >&2
+    exit 1
+fi
+if [ ! -x "$build/make-contest" ]; then
+    echo "screenshots: $build/make-contest is missing; build first (make build)" >&2
     exit 1
 fi
 if [ ! -f "$root/samples/sample.nvr" ]; then

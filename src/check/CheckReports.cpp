@@ -37,6 +37,28 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
+// text followed by spaces up to columns of a fixed-pitch font: a Japanese
+// character (three bytes of UTF-8 or more, outside the half-width forms)
+// takes two columns, so that the figures after it stand in one column in
+// either language.
+std::string PadToColumns(const std::string& text, size_t columns) {
+    size_t used = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        bool wide = length >= 3;
+        if (length == 3 && i + 2 < text.size()) {
+            // U+FF61 to U+FF9F, the half-width katakana, take one column.
+            const unsigned code = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                                  (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+            wide = code < 0xFF61 || code > 0xFF9F;
+        }
+        used += wide ? 2 : 1;
+        i += length;
+    }
+    return used >= columns ? text : text + std::string(columns - used, ' ');
+}
+
 struct Clock {
     unsigned Month, Day, Hour, Minute;
 };
@@ -281,14 +303,13 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
     t += CheckText(lang, "[Verdicts]-------------------------------------------------\n",
                    "[判定]-----------------------------------------------------\n");
     for (int v = 0; v < VerdictCount; ++v)
-        t += Format("%-28s %6u\n", VerdictName(Verdict(v), lang), e.Counts[v]);
+        t += PadToColumns(VerdictName(Verdict(v), lang), 28) + Format(" %6u\n", e.Counts[v]);
     size_t byOffset = 0;
     for (const CCheckQso& q : e.Qsos)
         byOffset += q.Result == Verdict::Confirmed && q.ByOffset;
     if (byOffset != 0)
-        t += Format("%-28s %6zu\n",
-                    CheckText(lang, "  of them after the offset", "  うち時計のずれを補正して").c_str(),
-                    byOffset);
+        t += PadToColumns(CheckText(lang, "  of them after the offset", "  うち時計のずれを補正して"), 28) +
+             Format(" %6zu\n", byOffset);
     t += "\n";
 
     if (byOffset != 0) {
@@ -345,7 +366,10 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
                    "[他局のログにあり, このログにないQSO]----------------------\n");
     for (const auto& [o, r] : e.Missing) {
         const CCheckEntry& other = check.Entries[size_t(o)];
-        t += other.Call + ": " + QsoLine(other, other.Qsos[size_t(r)], lang) + "\n";
+        // The other station's call in a column of its own, so that the QSO
+        // lines after it stand one under the other.
+        t += Format("%-14s ", (other.Call + ":").c_str()) +
+             QsoLine(other, other.Qsos[size_t(r)], lang) + "\n";
     }
     if (e.Missing.empty())
         t += CheckText(lang, "(none)\n", "(なし)\n");
@@ -470,8 +494,9 @@ std::string CheckSummary(const CContestCheck& check) {
     t += CheckText(lang, "[Verdicts]-------------------------------------------------\n",
                    "[判定]-----------------------------------------------------\n");
     for (int v = 0; v < VerdictCount; ++v)
-        t += Format("%-28s %9llu %6.2f%%\n", VerdictName(Verdict(v), lang),
-                    (unsigned long long)counts[v], qsos ? 100.0 * double(counts[v]) / double(qsos) : 0.0);
+        t += PadToColumns(VerdictName(Verdict(v), lang), 28) +
+             Format(" %9llu %6.2f%%\n", (unsigned long long)counts[v],
+                    qsos ? 100.0 * double(counts[v]) / double(qsos) : 0.0);
     t += "\n";
 
     auto top = [](std::vector<std::pair<uint32_t, std::string>> list) {

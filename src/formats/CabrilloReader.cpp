@@ -143,6 +143,20 @@ bool IsTag(std::string_view line, std::string_view tag) {
 } // namespace
 
 void ReadCabrillo(std::string_view text, CLogImport& into, bool mapped) {
+    // A file whose lines end with a carriage return alone (written on an old
+    // Macintosh): read as a copy with line feeds, so that it is read whole.
+    // Only the file's start is looked at: a long line is never walked twice.
+    const std::string_view head = text.substr(0, 65536);
+    const size_t firstCr = head.find('\r');
+    if (firstCr != std::string_view::npos && firstCr + 1 < text.size() &&
+        text[firstCr + 1] != '\n' && firstCr < head.find('\n')) {
+        std::string copy(text);
+        for (size_t i = 0; i < copy.size(); ++i)
+            if (copy[i] == '\r' && (i + 1 == copy.size() || copy[i + 1] != '\n'))
+                copy[i] = '\n';
+        ReadCabrillo(copy, into, false);
+        return;
+    }
     const bool english = Language != 0;
     bool ended = false;
     uint64_t number = 0;

@@ -246,9 +246,7 @@ void TMainWnd::BuildMenus() {
     QAction* check = KF->addAction(QString());
     check->setObjectName(u"KFK"_s);
     connect(check, &QAction::triggered, this, [this] {
-        CheckEntries(this, [this] {
-            return QFileDialog::getExistingDirectory(this, QString(), FromPath(LogFolder));
-        });
+        CheckEntries(this, [this] { return ChooseEntriesFolder(this, FromPath(LogFolder)); });
     });
 
     KV = bar->addMenu(QString());

@@ -24,6 +24,7 @@
 #include "logdata/Country.h"
 #include "logdata/CountryFile.h"
 #include "settings/Settings.h"
+#include "ui/QtFrontEnd.h"
 #include "ui/Sjis.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,13 +35,21 @@ CountryFileChooser Chooser;
 
 QString ChooseWithDialog(QWidget* parent) {
     const bool english = Language != 0;
+    QFileDialog dialog(parent);
+    dialog.setWindowTitle(english ? u"Country file for the prefix table"_s
+                                  : u"カントリーファイルの選択"_s);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    ShowDatesInLanguage(dialog);
+    dialog.setNameFilter(english ? u"Country files (*.dat);;All files (*)"_s
+                                 : u"カントリーファイル (*.dat);;すべてのファイル (*)"_s);
     // Where Debian's hamradio-files keeps its country files, when it is installed.
     const QString countryFiles = u"/usr/share/hamradio-files"_s;
-    return QFileDialog::getOpenFileName(
-        parent, english ? u"Country file for the prefix table"_s : u"カントリーファイルの選択"_s,
-        QFileInfo(countryFiles).isDir() ? countryFiles : QString(),
-        english ? u"Country files (*.dat);;All files (*)"_s
-                : u"カントリーファイル (*.dat);;すべてのファイル (*)"_s);
+    if (QFileInfo(countryFiles).isDir())
+        dialog.setDirectory(countryFiles);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 // The text after marker in the table's head (its first comment lines).
@@ -53,8 +62,8 @@ std::string HeadValue(const std::vector<std::string>& head, const std::string& m
     return std::string();
 }
 
-// A system error's text in Japanese, for the errors a file can meet here;
-// any other stays as the system words it.
+} // namespace
+
 std::string JapaneseSystemError(const std::string& text) {
     static const struct {
         int Error;
@@ -74,6 +83,8 @@ std::string JapaneseSystemError(const std::string& text) {
             return e.Text;
     return text;
 }
+
+namespace {
 
 // The country file reader's reason in the window's language: the reader
 // words it in English, as korvant-prefixes prints it.

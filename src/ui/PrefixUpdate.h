@@ -34,5 +34,9 @@ bool UpdatePrefixTable(const std::string& countryFile);
 using CountryFileChooser = std::function<QString(QWidget* parent)>;
 void SetCountryFileChooser(CountryFileChooser chooser);
 
+// A system error's text (strerror's words) in Japanese, for the errors a
+// file can meet; any other stays as the system words it.
+std::string JapaneseSystemError(const std::string& text);
+
 // The whole command: chooser, then UpdatePrefixTable.
 void RunPrefixUpdate(QWidget* parent);

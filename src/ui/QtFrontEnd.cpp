@@ -13,7 +13,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QSplitter>
+#include <QTreeView>
 #include <QStringList>
 #include <QTranslator>
 #include <memory>
@@ -261,6 +264,21 @@ void ShowDatesInLanguage(QFileDialog& dialog) {
 #ifndef _WIN32
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
 #endif
-    if (dialog.testOption(QFileDialog::DontUseNativeDialog))
-        dialog.setProxyModel(new TFileDateProxy(&dialog));
+    if (!dialog.testOption(QFileDialog::DontUseNativeDialog))
+        return;
+    dialog.setProxyModel(new TFileDateProxy(&dialog));
+    // The size, type and date columns as wide as what they show (a Japanese
+    // date and type name are wider than Qt's defaults); the name takes the rest.
+    if (auto* files = dialog.findChild<QTreeView*>(u"treeView"_s)) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < 4; ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    // The places beside them wide enough for "Computer" in either language.
+    if (auto* places = dialog.findChild<QSplitter*>(u"splitter"_s))
+        if (places->count() == 2)
+            places->setSizes({150, 610});
+    dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 440));
 }

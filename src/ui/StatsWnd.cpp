@@ -199,8 +199,9 @@ void TStatsWnd::ApplyLanguage() {
     MultiLine->setName(English() ? u"Multipliers"_s : u"マルチ"_s);
     ScoreAxis->setTitleText(English() ? u"Score"_s : u"得点"_s);
     MultiAxis->setTitleText(English() ? u"Multipliers"_s : u"マルチ"_s);
-    for (QCategoryAxis* axis : {RateDays, ScoreDays})
-        axis->setTitleText(English() ? u"Day (UTC)"_s : u"日付 (UTC)"_s);
+    // The day axes go without a title (the labels are dates, and the rate
+    // chart's title says UTC): in a low window the room goes to the labels,
+    // which Qt would otherwise shorten to dots.
     Totals->setHorizontalHeaderLabels(English()
                                           ? QStringList{u"QSOs"_s, u"Points"_s, u"Multipliers"_s}
                                           : QStringList{u"QSO数"_s, u"得点"_s, u"マルチ"_s});

@@ -2,6 +2,7 @@
 // the bad-input rules and the output folder's guard.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -96,6 +97,32 @@ TEST_F(CheckCliTest, JapaneseTextsWhenAskedFor) {
     ASSERT_EQ(Run({"--language", "ja", "--out", Dir.File("out"), Dir.File("entries")}), 0) << Err.str();
     EXPECT_NE(Dir.Read("out/JA2BBB.lcr").find("ナンバー誤り"), std::string::npos);
     EXPECT_NE(Dir.Read("out/summary.txt").find("照合したエントリー: 2"), std::string::npos);
+    // The counts of the verdicts stand in one column of a fixed-pitch font,
+    // where a Japanese character takes two columns.
+    auto columns = [](const std::string& line) {
+        size_t n = 0;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(line[i]);
+            if ((c & 0xC0) != 0x80)
+                n += c >= 0xE0 ? 2 : 1;
+        }
+        return n;
+    };
+    for (const char* file : {"out/JA2BBB.lcr", "out/summary.txt"}) {
+        SCOPED_TRACE(file);
+        std::istringstream text(Dir.Read(file));
+        std::string line;
+        std::set<size_t> ends;
+        int verdicts = 0;
+        while (std::getline(text, line))
+            for (int v = 0; v < VerdictCount; ++v)
+                if (line.rfind(VerdictName(Verdict(v), 0), 0) == 0 && line.find(':') == std::string::npos) {
+                    ++verdicts;
+                    ends.insert(columns(line.substr(0, line.find_last_not_of("\r") + 1)));
+                }
+        EXPECT_GE(verdicts, VerdictCount);
+        EXPECT_EQ(ends.size(), 1u);
+    }
 }
 
 // ---- Bad input ----

@@ -565,6 +565,34 @@ TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
     EXPECT_EQ(c.Problems, expected);
 }
 
+// Every line end style gives the same records and the same problems: CR LF,
+// LF alone, and CR alone (as an old Macintosh wrote text).
+TEST_F(ImportTest, CabrilloOfEveryLineEndIsReadWhole) {
+    const std::string lines[] = {"START-OF-LOG: 3.0", "CALLSIGN: JA1ZZZ",
+                                 "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60",
+                                 "QSO: 7025 RY 2023-11-25 1201 JA1ZZZ 599 45 W1AW 599 61",
+                                 "QSO: 7025 RY 2023-11-25 1202",
+                                 "END-OF-LOG:"};
+    Collect want;
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + end;
+        Collect c = Cabrillo(text);
+        ASSERT_EQ(c.Records.size(), 2u);
+        EXPECT_EQ(c.Records[1].call(), "W1AW");
+        EXPECT_EQ(c.Problems.size(), 1u); // the line cut short
+        if (want.Records.empty()) {
+            want = c;
+            continue;
+        }
+        EXPECT_EQ(c.Problems, want.Problems);
+        for (size_t i = 0; i < c.Records.size(); ++i)
+            EXPECT_EQ(c.Records[i].raw, want.Records[i].raw);
+    }
+}
+
 TEST_F(ImportTest, CabrilloLinesOfEveryExchangeLayoutAreRead) {
     struct Case {
         const char* Name;

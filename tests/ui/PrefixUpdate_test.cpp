@@ -1,7 +1,9 @@
 // Help: Update prefix table and the About box: a country file made into the
 // user's own ARRL.DX and read again at once, a file that cannot serve leaving
 // the table in use, and the About box telling which table that is.
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QTreeView>
 #include <QPushButton>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include "ui/AboutDlg.h"
 #include "ui/Main.h"
 #include "ui/PrefixUpdate.h"
+#include "ui/QtFrontEnd.h"
 #include "ui/Sjis.h"
 #include "ui/TextEdit.h"
 #include "ui/WindowTest.h"
@@ -171,6 +175,40 @@ TEST_F(PrefixUpdateTest, FileDialogStartsAmongTheInstalledCountryFiles) {
     EXPECT_EQ(QFileInfo(folder).canonicalFilePath(),
               QFileInfo(u"/usr/share/hamradio-files"_s).canonicalFilePath())
         << ToPath(folder);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_FALSE(Data.Exists("ARRL.DX"));
+}
+
+// The file dialog writes its dates as the program's language does.
+TEST_F(PrefixUpdateTest, FileDialogShowsDatesInTheProgramsLanguage) {
+    Files.Write("cty.dat", CountryFile(340));
+    const QDateTime written = QFileInfo(FromPath(Files.File("cty.dat"))).lastModified();
+    SetCountryFileChooser(nullptr);
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        Language = language;
+        UseQtTranslation(language);
+        QString shown, title;
+        bool wide = false;
+        ModalAnswer<QFileDialog> look([&](QFileDialog& dialog) {
+            title = dialog.windowTitle();
+            dialog.setDirectory(FromPath(Files.path()));
+            shown = ShownFileDate(dialog, u"cty.dat"_s);
+            // The date shows whole in its column.
+            if (auto* files = dialog.findChild<QTreeView*>(u"treeView"_s))
+                wide = files->columnWidth(3) >= files->fontMetrics().horizontalAdvance(shown);
+            dialog.reject();
+        });
+        RunPrefixUpdate(Window.get());
+        EXPECT_EQ(look.Count, 1);
+        EXPECT_TRUE(wide);
+        EXPECT_EQ(title, language == 0 ? u"カントリーファイルの選択"_s
+                                       : u"Country file for the prefix table"_s);
+        EXPECT_EQ(shown.toStdString(),
+                  QLocale(language == 0 ? QLocale::Japanese : QLocale::English)
+                      .toString(written, QLocale::ShortFormat)
+                      .toStdString());
+    }
     EXPECT_TRUE(Boxes.Boxes.empty());
     EXPECT_FALSE(Data.Exists("ARRL.DX"));
 }

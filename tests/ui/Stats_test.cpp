@@ -17,6 +17,7 @@
 #include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
 #include <QApplication>
+#include <QGraphicsTextItem>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -390,8 +391,42 @@ TEST_F(StatsWindowTest, OpensBesideTheMainWindowClearOfItsWarningsPane) {
     const QRect screen = stats->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(stats->frameGeometry()));
     // Where the screen is high enough for the charts above the pane.
-    if (pane.top() - screen.top() >= stats->minimumHeight())
+    if (pane.top() - screen.top() >= stats->minimumHeight()) {
         EXPECT_FALSE(stats->frameGeometry().intersects(pane));
+    }
     // The totals keep their designed height however low the window is.
     EXPECT_GE(stats->Totals->height(), 150);
+}
+
+TEST_F(StatsWindowTest, DayLabelsAreWholeInALowWindow) {
+    // As low as the window may be made (where it stands above the main
+    // window's warnings pane on a screen 900 pixels high), in both languages:
+    // every label of both charts shows whole, none shortened to dots.
+    for (const QLocale* locale : {&English, &Japanese}) {
+        SCOPED_TRACE(locale->name().toStdString());
+        Start(*locale);
+        Load(SampleLog);
+        TStatsWnd* stats = OpenStats();
+        ASSERT_NE(stats, nullptr);
+        stats->resize(880, stats->minimumHeight());
+        QApplication::processEvents();
+        for (QChartView* view : {stats->RateView, stats->ScoreView}) {
+            view->grab(); // lays the chart out at its size
+            int labels = 0;
+            for (QGraphicsItem* item : view->scene()->items()) {
+                auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                if (!text || !text->isVisible())
+                    continue;
+                const QString shown = text->toPlainText();
+                EXPECT_FALSE(shown.endsWith(u"..."_s) || shown.endsWith(QChar(0x2026)))
+                    << view->objectName().toStdString() << ": " << shown.toStdString();
+                labels += shown.startsWith(u"2024-01-0"_s);
+            }
+            EXPECT_EQ(labels, 2) << view->objectName().toStdString();
+        }
+        Wnd->close();
+        Wnd.reset();
+        WorkLog.Close();
+        ResetSettings();
+    }
 }

@@ -32,3 +32,28 @@ template <class T> class ModalAnswer {
     std::function<void(T&)> Answer;
     QTimer Timer;
 };
+
+#include <QAbstractItemModel>
+#include <QFileDialog>
+#include <QTest>
+#include <QTreeView>
+
+// The date column of Qt's file dialog for the file name in the folder it
+// shows (waits for the folder to be read); empty when it is not listed.
+inline QString ShownFileDate(QFileDialog& dialog, const QString& name) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return QString();
+    QString date;
+    (void)QTest::qWaitFor([&] {
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            if (model->index(row, 0, root).data().toString() == name) {
+                date = model->index(row, 3, root).data().toString();
+                return true;
+            }
+        return false;
+    }, 5000);
+    return date;
+}

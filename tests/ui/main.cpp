@@ -5,14 +5,16 @@
 // documentation instead: the main window at a first start, the screen after
 // totalizing the sample log (the main window and the report viewers where
 // they were placed), the main window, the setup dialog, the summary sheet's
-// viewer, the statistics window and the About box, in English and Japanese, as PNG files in
-// FOLDER.
+// viewer, the statistics window, the About box and the log check window on a
+// simulated contest, in English and Japanese, as PNG files in FOLDER.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include "support/TempDir.h"
 #include "totalizer/Contest.h"
 #include "ui/AboutDlg.h"
+#include "ui/CheckWnd.h"
 #include "ui/FEdit.h"
 #include "ui/Main.h"
 #include "ui/OptDlg.h"
@@ -161,6 +164,35 @@ bool RenderLanguage(const QString& folder, bool english) {
             wnd.KHAClick();
         }
         ok &= aboutSaved;
+
+        // File: Check entries on a simulated contest, its results table.
+        // The entries as a committee keeps them (the picture names the
+        // folder from the home folder, as a user's would be).
+        const std::string contest = program.File("belko");
+        const std::string make = std::string(KORVANT_BUILD_DIR "/make-contest --prefixes ") +
+                                 KORVANT_SOURCE_DIR "/data/ARRL.DX --stations 40 --qsos 120 "
+                                 "--seed 3 " + contest + " >/dev/null 2>&1";
+        bool checkSaved = false;
+        if (std::system(make.c_str()) == 0) {
+            TCheckWnd check(&wnd);
+            check.show();
+            const std::string entries = contest + "/2027";
+            if (std::rename((contest + "/entries").c_str(), entries.c_str()) == 0) {
+                check.Start(entries, entries + "-check");
+                if (QTest::qWaitFor([&] { return check.Finished(); }, 60000) && check.Written()) {
+                    QLabel* status = check.StatusLine();
+                    QString home = FromPath(program.path());
+                    if (!home.endsWith(u'/'))
+                        home += u'/';
+                    status->setText(status->text().replace(home, QStringLiteral("~/")));
+                    checkSaved =
+                        SavePicture(check, folder, english ? "check-en.png" : "check-ja.png");
+                }
+            }
+        }
+        if (!checkSaved)
+            std::fprintf(stderr, "screenshots: the log check window could not be shown\n");
+        ok &= checkSaved;
         wnd.close();
     }
     WorkLog.Close();
