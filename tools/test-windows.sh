@@ -78,7 +78,15 @@ ImportWindowTest.ProblemsAreShownAndALogWithoutQsosIsNotRun
 FileEditTest.SaveAsProposesNameExtensionAndFilterOfTheReportKind
 FileEditTest.SaveAsWritesTheReportBytesAndTakesTheNewPath
 FileEditTest.SaveAsThatFailsKeepsTheTextAndThePath"
-UI_FILTER=$(echo $UI_NOT_ON_WINDOWS | tr ' ' ':')
+# On Windows the program keeps the system's own file dialog (it speaks the
+# system's language): the tests that read Qt's own dialog (its folder, its
+# dates in the program's language) have nothing to read there.
+NATIVE_TEXT="reads Qt's own file dialog, which Windows replaces with the system's"
+UI_NATIVE_DIALOG="
+PrefixUpdateTest.FileDialogStartsAmongTheInstalledCountryFiles
+PrefixUpdateTest.FileDialogShowsDatesInTheProgramsLanguage
+CheckWindowTest.TheFolderChooserSpeaksTheProgramsLanguage"
+UI_FILTER=$(echo $UI_NOT_ON_WINDOWS $UI_NATIVE_DIALOG | tr ' ' ':')
 # The window tests, from the desktop build with its Qt DLLs beside them.
 DESKTOP=
 if [ -f "$WIN/desktop/.complete" ] && [ -f "$WIN/desktop/test_ui.exe" ]; then
@@ -129,6 +137,10 @@ for exe in "$TREE"/test_*.exe ${DESKTOP:+"$DESKTOP/test_ui.exe"} $JAPANESE; do
     case $exe in */test_ui.exe)
         for t in $UI_NOT_ON_WINDOWS; do
             echo "    not run $t: $PATH_TEXT"
+            skipped=$((skipped + 1))
+        done
+        for t in $UI_NATIVE_DIALOG; do
+            echo "    not run $t: $NATIVE_TEXT"
             skipped=$((skipped + 1))
         done ;;
     esac
