@@ -131,7 +131,8 @@ test-package: deps-test-package package
 # programs; the desktop program needs Qt for MinGW, which is not built here.
 # None of this is needed by make test.
 WIN_BUILD ?= build-windows
-WIN_PKGS  := g++-mingw-w64-x86-64-posix wine64 libgtest-dev libgmock-dev cmake ninja-build locales
+WIN_PKGS  := g++-mingw-w64-x86-64-posix wine64 libgtest-dev libgmock-dev cmake ninja-build locales \
+             nsis librsvg2-bin icoutils xvfb
 WIN_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 
 .PHONY: deps-windows windows test-windows
@@ -206,3 +207,9 @@ windows-screenshots: windows-desktop
 windows-zip: windows
 	@[ ! -f "$(QT_MINGW)/.complete" ] || $(MAKE) --no-print-directory windows-desktop
 	sh tools/windows-zip.sh $(WIN_BUILD) $(WIN_BUILD)
+
+# The installer korvant-<version>-setup.exe (NSIS): the same program folder as
+# the zip, installed for the current user or for all users.
+.PHONY: windows-installer
+windows-installer: windows-desktop
+	sh tools/windows-installer.sh $(WIN_BUILD) $(WIN_BUILD)

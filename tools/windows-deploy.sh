@@ -5,7 +5,8 @@
 # prefix, so that the folder runs wherever it is unpacked.
 #
 # Usage: tools/windows-deploy.sh QT_FOR_MINGW FOLDER [--test]
-#   --test  also the DLLs of the window tests (Qt Test)
+#   --test  also what only the window tests use: Qt Test and the offscreen
+#           platform plugin
 set -u
 
 QT=$1
@@ -26,7 +27,9 @@ for dll in $dlls; do
     [ -f "$QT/bin/$dll.dll" ] || continue
     cp "$QT/bin/$dll.dll" "$DEST/" || fail "$QT/bin/$dll.dll could not be copied"
 done
-for plugin in platforms/qwindows platforms/qoffscreen styles/qwindowsvistastyle; do
+plugins="platforms/qwindows styles/qwindowsvistastyle"
+[ "$TEST" = --test ] && plugins="$plugins platforms/qoffscreen"
+for plugin in $plugins; do
     [ -f "$QT/plugins/$plugin.dll" ] || continue
     cp "$QT/plugins/$plugin.dll" "$DEST/plugins/$plugin.dll" || fail "$plugin.dll could not be copied"
 done

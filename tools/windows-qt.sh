@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds Qt (qtbase: Core, Gui, Widgets, the windows and offscreen platform
-# plugins; and Qt Charts) for 64-bit Windows with Debian's MinGW-w64 from
-# Debian's own source packages, using the host's Qt tools (QT_HOST_PATH=/usr).
+# plugins; and Qt Charts) for 64-bit Windows with Debian's MinGW-w64, from
+# Debian's own source package of qtbase and the vendored upstream Qt Charts
+# source, using the host's Qt tools (QT_HOST_PATH=/usr).
 # It is done once per machine into a cache folder outside the repository; the
 # build happens in CACHE.tmp and is renamed to CACHE only when it is whole, so
 # a failed or broken-off build is never taken for a finished one.
@@ -15,6 +16,14 @@ JOBS=${2:-8}
 TMP=$CACHE.tmp
 HOST_CMAKE=/usr/lib/x86_64-linux-gnu/cmake
 TOOLCHAIN=$ROOT/cmake/mingw-w64-x86_64-qt.cmake
+# The shared folder of sources the package mirror lacks: beside the main
+# repository, or beside the folder of worktrees.
+VENDOR=${KORVANT_VENDOR:-}
+if [ -z "$VENDOR" ]; then
+    for d in "$ROOT/../shared/vendor" "$ROOT/../../shared/vendor"; do
+        [ -d "$d" ] && { VENDOR=$(cd "$d" && pwd); break; }
+    done
+fi
 
 fail() {
     echo "windows-qt: $*" >&2
@@ -46,13 +55,14 @@ rm -rf "$TMP"
 mkdir -p "$TMP/src" || fail "$TMP could not be made"
 (cd "$TMP/src" && apt-get source --download-only qt6-base) ||
     fail "the source package qt6-base could not be downloaded"
-# Qt Charts (the statistics window) is built when its source can be had;
-# without it korvant.exe is built without the statistics window.
-CHARTS=yes
-(cd "$TMP/src" && apt-get source --download-only qt6-charts) || {
-    CHARTS=no
-    echo "windows-qt: the source package qt6-charts could not be downloaded: Qt is built without Qt Charts" >&2
-}
+# Qt Charts (the statistics window): the package mirror carries no source of
+# it, so the upstream 6.4.2 tarball is kept in the shared vendor folder with
+# its checksum; it is used only when the checksum matches.
+CHARTS_TAR=$VENDOR/qtcharts-6.4.2.tar.gz
+[ -f "$CHARTS_TAR" ] && [ -f "$CHARTS_TAR.sha256" ] ||
+    fail "no Qt Charts source $CHARTS_TAR (with its .sha256) (set KORVANT_VENDOR to the folder that holds it)"
+(cd "$(dirname "$CHARTS_TAR")" && sha256sum -c --quiet "$(basename "$CHARTS_TAR").sha256") ||
+    fail "$CHARTS_TAR does not match its checksum"
 
 # Only the upstream tarballs are needed: Debian's patches are for Linux.
 unpack() {
@@ -62,7 +72,8 @@ unpack() {
         fail "$tarball could not be unpacked"
 }
 unpack qt6-base
-[ "$CHARTS" = no ] || unpack qt6-charts
+mkdir -p "$TMP/src/qt6-charts" && tar -xf "$CHARTS_TAR" -C "$TMP/src/qt6-charts" ||
+    fail "$CHARTS_TAR could not be unpacked"
 
 PREFIX=$TMP/prefix
 # The +dfsg source has no wintab headers, so tablet events are off; OpenGL
@@ -79,7 +90,6 @@ cmake -S "$TMP/src/qt6-base" -B "$TMP/build-base" -G Ninja \
 cmake --build "$TMP/build-base" -j "$JOBS" || fail "qtbase did not build for MinGW (see above)"
 cmake --install "$TMP/build-base" >/dev/null || fail "qtbase could not be installed into $PREFIX"
 
-[ "$CHARTS" = no ] || {
 cmake -S "$TMP/src/qt6-charts" -B "$TMP/build-charts" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
@@ -88,14 +98,13 @@ cmake -S "$TMP/src/qt6-charts" -B "$TMP/build-charts" -G Ninja \
     fail "Qt Charts could not be configured for MinGW (see above)"
 cmake --build "$TMP/build-charts" -j "$JOBS" || fail "Qt Charts did not build for MinGW (see above)"
 cmake --install "$TMP/build-charts" >/dev/null || fail "Qt Charts could not be installed into $PREFIX"
-}
 
 for f in bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll \
-    plugins/platforms/qwindows.dll plugins/platforms/qoffscreen.dll; do
+    bin/Qt6Charts.dll plugins/platforms/qwindows.dll plugins/platforms/qoffscreen.dll; do
     [ -f "$PREFIX/$f" ] || fail "the build finished without $f"
 done
 END=$(date +%s)
-echo "built $(date -u +%Y-%m-%dT%H:%MZ) in $(((END - START) / 60)) minutes with -j $JOBS, Qt Charts: $CHARTS" >"$PREFIX/.complete"
+echo "built $(date -u +%Y-%m-%dT%H:%MZ) in $(((END - START) / 60)) minutes with -j $JOBS, Qt Charts 6.4.2" >"$PREFIX/.complete"
 mv "$PREFIX" "$CACHE" || fail "$PREFIX could not be renamed to $CACHE"
 rm -rf "$TMP"
 echo "windows-qt: Qt for MinGW is in $CACHE ($(cat "$CACHE/.complete"))"

@@ -8,7 +8,9 @@ WINE=$(command -v wine64 || true)
 WINESERVER=$(dirname "$WINE")/wineserver
 [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo wineserver)
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries or file associations of the host's desktop are made from
+# the Windows programs' shortcuts (winemenubuilder).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WIN/wineprefix/system.reg" ]; then
     echo "Making the Wine prefix $WIN/wineprefix (once)"
@@ -19,6 +21,14 @@ if [ ! -f "$WIN/wineprefix/system.reg" ]; then
     mv "$WIN/wineprefix.tmp" "$WIN/wineprefix"
 fi
 export WINEPREFIX="$WIN/wineprefix"
+# Wine makes the user's shell folders (Documents, Desktop, ...) links to the
+# host's home folder: they are made folders of the prefix instead, so that
+# nothing a Windows program writes there (the installed program's reports in
+# Documents) reaches the home folder.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    [ -L "$link" ] || continue
+    rm -f "$link" && mkdir -p "$link"
+done
 
 # Wine hands no QT_* variable of the environment on to a Windows program:
 # the programs are given the platform with -platform instead.

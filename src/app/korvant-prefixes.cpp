@@ -1,11 +1,19 @@
 // korvant-prefixes: the DXCC prefix table from a country file (see RunPrefixes).
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/Prefixes.h"
+#include "common/Platform.h"
+#include "common/StandardText.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return RunPrefixes(args, std::cout, std::cerr);
+    CStandardTextStream out(1), err(2);
+    std::vector<std::string> args;
+    std::string refused;
+    if (!CommandLineArguments(argc, argv, args, refused)) {
+        err << "korvant-prefixes: the argument '" << refused
+            << "' holds characters that no file name can have\n";
+        return 1;
+    }
+    return RunPrefixes(args, out, err);
 }

@@ -16,6 +16,7 @@
 #include "check/Check.h"
 #include "check/CheckReports.h"
 #include "check/CheckText.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "formats/CabrilloWriter.h"
 #include "formats/ImportLog.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr uint64_t MaxEntryBytes = 256ull << 20;
 
 std::string LowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::string();
@@ -44,7 +45,7 @@ std::string LowerExtension(const std::string& path) {
 }
 
 std::string Stem(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = LastPathSeparator(path);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -53,31 +54,26 @@ std::string Stem(const std::string& path) {
 // The whole file, at most MaxEntryBytes; false with the reason.
 bool ReadWhole(const std::string& path, std::string& text, int64_t& time, std::string& reason,
                int language) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    errno = 0;
+    FileState st;
+    if (EntryTypeOf(path.c_str(), true) != EntryType::Regular || !GetFileState(path.c_str(), st)) {
         reason = CheckText(language, "cannot be read: ", "読み込めません: ") +
                  std::string(std::strerror(errno ? errno : EINVAL));
         return false;
     }
-    if (uint64_t(st.st_size) > MaxEntryBytes) {
+    if (uint64_t(st.Size) > MaxEntryBytes) {
         reason = CheckText(language, "larger than 256 MiB: not a contest entry",
                            "256 MiB より大きいファイルはエントリーとして扱いません");
         return false;
     }
-#if defined(__APPLE__)
-    time = int64_t(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
-#elif defined(_WIN32)
-    time = int64_t(st.st_mtime) * 1000000000;
-#else
-    time = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-#endif
-    FILE* f = std::fopen(path.c_str(), "rb");
+    time = st.Seconds * 1000000000 + st.Nanoseconds;
+    FILE* f = OpenStream(path.c_str(), "rb");
     if (!f) {
         reason = CheckText(language, "cannot be read: ", "読み込めません: ") +
                  std::string(std::strerror(errno));
         return false;
     }
-    text.resize(size_t(st.st_size));
+    text.resize(size_t(st.Size));
     const size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
@@ -537,38 +533,41 @@ void CContestCheck::Read(const std::vector<std::string>& paths, const std::strin
     const int lang = Options.Language;
     std::vector<std::pair<std::string, std::string>> files; // entry, summary beside it
     std::error_code ec;
-    const fs::path skipPath = skip.empty() ? fs::path() : fs::weakly_canonical(skip, ec);
+    const fs::path skipPath =
+        skip.empty() ? fs::path() : fs::weakly_canonical(FileSystemPath(skip), ec);
+    auto exists = [&](const std::string& name) { return fs::exists(FileSystemPath(name), ec); };
     auto addFile = [&](const std::string& file, bool named) {
         const std::string ext = LowerExtension(file);
         if (ext == "sum") {
             // A summary sheet goes with the log sheet beside it.
             const std::string base = file.substr(0, file.size() - 3);
-            if (!fs::exists(base + "txt", ec) && !fs::exists(base + "TXT", ec))
+            if (!exists(base + "txt") && !exists(base + "TXT"))
                 LeftOut.push_back({file, CheckText(lang, "a summary sheet without its log sheet",
                                                    "ログシートのないサマリーシート")});
             else if (named)
-                files.emplace_back(fs::exists(base + "txt", ec) ? base + "txt" : base + "TXT",
+                files.emplace_back(exists(base + "txt") ? base + "txt" : base + "TXT",
                                    file);
             return;
         }
         std::string summary;
         if (ext == "txt") {
             const std::string base = file.substr(0, file.size() - 3);
-            if (fs::exists(base + "sum", ec))
+            if (exists(base + "sum"))
                 summary = base + "sum";
-            else if (fs::exists(base + "SUM", ec))
+            else if (exists(base + "SUM"))
                 summary = base + "SUM";
         }
         files.emplace_back(file, summary);
     };
     for (const std::string& path : paths) {
-        const fs::file_status st = fs::status(path, ec);
+        const fs::file_status st = fs::status(FileSystemPath(path), ec);
         if (fs::is_directory(st)) {
             std::vector<std::string> names;
-            for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+            for (fs::directory_iterator it(FileSystemPath(path), ec), end; !ec && it != end;
+                 it.increment(ec)) {
                 std::error_code typeError;
                 if (it->is_regular_file(typeError))
-                    names.push_back(it->path().string());
+                    names.push_back(CorePath(it->path()));
             }
             if (ec) {
                 LeftOut.push_back({path, CheckText(lang, "the folder cannot be read: ",
@@ -580,7 +579,7 @@ void CContestCheck::Read(const std::vector<std::string>& paths, const std::strin
             // In the output folder, the files an earlier check wrote there are
             // no entries.
             std::set<std::string> written;
-            if (!skipPath.empty() && fs::weakly_canonical(path, ec) == skipPath) {
+            if (!skipPath.empty() && fs::weakly_canonical(FileSystemPath(path), ec) == skipPath) {
                 written.insert(CheckManifestName);
                 std::ifstream list(skipPath / CheckManifestName);
                 for (std::string name; std::getline(list, name);)
@@ -588,7 +587,7 @@ void CContestCheck::Read(const std::vector<std::string>& paths, const std::strin
             }
             std::sort(names.begin(), names.end());
             for (const std::string& name : names)
-                if (!written.count(fs::path(name).filename().string()))
+                if (!written.count(CorePath(FileSystemPath(name).filename())))
                     addFile(name, false);
         } else if (fs::exists(st)) {
             addFile(path, true);

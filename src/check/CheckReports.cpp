@@ -200,7 +200,7 @@ bool PutFile(const std::string& folder, const std::string& name, const std::stri
              std::string& error) {
     const std::string path = folder + name;
     const std::string temporary = path + ".part";
-    std::remove(temporary.c_str());
+    RemoveFile(temporary.c_str());
     FILE* f = CreateNewFile(temporary.c_str());
     if (!f) {
         error = "cannot write '" + temporary + "': " + std::strerror(errno);
@@ -210,7 +210,7 @@ bool PutFile(const std::string& folder, const std::string& name, const std::stri
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed || !RenameReplacing(temporary.c_str(), path.c_str())) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
-        std::remove(temporary.c_str());
+        RemoveFile(temporary.c_str());
         return false;
     }
     return true;
@@ -577,8 +577,8 @@ namespace {
 std::string FileIdentity(const std::string& path) {
 #ifdef _WIN32
     std::error_code ec;
-    const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
-    return ec ? std::string() : full.string();
+    const std::filesystem::path full = std::filesystem::weakly_canonical(FileSystemPath(path), ec);
+    return ec ? std::string() : CorePath(full);
 #else
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
@@ -596,13 +596,13 @@ bool WriteCheckOutputs(const CContestCheck& check, const std::string& folderGive
     if (folder.empty())
         folder = ".";
     std::error_code ec;
-    const fs::file_status place = fs::symlink_status(folder, ec);
+    const fs::file_status place = fs::symlink_status(FileSystemPath(folder), ec);
     if (!fs::exists(place)) {
-        if (!fs::create_directory(folder, ec)) {
+        if (!fs::create_directory(FileSystemPath(folder), ec)) {
             error = "cannot make the folder '" + folder + "': " + ec.message();
             return false;
         }
-    } else if (!fs::is_directory(fs::status(folder, ec))) {
+    } else if (!fs::is_directory(fs::status(FileSystemPath(folder), ec))) {
         error = "'" + folder + "' is not a folder";
         return false;
     }
@@ -612,13 +612,13 @@ bool WriteCheckOutputs(const CContestCheck& check, const std::string& folderGive
     // What earlier checks wrote here: only those files are replaced.
     std::set<std::string> ours;
     const std::string manifest = folder + CheckManifestName;
-    const fs::file_status listed = fs::symlink_status(manifest, ec);
+    const fs::file_status listed = fs::symlink_status(FileSystemPath(manifest), ec);
     if (fs::exists(listed)) {
         if (!fs::is_regular_file(listed)) {
             error = "'" + manifest + "' is not a file the check wrote";
             return false;
         }
-        if (FILE* f = std::fopen(manifest.c_str(), "rb")) {
+        if (FILE* f = OpenStream(manifest.c_str(), "rb")) {
             char line[1024];
             while (std::fgets(line, sizeof line, f)) {
                 std::string name = line;
@@ -652,7 +652,7 @@ bool WriteCheckOutputs(const CContestCheck& check, const std::string& folderGive
     entryFiles.erase(std::string());
     for (const auto& [name, text] : outputs) {
         const std::string path = folder + name;
-        const fs::file_status st = fs::symlink_status(path, ec);
+        const fs::file_status st = fs::symlink_status(FileSystemPath(path), ec);
         if (!fs::exists(st))
             continue;
         if (entryFiles.count(FileIdentity(path)) || !fs::is_regular_file(st) || !ours.count(name)) {

@@ -1,15 +1,19 @@
 // Where the core meets the operating system. Each platform has its own
 // source file (Platform_posix.cpp, Platform_win.cpp); the build picks one.
 //
-// Paths are 8-bit text as the rest of the core holds them: on Windows the
-// bytes of the system's ANSI code page (Shift-JIS on a Japanese system).
+// Paths are 8-bit text as the rest of the core holds them: the file system's
+// bytes; on Windows the UTF-8 form of the wide (UTF-16) names, whatever the
+// system's code page, handed to the system's wide calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The folder separator as the system writes paths: '\\' on Windows, '/'
 // elsewhere. Folders the program makes up end with it.
@@ -27,8 +31,53 @@ enum class UserFolder { RoamingAppData, LocalAppData, Documents };
 std::string KnownUserFolder(UserFolder folder);
 
 // The folder of the running program, ending with its path separator. argv0
-// serves where the system cannot tell the program's own path.
+// serves where the system cannot tell the program's own path. Empty when the
+// folder's name cannot be held as a path of the core (on Windows a name with
+// a lone half of a UTF-16 surrogate pair).
 std::string ExecutableFolder(const char* argv0);
+
+// The program's arguments (without its own name) as the core holds paths: on
+// Windows taken from the wide command line, as the narrow argv has only the
+// characters of the code page. False, with the first argument that cannot be
+// held in refused, when one cannot be.
+bool CommandLineArguments(int argc, char** argv, std::vector<std::string>& args,
+                          std::string& refused);
+
+// Writes text (UTF-8) to standard output (stream 1) or standard error (2): a
+// console gets the characters (on Windows through its wide output, whatever
+// its code page), a file or a pipe the UTF-8 bytes. False when not all of it
+// could be written (a full disk, a closed stream).
+bool WriteStandardText(int stream, std::string_view text);
+
+// A path of the core as the C++ file system library takes it, and a path of
+// the library as the core holds it. On Windows the library reads narrow text
+// in the code page, so the UTF-8 form goes through its wide one (bytes that
+// are no UTF-8 are the code page's, as WidePath reads them too).
+inline std::filesystem::path FileSystemPath(const std::string& path) {
+#ifdef _WIN32
+    try {
+        return std::filesystem::path(std::u8string(path.begin(), path.end()));
+    } catch (const std::exception&) {
+        return std::filesystem::path(path);
+    }
+#else
+    return std::filesystem::path(path);
+#endif
+}
+inline std::string CorePath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.string();
+#endif
+}
+
+// Opens the file at path as std::fopen does (the same modes).
+std::FILE* OpenStream(const char* path, const char* mode);
+
+// Removes the file at path; false with errno set (ENOENT when there is none).
+bool RemoveFile(const char* path);
 
 // The command line that opens a web address in the user's browser, "%1"
 // standing for the address; empty when no browser is registered. On Windows

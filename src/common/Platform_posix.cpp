@@ -373,6 +373,25 @@ OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
     return opened;
 }
 
+bool CommandLineArguments(int argc, char** argv, std::vector<std::string>& args, std::string&) {
+    args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return true;
+}
+
+bool WriteStandardText(int stream, std::string_view text) {
+    std::FILE* file = stream == 2 ? stderr : stdout;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fflush(file) == 0 && written && !std::ferror(file);
+}
+
+std::FILE* OpenStream(const char* path, const char* mode) {
+    return std::fopen(path, mode);
+}
+
+bool RemoveFile(const char* path) {
+    return unlink(path) == 0;
+}
+
 std::string KnownUserFolder(UserFolder) {
     return std::string();
 }

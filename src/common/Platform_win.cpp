@@ -1,9 +1,12 @@
 // The Windows side of the platform functions (Platform.h) and of the file
-// tests that MsgBox.h and TextUtil.h declare. Paths come in as bytes of the
-// ANSI code page; they reach the system through the ...W functions (see
-// WidePath), so that long paths work as well as short ones.
+// tests that MsgBox.h and TextUtil.h declare. The core holds a path as the
+// UTF-8 form of its wide (UTF-16) name, so that every name a Windows folder
+// may have can be held whatever the system's code page; paths reach the
+// system through the ...W functions only (see WidePath), so that long paths
+// work as well as short ones.
 #include "common/Platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,8 @@
 #include "common/Platform_win.h"
 #include "common/TextUtil.h"
 
+#include <shellapi.h> // after <windows.h>
+
 namespace {
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -24,34 +29,73 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 // Room for the longest path the system takes.
 constexpr DWORD LongPathRoom = 32768;
 
-std::wstring ToWide(const char* text) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+bool IsUtf8(std::string_view text) {
+    return text.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                               int(text.size()), nullptr, 0) > 0;
+}
+
+// The wide form of a path: its UTF-8 bytes; bytes that are no UTF-8 are read
+// in the system's code page, as a settings file of an older version stored
+// its paths.
+std::wstring ToWide(std::string_view text) {
+    if (text.empty())
+        return std::wstring();
+    const UINT codePage = IsUtf8(text) ? CP_UTF8 : CP_ACP;
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), nullptr, 0);
     if (n <= 0)
         return std::wstring();
     std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
-    wide.resize(size_t(n - 1));
+    MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), wide.data(), n);
     return wide;
 }
 
-std::string ToNarrow(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
+} // namespace
+
+std::string WideToUtf8(std::wstring_view text, bool* exact) {
+    if (exact)
+        *exact = true;
+    if (text.empty())
         return std::string();
+    // A name with a lone half of a surrogate pair has no UTF-8 form: it is
+    // told, never changed into another name silently.
+    int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), int(text.size()),
+                                nullptr, 0, nullptr, nullptr);
+    DWORD flags = WC_ERR_INVALID_CHARS;
+    if (n <= 0) {
+        if (exact)
+            *exact = false;
+        flags = 0;
+        n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+        if (n <= 0)
+            return std::string();
+    }
     std::string narrow(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), n, nullptr, nullptr);
-    narrow.resize(size_t(n - 1));
+    WideCharToMultiByte(CP_UTF8, flags, text.data(), int(text.size()), narrow.data(), n, nullptr,
+                        nullptr);
     return narrow;
 }
 
+std::wstring Utf8ToWide(std::string_view text) {
+    return ToWide(text);
+}
+
+namespace {
+
+std::string ToNarrow(const wchar_t* text) {
+    return WideToUtf8(text);
+}
+
 // The position of the last path separator ('\', '/' or a drive's ':') of
-// path, npos when there is none. The second byte of a double-byte character
-// may be '\' (0x5C) in the ANSI code page: it is no separator.
+// path, npos when there is none. UTF-8 has no '\' inside a character; a path
+// in the system's code page (an older settings file) may have it as the
+// second byte of a double-byte character, where it is no separator.
 size_t LastSeparator(std::string_view path) {
+    const bool doubleBytes = !IsUtf8(path);
     size_t last = std::string::npos;
     for (size_t i = 0; i < path.size(); ++i) {
         const char c = path[i];
-        if (IsDBCSLeadByteEx(CP_ACP, BYTE(c)) && i + 1 < path.size()) {
+        if (doubleBytes && IsDBCSLeadByteEx(CP_ACP, BYTE(c)) && i + 1 < path.size()) {
             ++i;
             continue;
         }
@@ -74,34 +118,31 @@ size_t LastPathSeparator(std::string_view path) {
 
 std::string SystemBrowserCommand() {
     // The first value of HKEY_CLASSES_ROOT\http\shell\open\command, normally
-    // its default value; a value that does not fit in 512 bytes is not taken.
-    std::string command;
-    HKEY http = nullptr, shell = nullptr, open = nullptr, cmd = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "http", 0, KEY_READ, &http) == ERROR_SUCCESS &&
-        RegOpenKeyExA(http, "shell", 0, KEY_READ, &shell) == ERROR_SUCCESS &&
-        RegOpenKeyExA(shell, "open", 0, KEY_READ, &open) == ERROR_SUCCESS &&
-        RegOpenKeyExA(open, "command", 0, KEY_READ, &cmd) == ERROR_SUCCESS) {
-        char name[512];
-        DWORD nameSize = sizeof name;
-        BYTE data[512];
+    // its default value; a value that does not fit in 1024 characters is not
+    // taken.
+    std::wstring command;
+    HKEY cmd = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_READ, &cmd) ==
+        ERROR_SUCCESS) {
+        wchar_t name[512];
+        DWORD nameSize = 512;
+        wchar_t data[1024];
         DWORD dataSize = sizeof data;
         DWORD type = 0;
-        if (RegEnumValueA(cmd, 0, name, &nameSize, nullptr, &type, data, &dataSize) ==
-            ERROR_SUCCESS)
-            command.assign(reinterpret_cast<const char*>(data),
-                           strnlen(reinterpret_cast<const char*>(data), dataSize));
+        if (RegEnumValueW(cmd, 0, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                          &dataSize) == ERROR_SUCCESS &&
+            (type == REG_SZ || type == REG_EXPAND_SZ))
+            command.assign(data, wcsnlen(data, dataSize / sizeof(wchar_t)));
         // A command stored with "%ProgramFiles%" and the like names its
         // program only once the variables are put in.
         if (type == REG_EXPAND_SZ && !command.empty()) {
-            char expanded[1024];
-            const DWORD n = ExpandEnvironmentStringsA(command.c_str(), expanded, sizeof expanded);
-            command = n > 0 && n <= sizeof expanded ? std::string(expanded) : std::string();
+            std::vector<wchar_t> expanded(LongPathRoom);
+            const DWORD n = ExpandEnvironmentStringsW(command.c_str(), expanded.data(), LongPathRoom);
+            command = n > 0 && n <= LongPathRoom ? std::wstring(expanded.data()) : std::wstring();
         }
+        RegCloseKey(cmd);
     }
-    for (HKEY key : {cmd, open, shell, http})
-        if (key)
-            RegCloseKey(key);
-    return command;
+    return ToNarrow(command.c_str());
 }
 
 std::wstring WidePath(const char* path) {
@@ -169,8 +210,12 @@ HANDLE HandleOf(int fd) {
 std::string ExecutableFolder(const char* argv0) {
     std::vector<wchar_t> wide(LongPathRoom);
     const DWORD n = GetModuleFileNameW(nullptr, wide.data(), LongPathRoom);
-    std::string self =
-        n > 0 && n < LongPathRoom ? ToNarrow(wide.data()) : std::string(argv0 ? argv0 : "");
+    bool exact = true;
+    std::string self = n > 0 && n < LongPathRoom ? WideToUtf8(std::wstring_view(wide.data(), n), &exact)
+                                                 : std::string(argv0 ? argv0 : "");
+    // A folder whose name cannot be held is no program folder to use.
+    if (!exact)
+        return std::string();
     const size_t at = LastSeparator(self);
     return at == std::string::npos ? std::string(".\\") : self.substr(0, at + 1);
 }
@@ -194,8 +239,9 @@ std::string ResolvedPath(const std::string& path) {
         full = L"\\\\" + full.substr(8);
     else if (full.starts_with(L"\\\\?\\"))
         full = full.substr(4);
-    const std::string narrow = ToNarrow(full.c_str());
-    return narrow.empty() ? path : narrow;
+    bool exact = true;
+    const std::string narrow = WideToUtf8(full, &exact);
+    return narrow.empty() || !exact ? path : narrow;
 }
 
 int CompareFileIdentity(const std::string& a, const std::string& b) {
@@ -233,10 +279,11 @@ bool GetFileState(const char* path, FileState& state) {
     state.Device = info.dwVolumeSerialNumber;
     state.Id = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     state.Size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    // The write time counts 100 ns steps since 1601.
+    // The write time counts 100 ns steps since 1601; the state counts
+    // seconds since 1970, as on other systems.
     const uint64_t ticks =
         (uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
-    state.Seconds = int64_t(ticks / 10000000);
+    state.Seconds = int64_t(ticks / 10000000) - 11644473600;
     state.Nanoseconds = int64_t(ticks % 10000000) * 100;
     return true;
 }
@@ -279,8 +326,10 @@ void UnmapFile(const void* bytes, size_t) {
 
 std::string UserDatabaseHome() {
     // The profile folder stands where a Unix system's home does.
-    const char* profile = std::getenv("USERPROFILE");
-    return profile ? std::string(profile) : std::string();
+    const wchar_t* profile = _wgetenv(L"USERPROFILE");
+    bool exact = true;
+    const std::string home = profile ? WideToUtf8(profile, &exact) : std::string();
+    return exact ? home : std::string();
 }
 
 bool MakeOneFolder(const char* path) {
@@ -443,7 +492,11 @@ bool ListFolder(const std::string& folder, void (*visit)(const char* name, void*
     do {
         if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)
             continue;
-        visit(ToNarrow(found.cFileName).c_str(), context);
+        // A name without a UTF-8 form is none the program made or can use.
+        bool exact = true;
+        const std::string name = WideToUtf8(found.cFileName, &exact);
+        if (exact)
+            visit(name.c_str(), context);
     } while (FindNextFileW(h, &found));
     FindClose(h);
     return true;
@@ -525,6 +578,78 @@ OPENEDFILE OpenRegularFile(const char* path, bool noLinks) {
         opened.Error = errno;
     }
     return opened;
+}
+
+std::FILE* OpenStream(const char* path, const char* mode) {
+    const std::wstring wide = WidePath(path);
+    if (wide.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), Utf8ToWide(mode).c_str());
+}
+
+bool RemoveFile(const char* path) {
+    if (DeleteFileW(WidePath(path).c_str()))
+        return true;
+    SetErrnoFromWin32(GetLastError());
+    return false;
+}
+
+bool CommandLineArguments(int, char**, std::vector<std::string>& args, std::string& refused) {
+    // The arguments as the wide command line holds them: the narrow ones are
+    // the code page's, which cannot hold every name.
+    args.clear();
+    int n = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!wide)
+        return false;
+    bool ok = true;
+    for (int i = 1; i < n; ++i) {
+        bool exact = true;
+        args.push_back(WideToUtf8(wide[i], &exact));
+        if (!exact && ok) {
+            refused = args.back();
+            ok = false;
+        }
+    }
+    LocalFree(wide);
+    return ok;
+}
+
+bool WriteStandardText(int stream, std::string_view text) {
+    std::FILE* file = stream == 2 ? stderr : stdout;
+    const HANDLE h = GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode)) {
+        // A console shows characters, whatever its code page: the text goes
+        // there wide, each line end as the console's CR LF.
+        std::fflush(file);
+        std::wstring wide;
+        const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+        if (n > 0) {
+            wide.resize(size_t(n));
+            MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+        }
+        std::wstring lines;
+        lines.reserve(wide.size());
+        for (size_t i = 0; i < wide.size(); ++i) {
+            if (wide[i] == L'\n' && (i == 0 || wide[i - 1] != L'\r'))
+                lines += L'\r';
+            lines += wide[i];
+        }
+        for (size_t done = 0; done < lines.size();) {
+            DWORD written = 0;
+            const DWORD piece = DWORD(std::min<size_t>(lines.size() - done, 8192));
+            if (!WriteConsoleW(h, lines.data() + done, piece, &written, nullptr) || written == 0)
+                return false;
+            done += written;
+        }
+        return true;
+    }
+    // A file or a pipe gets the UTF-8 bytes, with the system's line ends.
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fflush(file) == 0 && written && !std::ferror(file);
 }
 
 // The shell's known folders of the user (Roaming and Local application data,

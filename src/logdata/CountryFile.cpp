@@ -665,8 +665,8 @@ std::vector<std::string> PrefixTableComments(const char* source, const COUNTRYFI
     const std::string path = source;
     const size_t slash = LastPathSeparator(path);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    struct stat info {};
-    const std::string fileDate = stat(source, &info) == 0 ? date(info.st_mtime) : "unknown";
+    FileState state;
+    const std::string fileDate = GetFileState(source, state) ? date(std::time_t(state.Seconds)) : "unknown";
     const std::string version = file.VersionEntity.empty() ? "none" : file.VersionEntity;
     return {
         " DXCC prefix table for KORVANT, made by korvant-prefixes on " + date(std::time(nullptr)),
@@ -688,7 +688,7 @@ bool WritePrefixTable(const char* path, const std::vector<std::string>& comments
     if (!out) {
         error = std::string("cannot write '") + temp + "': " + std::strerror(errno);
         close(fd);
-        unlink(temp.c_str());
+        RemoveFile(temp.c_str());
         return false;
     }
     bool ok = true;
@@ -706,12 +706,12 @@ bool WritePrefixTable(const char* path, const std::vector<std::string>& comments
     ok = (std::fclose(out) == 0) && ok;
     if (!ok) {
         error = std::string("cannot write '") + temp + "': " + std::strerror(writeErrno ? writeErrno : errno);
-        unlink(temp.c_str());
+        RemoveFile(temp.c_str());
         return false;
     }
     if (!RenameReplacing(temp.c_str(), path)) {
         error = std::string("cannot rename '") + temp + "' to '" + path + "': " + std::strerror(errno);
-        unlink(temp.c_str());
+        RemoveFile(temp.c_str());
         return false;
     }
     return true;

@@ -118,7 +118,7 @@ bool CReportFile::Finish() {
         ok = false;
     File = nullptr;
     if (!ok) {
-        std::remove(Temp.c_str());
+        RemoveFile(Temp.c_str());
         Temp.clear();
         ReportUpdateFailure(Target.c_str());
         return false;
@@ -133,7 +133,7 @@ bool CReportFile::Install() {
     Finished = false;
     bool ok = RenameReplacing(Temp.c_str(), Target.c_str());
     if (!ok) {
-        std::remove(Temp.c_str());
+        RemoveFile(Temp.c_str());
         ReportUpdateFailure(Target.c_str());
     }
     Temp.clear();
@@ -144,7 +144,7 @@ void CReportFile::Discard() {
     if (File)
         std::fclose(File);
     if (File || Finished)
-        std::remove(Temp.c_str());
+        RemoveFile(Temp.c_str());
     File = nullptr;
     Finished = false;
     Pending.clear();
@@ -171,7 +171,7 @@ void RemoveStaleTemporaries(const std::string* paths, size_t count) {
             if (digits.find_first_not_of("0123456789") != std::string_view::npos)
                 continue;
             // The link itself goes, never what a link points to.
-            std::remove((folder + entryName).c_str());
+            RemoveFile((folder + entryName).c_str());
             break;
         }
     });

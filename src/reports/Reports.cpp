@@ -473,7 +473,7 @@ bool MakeReports(CContest& contest, const char* baseName) {
     if (complete && listed == CheckListResult::NotDue) {
         const char* old = contest.ReportPath[ReportCheckList].c_str();
         errno = 0;
-        if (std::remove(old) != 0 && errno != ENOENT) {
+        if (!RemoveFile(old) && errno != ENOENT) {
             ReportUpdateFailure(old);
             complete = false;
         }

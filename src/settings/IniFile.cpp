@@ -95,7 +95,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int mode, bo
     if (ok && !RenameReplacing(name.c_str(), path.c_str()))
         ok = false;
     if (!ok)
-        unlink(name.c_str());
+        RemoveFile(name.c_str());
     return ok;
 }
 
@@ -131,8 +131,16 @@ CIniFile::CIniFile(std::string path) : Path(std::move(path)) {
     // A large file is mapped rather than copied: most of it is sections
     // that are only ever passed over. A file that is cut short while it is
     // mapped, or that cannot be mapped, is read into memory instead.
+    // Windows lets no file be replaced while a view of it is mapped, and Save
+    // replaces the file: there the file is always read into memory.
+#ifdef _WIN32
+    constexpr bool mapLargeFiles = false;
+#else
+    constexpr bool mapLargeFiles = true;
+#endif
     struct stat st;
-    if (fstat(file.Fd, &st) == 0 && st.st_size >= MapFrom && uint64_t(st.st_size) <= SIZE_MAX) {
+    if (mapLargeFiles && fstat(file.Fd, &st) == 0 && st.st_size >= MapFrom &&
+        uint64_t(st.st_size) <= SIZE_MAX) {
         if (const void* mapped = MapFile(file.Fd, size_t(st.st_size))) {
             Mapped = mapped;
             MappedSize = size_t(st.st_size);

@@ -93,7 +93,7 @@ bool IsRegularFile(const std::string& path) {
 // The whole text of a small file the desktop keeps; "" when there is none.
 std::string ReadSmallFile(const std::string& path) {
     std::string text;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenStream(path.c_str(), "rb");
     if (!f)
         return text;
     char buffer[4096];

@@ -226,7 +226,7 @@ class CWorkLogFill final : public IRecordIntake {
         const std::string workPath = WorkLogPath();
         WorkLog.Close();
         errno = 0;
-        if (::unlink(workPath.c_str()) != 0 && errno != ENOENT) {
+        if (!RemoveFile(workPath.c_str()) && errno != ENOENT) {
             ErrorBox("Cannot open '%s'.", workPath.c_str());
             return false;
         }

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "settings/Settings.h"
@@ -234,7 +235,7 @@ bool TFileEdit::OpenFile(const std::string& path, bool showWindow) {
     std::string bytes;
     {
         CWaitCursor wait;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::FILE* f = OpenStream(path.c_str(), "rb");
         bool ok = f != nullptr;
         if (f) {
             char buffer[65536];

@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/WaitCursor.h"
 #include "logdata/Country.h"
 #include "logdata/CountryFile.h"
@@ -148,17 +149,19 @@ PREFIXTABLEINFO DescribePrefixTable() {
     PREFIXTABLEINFO info;
     info.Path = PrefixTablePath();
     info.UsersOwn = !SharedFolder.empty() && info.Path == UserPrefixTablePath();
-    struct stat st;
-    if (stat(info.Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    FileState state;
+    if (EntryTypeOf(info.Path.c_str(), true) != EntryType::Regular ||
+        !GetFileState(info.Path.c_str(), state))
         return info;
     info.Exists = true;
     char date[32];
-    const std::tm* parts = std::localtime(&st.st_mtime); // the window's thread only
+    const std::time_t written = std::time_t(state.Seconds);
+    const std::tm* parts = std::localtime(&written); // the window's thread only
     if (!parts || std::strftime(date, sizeof date, "%Y-%m-%d", parts) == 0)
         std::strcpy(date, "?");
     info.FileDate = date;
     std::vector<std::string> head;
-    if (std::FILE* f = std::fopen(info.Path.c_str(), "rb")) {
+    if (std::FILE* f = OpenStream(info.Path.c_str(), "rb")) {
         char line[512];
         while (head.size() < 8 && std::fgets(line, sizeof line, f) && line[0] == '!') {
             std::string text = line;

@@ -22,6 +22,9 @@
 #include <memory>
 #ifdef KORVANT_SVG_ICON
 #include <QSvgRenderer>
+#elif defined(Q_OS_WIN)
+#include <QImage>
+#include <windows.h>
 #endif
 
 #include "settings/Settings.h"
@@ -208,6 +211,19 @@ QIcon ProgramIcon() {
         svg.render(&painter);
         painter.end();
         icon.addPixmap(picture);
+    }
+#elif defined(Q_OS_WIN)
+    // The icon of the program file (its resource IDI_ICON1), at the sizes it
+    // holds; a program without one gets none.
+    for (int size : {16, 24, 32, 48, 64, 256}) {
+        const HICON handle = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"IDI_ICON1",
+                                                           IMAGE_ICON, size, size, 0));
+        if (!handle)
+            continue;
+        const QImage picture = QImage::fromHICON(handle);
+        DestroyIcon(handle);
+        if (!picture.isNull())
+            icon.addPixmap(QPixmap::fromImage(picture));
     }
 #endif
     return icon;

@@ -19,14 +19,25 @@ QString FromUtf8(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
+// On Windows the core holds paths as UTF-8 (the wide names' own form, see
+// Platform.h), never in the code page, which cannot hold every name.
 QString FromPath(std::string_view bytes) {
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+#else
     return QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
+#endif
 }
 
 std::string ToPath(const QString& path) {
     // Qt hands paths over with '/' on every system (a file dialog's choice,
     // the program's folder); the core keeps, shows and stores them as the
     // system writes them.
-    QByteArray b = QFile::encodeName(QDir::toNativeSeparators(path));
+    const QString native = QDir::toNativeSeparators(path);
+#ifdef Q_OS_WIN
+    QByteArray b = native.toUtf8();
+#else
+    QByteArray b = QFile::encodeName(native);
+#endif
     return std::string(b.constData(), size_t(b.size()));
 }

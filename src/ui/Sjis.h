@@ -1,7 +1,7 @@
 // The one boundary between the core's byte texts and Qt's QString: data texts
 // (log records, ARRL.DX, station texts, reports, help texts) are Shift-JIS
 // (code page 932); the program's own captions are UTF-8; paths are the file
-// system's bytes.
+// system's bytes (on Windows the UTF-8 form of the wide names).
 #pragma once
 
 #include <QString>

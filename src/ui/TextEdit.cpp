@@ -1,5 +1,6 @@
 #include "ui/TextEdit.h"
 
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "common/MsgBox.h"
+#include "common/Platform.h"
 #include "common/TextUtil.h"
 #include "common/WaitCursor.h"
 #include "settings/Settings.h"
@@ -155,13 +157,53 @@ void TTextEditDlg::FontBtnClick() {
     // The dialog opens on the font the text is shown in: the family the
     // machine put in place of the wanted one, at the size it has on screen.
     const QFontInfo used(Memo->font());
-    QFont current(used.family());
+    // A family the font database knows by name but holds no style of (on
+    // Windows the substitute names such as "MS Shell Dlg", which Wine gives
+    // the application font) ends the program in Qt's font dialog: shown for
+    // such a family, the dialog reads the first of its styles, which is not
+    // there. The dialog therefore offers only the smoothly scalable fonts
+    // (such a family is none), opens on a family with styles, and is made
+    // while the application font is one: it shows the application font's
+    // family before it is given its own.
+    auto hasStyles = [](const QString& name) {
+        return !name.isEmpty() && QFontDatabase::isSmoothlyScalable(name) &&
+               !QFontDatabase::styles(name).isEmpty();
+    };
+    QString family = used.family();
+    if (!hasStyles(family)) {
+        family.clear();
+        QStringList candidates = Memo->font().families();
+        candidates.append(QFontDatabase::families());
+        for (const QString& name : std::as_const(candidates))
+            if (hasStyles(name)) {
+                family = name;
+                break;
+            }
+    }
+    const QFont applicationFont = QGuiApplication::font();
+    const bool swapApplicationFont = !family.isEmpty() && !hasStyles(applicationFont.family());
+    if (swapApplicationFont) {
+        QFont listed = applicationFont;
+        const QString resolved = QFontInfo(applicationFont).family();
+        listed.setFamilies({hasStyles(resolved) ? resolved : family});
+        QGuiApplication::setFont(listed);
+    }
+    struct RestoreApplicationFont {
+        bool Active;
+        QFont Font;
+        ~RestoreApplicationFont() {
+            if (Active)
+                QGuiApplication::setFont(Font);
+        }
+    } restore{swapApplicationFont, applicationFont};
+    QFont current(family);
     current.setPointSizeF(used.pointSizeF());
     current.setWeight(QFont::Weight(used.weight()));
     current.setItalic(used.italic());
     current.setFixedPitch(used.fixedPitch());
-    QFontDialog dialog(current, this);
-    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    QFontDialog dialog(this);
+    dialog.setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::ScalableFonts);
+    dialog.setCurrentFont(current);
     // The dialog offers whole point sizes; OK without a change keeps the font
     // exactly as it was.
     const QFont offered = dialog.currentFont();
@@ -189,7 +231,7 @@ void ShowTextFile(QWidget* mainWindow, const char* fileName) {
         // The hourglass covers the reading only: the window itself must not
         // open under it.
         CWaitCursor wait;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::FILE* f = OpenStream(path.c_str(), "rb");
         if (!f) {
             wait.Restore();
             if (Language != 0)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/Platform.h"
+#include "common/StandardText.h"
 #include "common/TextUtil.h"
 #include "support/TempDir.h"
 
@@ -148,4 +149,38 @@ TEST(PlatformTest, MappedFileCutShortReadsAsZerosAndIsTold) {
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(MappedFileChanged(again));
     UnmapFile(again, 3);
+}
+
+// Standard text goes out in whole lines: a character is never split between
+// two writes (a Windows console converts each write on its own), and what is
+// left goes when the stream ends.
+TEST(PlatformTest, StandardTextGoesOutInWholeLines) {
+    TempDir dir;
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* capture = std::fopen(dir.File("err").c_str(), "wb");
+    ASSERT_NE(capture, nullptr);
+    ASSERT_GE(dup2(fileno(capture), 2), 0);
+    auto written = [&] {
+        std::fflush(stderr);
+        std::string text = TempDir::ReadFile(dir.File("err"));
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    };
+    std::string afterPart, afterLine;
+    {
+        CStandardTextStream err(2);
+        err << "ログ";
+        err.flush();
+        afterPart = written();
+        err << " 集計\nnext";
+        afterLine = written();
+    }
+    const std::string atEnd = written();
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(capture);
+    EXPECT_EQ(afterPart, "");
+    EXPECT_EQ(afterLine, "ログ 集計\n");
+    EXPECT_EQ(atEnd, "ログ 集計\nnext");
 }

@@ -826,6 +826,8 @@ TEST_F(ConvertTest, ReadingAFileGivesTheRecordsTheConversionWrites) {
 // A file cut short while it is read (another program truncates it): no
 // crash, a message naming it, and nothing of it used.
 TEST_F(ConvertTest, FileCutShortWhileItIsReadGivesAMessage) {
+    if (OnWindows)
+        GTEST_SKIP() << "Windows does not let a file be cut while it is mapped for reading";
     std::string text = "<EOH>\n";
     for (int i = 0; i < 40000; ++i)
         text += AdifQso("JA" + std::to_string(i), "20231125", "1200");

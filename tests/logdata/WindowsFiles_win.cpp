@@ -1,16 +1,19 @@
 // The Windows side of the core's file access, with the system's own calls:
 // a log the logging program holds open, the read-only attribute, locks held
 // by two opens, folders deeper than the classic path limit and folder names
-// in Shift-JIS.
+// that the system's code page cannot hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
 #include "cli/Cli.h"
 #include "common/Platform.h"
+#include "common/Platform_win.h"
 #include "common/TextUtil.h"
 #include "logdata/FileLock.h"
 #include "logdata/LogFile.h"
@@ -21,9 +24,10 @@
 
 namespace {
 
+// The core's paths are UTF-8 on Windows.
 std::wstring Wide(const std::string& text) {
     std::wstring wide(text.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), int(wide.size()));
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), int(wide.size()));
     wide.resize(n > 0 ? size_t(n - 1) : 0);
     return wide;
 }
@@ -173,29 +177,61 @@ TEST(WindowsFiles, RunInAFolderDeeperThanThePathLimit) {
     EXPECT_EQ(std::string(LogFolder), program);
 }
 
-// Needs the Japanese code page (Wine: LC_ALL=ja_JP.UTF-8; tools/test-windows.sh
-// runs this once more so).
-TEST(WindowsFiles, ShiftJisFolderNamesWithABackslashAsSecondByte) {
-    if (GetACP() != 932)
-        GTEST_SKIP() << "the system code page is " << GetACP() << ", not Shift-JIS (932)";
-    // "表" is 0x95 0x5C and "ソ" is 0x83 0x5C: their second byte is '\'.
-    const std::string name = "\x95\x5C \x83\x5C\x83\x74\x83\x67";
+// tools/test-windows.sh runs these once more on a Japanese system (code page
+// 932) and on an English one (code page 1252): a name works whatever the code
+// page can hold.
+TEST(WindowsFiles, FolderNamesOfAnyScriptWhateverTheCodePage) {
+    // "表" and "ソ" have '\' (0x5C) as their second byte in Shift-JIS; Greek
+    // and Hangul are in neither code page.
+    const std::string name = "表 ソフト ログ Ελλάδα 한국";
     char folder[PathBufferSize];
     FolderOf(folder, ("C:\\" + name + "\\log.nvr").c_str());
     EXPECT_EQ(std::string(folder), "C:\\" + name + "\\");
     // A folder name that ends in such a character still gets its separator,
     // the system's own.
-    ASSERT_TRUE(SetProgramFolder("C:\\\x95\x5C"));
-    EXPECT_EQ(std::string(ProgramFolder), "C:\\\x95\x5C\\");
+    ASSERT_TRUE(SetProgramFolder("C:\\表"));
+    EXPECT_EQ(std::string(ProgramFolder), "C:\\表\\");
     TempDir dir;
     const std::string program = dir.File(name + "\\");
     ASSERT_TRUE(CreateDirectoryW(Wide(program).c_str(), nullptr))
-        << program << " error " << GetLastError() << " parent "
-        << GetFileAttributesW(Wide(dir.path()).c_str());
+        << program << " error " << GetLastError();
     std::string messages;
     EXPECT_EQ(TotalizeIn(program, messages), 0) << messages;
     EXPECT_TRUE(FileExists((program + "JA1ZZZ.txt").c_str()));
     EXPECT_EQ(std::string(LogFolder), program);
+    EXPECT_NE(ResolvedPath(program + "JA1ZZZ.txt").find(name), std::string::npos);
+    std::vector<std::string> names;
+    ForEachFolderEntry(program, [&](const char* entry) { names.push_back(entry); });
+    EXPECT_NE(std::find(names.begin(), names.end(), "JA1ZZZ.sum"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "log.nvr"), names.end());
+}
+
+TEST(WindowsFiles, NamesWithoutAUtf8FormAreToldAndPathsOfTheCodePageStillServe) {
+    bool exact = true;
+    EXPECT_EQ(WideToUtf8(L"ログ", &exact), "ログ");
+    EXPECT_TRUE(exact);
+    // A lone half of a surrogate pair: a name Windows allows but no UTF-8
+    // text holds.
+    WideToUtf8(std::wstring(L"a") + wchar_t(0xD800) + L"b", &exact);
+    EXPECT_FALSE(exact);
+    TempDir dir;
+    const std::wstring odd = Wide(dir.path()) + wchar_t(0xDC00) + L".nvr";
+    HANDLE h = CreateFileW(odd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    int listed = 0;
+    ForEachFolderEntry(dir.path(), [&](const char*) { ++listed; });
+    EXPECT_EQ(listed, 0) << "a name without a UTF-8 form is passed over";
+    // A path stored by an older version in the code page's bytes (a
+    // KORVANT.ini of a Japanese system) still names its file.
+    if (GetACP() == 932) {
+        ASSERT_TRUE(CreateDirectoryW(Wide(dir.File("表")).c_str(), nullptr));
+        TempDir::WriteFile(dir.File("表\\log.nvr"), "x");
+        EXPECT_TRUE(FileExists((dir.path() + "\x95\x5C\\log.nvr").c_str()));
+        char folder[PathBufferSize];
+        FolderOf(folder, (dir.path() + "\x95\x5C\\log.nvr").c_str());
+        EXPECT_EQ(std::string(folder), dir.path() + "\x95\x5C\\");
+    }
 }
 
 TEST(WindowsFiles, LanguageFollowsTheUsersLocale) {
@@ -217,6 +253,7 @@ TEST(WindowsFiles, BrowserCommandComesFromTheRegistry) {
     RegCloseKey(key);
     const std::string command = SystemBrowserCommand();
     EXPECT_NE(command.find("%1"), std::string::npos) << command;
-    if (type == REG_SZ)
+    if (type == REG_SZ) {
         EXPECT_EQ(command, std::string(data, strnlen(data, size)));
+    }
 }

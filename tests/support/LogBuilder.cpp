@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 namespace fs = std::filesystem;
 
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(SystemPath(path), std::ios::binary | std::ios::ate);
     if (!in)
         return {};
     std::string bytes(size_t(in.tellg()), '\0');
@@ -30,7 +32,7 @@ namespace {
 std::string ReadWhole(const std::string& path) { return ReadWholeFile(path); }
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(SystemPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
     if (!out)

@@ -187,14 +187,15 @@ TEST(WindowsScript, ZipHoldsTheDesktopProgramWithWhatItNeeds) {
     ASSERT_EQ(run.Status, 0) << run.Output;
     for (const char* file :
          {"korvant.exe", "korvant-cli.exe", "korvant-prefixes.exe", "Qt6Core.dll", "Qt6Gui.dll",
-          "Qt6Widgets.dll", "plugins/platforms/qwindows.dll", "plugins/platforms/qoffscreen.dll",
-          "libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll", "qt.conf", "ARRL.DX",
-          "KORVANT.TXT", "EKORVANT.TXT", "README.txt", "README-ja.txt"})
+          "Qt6Widgets.dll", "plugins/platforms/qwindows.dll", "libstdc++-6.dll",
+          "libgcc_s_seh-1.dll", "libwinpthread-1.dll", "qt.conf", "ARRL.DX", "KORVANT.TXT",
+          "EKORVANT.TXT", "README.txt", "README-ja.txt", "sample.nvr", "licenses/README.txt",
+          "licenses/COPYING.txt", "licenses/Qt-LGPL-3.0.txt", "licenses/MinGW-GCC-runtime.txt"})
         EXPECT_NE(run.Output.find("-windows-x64/" + std::string(file) + "\n"), std::string::npos)
             << file << " is missing from\n"
             << run.Output;
     // What only the window tests or nobody needs stays out.
-    for (const char* file : {"Qt6Test.dll", "test_ui.exe", "qminimal.dll"})
+    for (const char* file : {"Qt6Test.dll", "test_ui.exe", "qminimal.dll", "qoffscreen.dll"})
         EXPECT_EQ(run.Output.find(file), std::string::npos) << run.Output;
     // The zip of the command-line programs alone is not made beside it.
     EXPECT_FALSE(std::filesystem::exists(dir.File("out/korvant-1.0.0-windows-x64-cli.zip")));

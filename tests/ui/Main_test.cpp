@@ -1133,10 +1133,14 @@ TEST_F(MainWndTest, QtsOwnDatesAndTypeNamesFollowALanguageSwitchAtOnce) {
         });
         Wnd->KFSClick();
         EXPECT_EQ(QLocale().language(), item == 0 ? QLocale::Japanese : QLocale::English);
+        // The system's own forms where it speaks the language (Windows has
+        // forms of its own), else the language's.
         const QDate date(2024, 6, 15);
+        const QLocale::Language wanted = item == 0 ? QLocale::Japanese : QLocale::English;
+        const QLocale expected =
+            QLocale::system().language() == wanted ? QLocale::system() : QLocale(wanted);
         EXPECT_EQ(QLocale().toString(date, QLocale::ShortFormat),
-                  QLocale(item == 0 ? QLocale::Japanese : QLocale::English)
-                      .toString(date, QLocale::ShortFormat));
+                  expected.toString(date, QLocale::ShortFormat));
         // A Qt button in a dialog made after the switch.
         QDialogButtonBox buttons(QDialogButtonBox::Cancel);
         EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().contains(u"キャンセル"_s),

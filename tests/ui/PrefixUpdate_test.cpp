@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -169,7 +170,11 @@ TEST_F(PrefixUpdateTest, FileDialogStartsAmongTheInstalledCountryFiles) {
     });
     Window->KHUClick();
     EXPECT_EQ(cancel.Count, 1);
-    EXPECT_EQ(ToPath(folder), "/usr/share/hamradio-files");
+    // The same folder, as the system names it (under Wine with its drive).
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QFileInfo(folder).canonicalFilePath(),
+              QFileInfo(u"/usr/share/hamradio-files"_s).canonicalFilePath())
+        << ToPath(folder);
     EXPECT_TRUE(Boxes.Boxes.empty());
     EXPECT_FALSE(Data.Exists("ARRL.DX"));
 }

@@ -1,9 +1,11 @@
 // The text window: proportional layout, the font button, Execute and
 // ShowTextFile with the help texts of the program folder.
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -119,6 +121,41 @@ TEST_F(TextEditTest, OpensCentredOnTheScreenWithLanguageCaptions) {
     Language = 0;
     TTextEditDlg japanese(nullptr);
     EXPECT_EQ(japanese.FontBtn->text(), u"フォント"_s);
+}
+
+// The Windows build runs this with the windows platform too, whose font
+// database lists names without styles of their own (such as "MS Shell Dlg",
+// the application font under Wine): the dialog must open, list only families
+// with styles, and close again, and the application font is as it was.
+TEST_F(TextEditTest, FontDialogOpensOnAFamilyWithStylesAndClosesAgain) {
+    const QFont applicationFont = QGuiApplication::font();
+    for (int language : {1, 0}) {
+        Language = language;
+        TTextEditDlg dialog(nullptr);
+        const QFont before = dialog.Memo->font();
+        QStringList listed;
+        QString opened;
+        {
+            ModalAnswer<QFontDialog> answer([&](QFontDialog& fonts) {
+                opened = fonts.currentFont().family();
+                const QList<QListView*> lists = fonts.findChildren<QListView*>();
+                if (!lists.isEmpty() && lists.first()->model()) {
+                    const QAbstractItemModel* model = lists.first()->model();
+                    for (int row = 0; row < model->rowCount(); ++row)
+                        listed.append(model->index(row, 0).data().toString());
+                }
+                fonts.reject();
+            });
+            dialog.FontBtnClick();
+            EXPECT_EQ(answer.Count, 1);
+        }
+        EXPECT_FALSE(QFontDatabase::styles(opened).isEmpty()) << opened.toStdString();
+        EXPECT_FALSE(listed.isEmpty());
+        for (const QString& family : std::as_const(listed))
+            EXPECT_FALSE(QFontDatabase::styles(family).isEmpty()) << family.toStdString();
+        EXPECT_EQ(dialog.Memo->font(), before);
+        EXPECT_EQ(QGuiApplication::font(), applicationFont);
+    }
 }
 
 TEST_F(TextEditTest, ChosenFontKeepsItsNameButTakesTheDesignHeightAtTheNextResize) {
