@@ -63,6 +63,7 @@ class CliView : public IContestView {
     }
     void SelectQso(int32_t) override {}
     void OpenReport(int) override {}
+    bool ReadsWorkLogMeanwhile() const override { return false; }
 
     std::string Text;
     bool HasText = false;

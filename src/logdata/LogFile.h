@@ -206,6 +206,22 @@ class CLogFile {
     // bytes may reach the file only later; a failure then is reported then.
     bool WriteRecord(int32_t i, const QSOREC& record);
     void SetEmpty();
+    // The memory of a work log's write-behind buffer, for a fill in order.
+    struct FillRoom {
+        uint8_t* Bytes = nullptr; // slot k at Bytes + k * RecordSize
+        int32_t Records = 0;
+    };
+    // Our own work log, open and empty, about to be filled in order: the
+    // write-behind buffer gets the room a sort holds in memory at once, so
+    // that filling it moves nothing (the system gives the memory only as it is
+    // used). The room stays where it is until the buffer is forgotten, the
+    // sort or the close; an empty room for any other log.
+    FillRoom ReserveFillRoom();
+    // Asks the system for the memory of slots first to end - 1 of the room
+    // now, ahead of their use, without changing a byte of it: safe on another
+    // thread while the buffer is being filled, so that the page faults of a
+    // large fill are not all taken on the filling thread. Only a hint.
+    static void PrefaultFillRoom(const FillRoom& room, int32_t first, int32_t end);
     // Records a to b into date and time order: the order of a Shell sort with
     // halving gaps over the records' times, records of equal time included.
     void SortByTime(int32_t a, int32_t b);

@@ -248,6 +248,34 @@ void CLogFile::Put(int32_t i, const QSOREC& record) {
     NoteIndexEntry(i, record.indexEntry());
 }
 
+CLogFile::FillRoom CLogFile::ReserveFillRoom() {
+    if (!isOpen || readOnly || failed || kind != LogKind::Scratch || head.count() != 0 ||
+        !bufferNumbers.empty())
+        return {};
+    if (bufferRoom < SortRoom()) {
+        buffer = NewRecordRoom(SortRoom());
+        bufferRoom = SortRoom();
+    }
+    return {buffer.get(), bufferRoom};
+}
+
+void CLogFile::PrefaultFillRoom(const FillRoom& room, int32_t first, int32_t end) {
+    first = std::max(first, 0);
+    end = std::min(end, room.Records);
+    if (!room.Bytes || first >= end)
+        return;
+#if defined(MADV_POPULATE_WRITE)
+    // Whole pages inside the room (it starts at a page boundary): the system
+    // maps them as a write would, leaving their bytes as they are.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(room.Bytes + size_t(first) * RecordSize) &
+                           ~uintptr_t(PageSize - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(room.Bytes + size_t(end) * RecordSize) &
+                         ~uintptr_t(PageSize - 1);
+    if (from < to)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+}
+
 void CLogFile::NoteIndexEntry(int32_t i, const uint8_t* entry) {
     if (indexAsStored && !index.EntryHolds(i, entry))
         indexAsStored = false;

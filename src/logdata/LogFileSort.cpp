@@ -143,16 +143,42 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
             if (k > 0 && items[size_t(k - 1)].key > items[size_t(k)].key)
                 ordered = false;
         }
-        // Records already in order make no exchange at any gap.
+        // Records already in order make no exchange at any gap. Otherwise the
+        // range falls into blocks at every place where no record before it is
+        // later than a record after it. The sort never exchanges two records
+        // across such a place (it exchanges only when the earlier one is
+        // strictly later, and every record before the place stays at most as
+        // late as every one after it), and a record being moved down stops
+        // there. So each block is sorted on its own, with the same gaps and the
+        // same steps at each gap, and ends exactly as the whole sort leaves it:
+        // a log that is nearly in order is sorted in time proportional to the
+        // records out of place, not to the whole log at every gap.
         if (!ordered) {
-            for (int32_t g = n / 2; g > 0; g /= 2) {
-                for (int32_t i = g; i < n; ++i) {
-                    for (int32_t j = i - g; j >= 0; j -= g) {
-                        if (items[size_t(j)].key <= items[size_t(j + g)].key)
-                            break;
-                        std::swap(items[size_t(j)], items[size_t(j + g)]);
+            std::vector<uint64_t> latestAfter(static_cast<size_t>(n));
+            uint64_t least = std::numeric_limits<uint64_t>::max();
+            for (int32_t k = n - 1; k >= 0; --k) {
+                latestAfter[size_t(k)] = least; // the earliest time after record k
+                least = std::min(least, items[size_t(k)].key);
+            }
+            uint64_t latest = 0;
+            for (int32_t s = 0, k = 0; k < n; ++k) {
+                latest = std::max(latest, items[size_t(k)].key);
+                if (latest > latestAfter[size_t(k)])
+                    continue;
+                // Records s to k are a block.
+                const int32_t length = k - s + 1;
+                for (int32_t g = n / 2; g > 0; g /= 2) {
+                    if (g >= length)
+                        continue;
+                    for (int32_t i = s + g; i <= k; ++i) {
+                        for (int32_t j = i - g; j >= s; j -= g) {
+                            if (items[size_t(j)].key <= items[size_t(j + g)].key)
+                                break;
+                            std::swap(items[size_t(j)], items[size_t(j + g)]);
+                        }
                     }
                 }
+                s = k + 1;
             }
         }
         std::vector<int32_t> from(static_cast<size_t>(n));

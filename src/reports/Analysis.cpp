@@ -2,6 +2,7 @@
 // and DXCC entity and band, and the QSOs and new multipliers per day and hour
 // (UTC).
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "common/TextUtil.h"
@@ -14,13 +15,11 @@ namespace {
 
 constexpr int32_t CallBlockRows = 50;
 constexpr int32_t CallBlockColumns = 4;
-constexpr int Days = 31;  // slots 0..30: days 1..31; slot 31: the band's total
-constexpr int Hours = 24; // slots 0..23: hours 0..23; slot 24: the band's total
+constexpr int Days = CAnalysisCounts::Days;   // slots 0..30: days 1..31; 31: the total
+constexpr int Hours = CAnalysisCounts::Hours; // slots 0..23: hours 0..23; 24: the total
 
 // Counts of one time table, by band and day or hour, with a total slot at the end.
-template <int Slots> struct TimeTable {
-    uint32_t Count[ContestBands][Slots + 1] = {};
-};
+template <int Slots> using TimeTable = uint32_t[ContestBands][Slots + 1];
 
 // A count of a table as "%4u ", a zero as "   - ".
 void Cell(CReportLine& line, uint32_t count) {
@@ -110,17 +109,18 @@ void MultiplierTable(CReportFile& f, const CContest& contest, int category, cons
 
 // Writes one day or hour table; a day table leaves out the days without any count.
 template <int Slots>
-void WriteTimeTable(CReportFile& f, TimeTable<Slots>& table, bool isDayTable, const char* title,
+void WriteTimeTable(CReportFile& f, TimeTable<Slots>& count, bool isDayTable, const char* title,
                     const char* header) {
+
     f.Print("%s", title);
     f.Print("%s", header);
     for (int slot = 0; slot < Slots; ++slot) {
         uint32_t rowTotal = 0;
         for (int band = 0; band < ContestBands; ++band)
-            rowTotal += table.Count[band][slot];
+            rowTotal += count[band][slot];
         bool anyCount = false;
         for (int band = 0; band < ContestBands; ++band)
-            anyCount = anyCount || table.Count[band][slot] != 0;
+            anyCount = anyCount || count[band][slot] != 0;
         if (isDayTable && !anyCount)
             continue;
         // The day or hour as "%02u    ", then its cells.
@@ -128,8 +128,8 @@ void WriteTimeTable(CReportFile& f, TimeTable<Slots>& table, bool isDayTable, co
         AppendNumber(line, uint32_t(isDayTable ? slot + 1 : slot), 2, NumberFill::Zeros);
         AppendText(line, "    ");
         for (int band = 0; band < ContestBands; ++band) {
-            Cell(line, table.Count[band][slot]);
-            table.Count[band][Slots] += table.Count[band][slot];
+            Cell(line, count[band][slot]);
+            count[band][Slots] += count[band][slot];
         }
         Cell(line, rowTotal);
         AppendChar(line, '\n');
@@ -139,8 +139,8 @@ void WriteTimeTable(CReportFile& f, TimeTable<Slots>& table, bool isDayTable, co
     AppendText(line, "all   ");
     uint32_t grandTotal = 0;
     for (int band = 0; band < ContestBands; ++band) {
-        Cell(line, table.Count[band][Slots]);
-        grandTotal += table.Count[band][Slots];
+        Cell(line, count[band][Slots]);
+        grandTotal += count[band][Slots];
     }
     Cell(line, grandTotal);
     AppendText(line, "\n\n");
@@ -149,69 +149,78 @@ void WriteTimeTable(CReportFile& f, TimeTable<Slots>& table, bool isDayTable, co
 
 } // namespace
 
-bool WriteAnalysis(const CContest& contest, CReportFile& f) {
-    if (!f.Create(contest.ReportPath[ReportAnalysis]))
-        return false;
+CAnalysisWalk::CAnalysisWalk(CAnalysisCounts& counts, int32_t records) : Counts(counts) {
+    Counts.Calls.Reserve(records); // at most one station per QSO
+}
 
-    // One walk over the work log gathers the callsign counts and both pairs of
-    // time tables. A QSO with points counts; marked ones read "0".
-    CMULT calls;
-    TimeTable<Days> qsoDays, multiDays;
-    TimeTable<Hours> qsoHours, multiHours;
-    CMULT newByDay[ContestBands], newByHour[ContestBands];
-    bool sameSets[ContestBands] = {true, true, true, true, true};
+void CAnalysisWalk::Take(const uint8_t* rec) {
+    // A QSO with points counts; marked ones read "0".
+    if (ParseDigits(logfield::GetText(rec + QSOREC::PointsAt, QSOREC::PointsSize), -1) == 0)
+        return;
+    Counts.Calls.Add(logfield::GetText(rec + QSOREC::CallAt, QSOREC::CallSize));
+    int band = BandIndex(rec[QSOREC::BandAt]);
+    if (band < 0)
+        return;
+
+    unsigned day = unsigned(logfield::Get16(rec + QSOREC::DateAt)) % 100;
+    unsigned hour = unsigned(logfield::Get16(rec + QSOREC::TimeAt)) / 30 / 60;
+    bool dayOk = day >= 1 && day <= unsigned(Days);
+    bool hourOk = hour < unsigned(Hours);
+    if (dayOk)
+        ++Counts.QsoDays[band][day - 1];
+    if (hourOk)
+        ++Counts.QsoHours[band][hour];
+
+    // New multipliers count at the first QSO that brought the text on its
+    // band, whatever category the pass filed it under.
+    const std::string_view m = logfield::GetText(rec + QSOREC::Opt1At, QSOREC::Opt1Size);
+    if (m.empty() || m.find('?') != std::string_view::npos)
+        return;
+    // While every QSO of the band had both a day and an hour, or neither,
+    // the band's two sets would hold the same texts: the day set serves
+    // for both, and the hour set is made from it when they part.
+    if (SameSets[band] && dayOk != hourOk) {
+        SameSets[band] = false;
+        const CMULT& days = NewByDay[band];
+        for (int32_t k = 0; k < days.count; ++k)
+            NewByHour[band].Add(days.At(k).text);
+    }
+    if (SameSets[band]) {
+        if (dayOk && NewByDay[band].Add(m)) {
+            ++Counts.MultiDays[band][day - 1];
+            ++Counts.MultiHours[band][hour];
+        }
+        return;
+    }
+    if (dayOk && NewByDay[band].Add(m))
+        ++Counts.MultiDays[band][day - 1];
+    if (hourOk && NewByHour[band].Add(m))
+        ++Counts.MultiHours[band][hour];
+}
+
+void GatherAnalysis(CAnalysisCounts& counts) {
     // The records are looked at where the work log holds them, not copied; one
     // that cannot be read reads as zero bytes, as a copy of it would.
     static const uint8_t zeroRecord[RecordSize] = {};
     const int32_t count = WorkLog.GetCount();
-    calls.Reserve(count); // at most one station per QSO
+    CAnalysisWalk walk(counts, count);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* rec = WorkLog.PeekRecord(i);
-        if (!rec)
-            rec = zeroRecord;
-        if (ParseDigits(logfield::GetText(rec + QSOREC::PointsAt, QSOREC::PointsSize), -1) == 0)
-            continue;
-        calls.Add(logfield::GetText(rec + QSOREC::CallAt, QSOREC::CallSize));
-        int band = BandIndex(rec[QSOREC::BandAt]);
-        if (band < 0)
-            continue;
-
-        unsigned day = unsigned(logfield::Get16(rec + QSOREC::DateAt)) % 100;
-        unsigned hour = unsigned(logfield::Get16(rec + QSOREC::TimeAt)) / 30 / 60;
-        bool dayOk = day >= 1 && day <= unsigned(Days);
-        bool hourOk = hour < unsigned(Hours);
-        if (dayOk)
-            ++qsoDays.Count[band][day - 1];
-        if (hourOk)
-            ++qsoHours.Count[band][hour];
-
-        // New multipliers count at the first QSO that brought the text on its
-        // band, whatever category the pass filed it under.
-        const std::string_view m = logfield::GetText(rec + QSOREC::Opt1At, QSOREC::Opt1Size);
-        if (m.empty() || m.find('?') != std::string_view::npos)
-            continue;
-        // While every QSO of the band had both a day and an hour, or neither,
-        // the band's two sets would hold the same texts: the day set serves
-        // for both, and the hour set is made from it when they part.
-        if (sameSets[band] && dayOk != hourOk) {
-            sameSets[band] = false;
-            const CMULT& days = newByDay[band];
-            for (int32_t k = 0; k < days.count; ++k)
-                newByHour[band].Add(days.At(k).text);
-        }
-        if (sameSets[band]) {
-            if (dayOk && newByDay[band].Add(m)) {
-                ++multiDays.Count[band][day - 1];
-                ++multiHours.Count[band][hour];
-            }
-            continue;
-        }
-        if (dayOk && newByDay[band].Add(m))
-            ++multiDays.Count[band][day - 1];
-        if (hourOk && newByHour[band].Add(m))
-            ++multiHours.Count[band][hour];
+        walk.Take(rec ? rec : zeroRecord);
     }
-    calls.SortByValue();
+    walk.Finish();
+}
+
+bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* given) {
+    if (!f.Create(contest.ReportPath[ReportAnalysis]))
+        return false;
+    std::unique_ptr<CAnalysisCounts> own;
+    if (!given) {
+        own = std::make_unique<CAnalysisCounts>();
+        GatherAnalysis(*own);
+    }
+    CAnalysisCounts& counts = given ? *given : *own;
+    const CMULT& calls = counts.Calls;
 
     f.Print("\nAnalysis of %04u BELKO RTTY CONTEST\n\n", unsigned(SysSet.Year));
     CallsignTable(f, calls);
@@ -227,13 +236,15 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f) {
     MultiplierTable(f, contest, MultDXCC, "[Number of QSOs according to a DX entity]\n",
                     "Entity 3.5    7   14   21   28  all\n");
 
-    WriteTimeTable(f, qsoDays, true, "[Number of QSOs according to a day(UTC)]\n",
-                   "Day    3.5    7   14   21   28  all\n");
-    WriteTimeTable(f, qsoHours, false, "[Number of QSOs according to an hour(UTC)]\n",
-                   "Hour   3.5    7   14   21   28  all\n");
-    WriteTimeTable(f, multiDays, true, "[Number of NEW MULTIs according to a day(UTC)]\n",
-                   "Day    3.5    7   14   21   28  all\n");
-    WriteTimeTable(f, multiHours, false, "[Number of NEW MULTIs according to an hour(UTC)]\n",
-                   "Hour   3.5    7   14   21   28  all\n");
+    WriteTimeTable<Days>(f, counts.QsoDays, true, "[Number of QSOs according to a day(UTC)]\n",
+                         "Day    3.5    7   14   21   28  all\n");
+    WriteTimeTable<Hours>(f, counts.QsoHours, false, "[Number of QSOs according to an hour(UTC)]\n",
+                          "Hour   3.5    7   14   21   28  all\n");
+    WriteTimeTable<Days>(f, counts.MultiDays, true,
+                         "[Number of NEW MULTIs according to a day(UTC)]\n",
+                         "Day    3.5    7   14   21   28  all\n");
+    WriteTimeTable<Hours>(f, counts.MultiHours, false,
+                          "[Number of NEW MULTIs according to an hour(UTC)]\n",
+                          "Hour   3.5    7   14   21   28  all\n");
     return f.Finish();
 }

@@ -1,5 +1,10 @@
 // The duplicate check list: the stations worked on each band, in byte order,
 // for the committee's duplicate check of a large log.
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "common/Platform.h"
 #include "reports/Format.h"
 #include "reports/ReportFile.h"
 #include "reports/Reports.h"
@@ -32,13 +37,56 @@ CheckListResult WriteCheckList(CContest& contest, CReportFile& f) {
         return CheckListResult::NotDue;
     if (!f.Create(contest.ReportPath[ReportCheckList]))
         return CheckListResult::Failed;
+    // The bands' sets are sorted first, each but the last on a thread of its
+    // own where the process may run on several processors (the sets share
+    // nothing); on this thread a set whose thread cannot start. A sort that
+    // runs out of memory on its thread fails here, as it would on this one.
+    std::vector<CMULT*> listed;
+    for (int band = 0; band < ContestBands; ++band)
+        if (BandIsListed(contest, band))
+            listed.push_back(&contest.Multipliers[MultCalls][band]);
+    const bool apart = ProcessorsForThisProcess() > 1;
+    std::vector<std::exception_ptr> failures(listed.size());
+    std::vector<std::thread> sorts;
+    struct JoinAll {
+        std::vector<std::thread>& Threads;
+        ~JoinAll() {
+            for (std::thread& thread : Threads)
+                if (thread.joinable())
+                    thread.join();
+        }
+    } joinAll{sorts};
+    for (size_t k = 0; k < listed.size(); ++k) {
+        CMULT& calls = *listed[k];
+        bool started = false;
+        if (apart && k + 1 < listed.size()) {
+            try {
+                std::exception_ptr& failure = failures[k];
+                sorts.emplace_back([&calls, &failure] {
+                    try {
+                        calls.SortByText();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+                started = true;
+            } catch (...) {
+            }
+        }
+        if (!started)
+            calls.SortByText();
+    }
+    for (std::thread& sort : sorts)
+        sort.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     for (int band = 0; band < ContestBands; ++band) {
         if (!BandIsListed(contest, band))
             continue;
-        CMULT& calls = contest.Multipliers[MultCalls][band];
+        const CMULT& calls = contest.Multipliers[MultCalls][band];
         const int32_t n = calls.count;
         f.Print("Check list %sm (%u valid QSOs)\n", BandMeterLabel(band), unsigned(n));
-        calls.SortByText();
         // Blocks of 50 rows: the row number as "%-4u ", then up to five
         // calls down the columns, each as "%-13s ".
         CReportLine line;

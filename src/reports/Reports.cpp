@@ -2,10 +2,16 @@
 #include "reports/Reports.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/MsgBox.h"
@@ -75,6 +81,105 @@ std::string FormatText(const char* format, ...) {
     va_end(again);
     return text;
 }
+
+// The analysis file's walk over the work log, on a thread of its own: each
+// band's records as soon as the scoring pass is done with the band (it marks
+// the band's duplicates), while the pass goes on with the next bands and then
+// the summary and the check list are written (neither touches the work log).
+// The thread reads each record where the work log held it when the pass
+// began (the marks are written there too) and changes nothing. Only where
+// nothing else can read the work log meanwhile (no view, or one that does
+// not read it), with every record in memory, and more than one processor to
+// run on.
+class CAnalysisGatherer {
+  public:
+    CAnalysisGatherer(const CContest& contest, const std::vector<int8_t>& bandOf) : BandOf(bandOf) {
+        if ((contest.View && contest.View->ReadsWorkLogMeanwhile()) ||
+            ProcessorsForThisProcess() < 2)
+            return;
+        try {
+            Records.resize(bandOf.size());
+            for (size_t i = 0; i < Records.size(); ++i)
+                if (!(Records[i] = WorkLog.HeldRecord(int32_t(i))))
+                    return;
+            Counts = std::make_unique<CAnalysisCounts>();
+            Thread = std::thread([this] { Walk(); });
+        } catch (...) {
+            Counts.reset(); // no thread: the analysis gathers its counts itself
+        }
+    }
+    CAnalysisGatherer(const CAnalysisGatherer&) = delete;
+    CAnalysisGatherer& operator=(const CAnalysisGatherer&) = delete;
+    ~CAnalysisGatherer() {
+        if (Thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                Stopping = true;
+            }
+            BandsDone.notify_one();
+            Thread.join();
+        }
+    }
+
+    // The pass is done with bands 0 to band: their records are as the
+    // reports read them.
+    void Done(int band) {
+        if (!Thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            DoneBands = band + 1;
+        }
+        BandsDone.notify_one();
+    }
+
+    // The counts when gathered on the thread (null: not gathered there),
+    // after the pass is done with every band. A failure of the thread (out of
+    // memory) is thrown here, as it would have been on this thread.
+    CAnalysisCounts* Take() {
+        if (!Thread.joinable())
+            return nullptr;
+        Done(ContestBands - 1);
+        Thread.join();
+        if (Failure)
+            std::rethrow_exception(std::exchange(Failure, nullptr));
+        return Counts.get();
+    }
+
+  private:
+    void Walk() {
+        try {
+            CAnalysisWalk walk(*Counts, int32_t(Records.size()));
+            for (int band = 0; band < ContestBands; ++band) {
+                {
+                    std::unique_lock<std::mutex> lock(Mutex);
+                    BandsDone.wait(lock, [&] { return Stopping || DoneBands > band; });
+                    if (Stopping)
+                        return;
+                }
+                for (size_t i = 0; i < Records.size(); ++i)
+                    if (BandOf[i] == band)
+                        walk.Take(Records[i]);
+            }
+            for (size_t i = 0; i < Records.size(); ++i)
+                if (BandOf[i] < 0)
+                    walk.Take(Records[i]);
+            walk.Finish();
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+    }
+
+    const std::vector<int8_t>& BandOf;
+    std::vector<const uint8_t*> Records;
+    std::unique_ptr<CAnalysisCounts> Counts;
+    std::exception_ptr Failure;
+    std::mutex Mutex;
+    std::condition_variable BandsDone;
+    int DoneBands = 0;
+    bool Stopping = false;
+    std::thread Thread;
+};
 
 const char* ReportsKeptMessage() {
     return Language ? "The reports were not replaced: the reports of the previous run are kept."
@@ -216,6 +321,7 @@ bool MakeReports(CContest& contest, const char* baseName) {
     // memory at once instead of growing into it.
     for (int band = 0; band < ContestBands; ++band)
         contest.Multipliers[MultCalls][band].Reserve(bandCount[band]);
+    CAnalysisGatherer gatherer(contest, bandOf);
     std::vector<int32_t> bandQsos; // the record numbers of one band's QSOs
     bandQsos.reserve(bandOf.size());
     for (int band = 0; band < ContestBands; ++band) {
@@ -312,6 +418,7 @@ bool MakeReports(CContest& contest, const char* baseName) {
             line.CutAt(at);
             sheet.Write(line.View());
         }
+        gatherer.Done(band);
     }
 
     if (contest.UnknownCount || contest.InvalidCount || contest.DupCount ||
@@ -360,7 +467,9 @@ bool MakeReports(CContest& contest, const char* baseName) {
     bool complete = sheet.Finish() && WriteSummary(contest, summary);
     CheckListResult listed =
         complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
-    complete = complete && listed != CheckListResult::Failed && WriteAnalysis(contest, analysis);
+    CAnalysisCounts* gathered = gatherer.Take();
+    complete =
+        complete && listed != CheckListResult::Failed && WriteAnalysis(contest, analysis, gathered);
     if (complete && listed == CheckListResult::NotDue) {
         const char* old = contest.ReportPath[ReportCheckList].c_str();
         errno = 0;

@@ -87,7 +87,40 @@ bool CheckListDue(const CContest& contest);
 enum class CheckListResult { NotDue, Written, Failed };
 CheckListResult WriteCheckList(CContest& contest, CReportFile& f);
 
-// The analysis file (ReportPath[ReportAnalysis]) into f, read from WorkLog and
-// the multiplier sets, created and finished but not installed. False when it
-// could not be written.
-bool WriteAnalysis(const CContest& contest, CReportFile& f);
+// What the analysis file counts in its one walk over the work log: how often
+// each station was worked, and the QSOs and new multipliers by band and day
+// (slots 0 to 30, then the band's total) or hour (0 to 23, then the total).
+struct CAnalysisCounts {
+    static constexpr int Days = 31;
+    static constexpr int Hours = 24;
+    CMULT Calls; // sorted by value
+    uint32_t QsoDays[ContestBands][Days + 1] = {};
+    uint32_t MultiDays[ContestBands][Days + 1] = {};
+    uint32_t QsoHours[ContestBands][Hours + 1] = {};
+    uint32_t MultiHours[ContestBands][Hours + 1] = {};
+};
+// The analysis file's walk, one work-log record at a time (a record that
+// cannot be read as zero bytes). The records of one band come in the work
+// log's order; the bands may come one after another, and the records of no
+// contest band last: the counts of the calls and of the tables do not depend
+// on the order between bands, and a band's new multipliers only on its own.
+class CAnalysisWalk {
+public:
+    // counts: filled by the walk; records: the work log's count.
+    CAnalysisWalk(CAnalysisCounts& counts, int32_t records);
+    void Take(const uint8_t* record);
+    // After the last record: the calls sorted by value.
+    void Finish() { Counts.Calls.SortByValue(); }
+
+private:
+    CAnalysisCounts& Counts;
+    CMULT NewByDay[ContestBands], NewByHour[ContestBands];
+    bool SameSets[ContestBands] = {true, true, true, true, true};
+};
+// The walk over WorkLog in its order.
+void GatherAnalysis(CAnalysisCounts& counts);
+
+// The analysis file (ReportPath[ReportAnalysis]) into f, from counts (made by
+// GatherAnalysis; gathered here when null) and the multiplier sets, created
+// and finished but not installed. False when it could not be written.
+bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* counts = nullptr);

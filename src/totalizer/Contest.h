@@ -48,6 +48,10 @@ public:
     virtual void SelectQso(int32_t index) = 0;
     // MakeReports: open the viewer of one report kind (ReportLogSheet ... ReportAnalysis, reports/ReportKind.h).
     virtual void OpenReport(int kind) = 0;
+    // True when the view may read the work log while the reports are being
+    // written (a window's grid repaints under a message box): the reports
+    // then read it on the run's thread alone.
+    virtual bool ReadsWorkLogMeanwhile() const { return true; }
 };
 
 // Band index 0..4 of a band code (3.5, 7, 14, 21, 28 MHz), -1 for every other band.

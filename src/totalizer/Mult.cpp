@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -47,6 +48,15 @@ inline uint32_t HashText(std::string_view text) {
     return uint32_t(h ^ (h >> 32));
 }
 
+// Slots of the index for a set of up to `entries` entries: at most two entries
+// for three slots, so that a search seldom looks at more than two slots.
+size_t SlotsFor(int32_t entries) {
+    size_t slots = 512;
+    while (slots < size_t(entries) + size_t(entries) / 2)
+        slots *= 2;
+    return slots;
+}
+
 } // namespace
 
 void CMULT::Clear() {
@@ -61,28 +71,29 @@ void CMULT::Clear() {
 
 void CMULT::Reserve(int32_t n) {
     if (n > room)
-        MakeRoom(n);
+        MakeRoom(n, capacity);
 }
 
 void CMULT::Grow() {
     int32_t newCapacity = capacity == 0 ? 256 : capacity * 2;
-    if (newCapacity > room)
-        MakeRoom(newCapacity);
+    if (newCapacity > room) {
+        MakeRoom(newCapacity, newCapacity);
+    } else if (hashSlots.size() < SlotsFor(newCapacity)) {
+        // The entries stay where they are; only the index grows with them.
+        std::vector<Slot> biggerHashSlots(SlotsFor(newCapacity));
+        hashSlots.swap(biggerHashSlots);
+        RebuildIndex();
+    }
     capacity = newCapacity;
 }
 
-void CMULT::MakeRoom(int32_t newRoom) {
+void CMULT::MakeRoom(int32_t newRoom, int32_t indexed) {
     // Built aside and swapped in, so a failed allocation leaves the set as it was.
     std::vector<Entry> bigger;
     bigger.reserve(static_cast<size_t>(newRoom));
     std::vector<uint32_t> biggerHashes;
     biggerHashes.reserve(static_cast<size_t>(newRoom));
-    // At most two entries for three slots: a search seldom looks at more
-    // than two slots.
-    size_t slots = 512;
-    while (slots < size_t(newRoom) + size_t(newRoom) / 2)
-        slots *= 2;
-    std::vector<Slot> biggerHashSlots(slots);
+    std::vector<Slot> biggerHashSlots(SlotsFor(std::max(indexed, count)));
     for (int32_t i = 0; i < count; ++i)
         bigger.push_back(std::move(items[size_t(i)]));
     biggerHashes.assign(hashes.begin(), hashes.end());
@@ -194,6 +205,32 @@ uint64_t CMULT::HeadOf(const std::string& text) {
     return head << (8 * (8 - n));
 }
 
+namespace {
+
+// Orders keys stably by the byte of key(k) at each place from the lowest to
+// the highest (a least-significant-digit radix sort); a place at which every
+// key has the same byte is skipped. spare: room for as many keys.
+template <class Key, class Field>
+void RadixSort(std::vector<Key>& keys, std::vector<Key>& spare, int bytes, Field field) {
+    const size_t n = keys.size();
+    for (int place = 0; place < bytes; ++place) {
+        const int shift = 8 * place;
+        size_t starts[256] = {};
+        for (const Key& k : keys)
+            ++starts[(field(k) >> shift) & 0xFF];
+        if (starts[(field(keys[0]) >> shift) & 0xFF] == n)
+            continue;
+        size_t at = 0;
+        for (size_t& start : starts)
+            at += std::exchange(start, at);
+        for (const Key& k : keys)
+            spare[starts[(field(k) >> shift) & 0xFF]++] = k;
+        keys.swap(spare);
+    }
+}
+
+} // namespace
+
 void CMULT::SortBy(bool byValue) {
     std::vector<SortKey> keys(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -210,14 +247,44 @@ void CMULT::SortBy(bool byValue) {
             return ta.size() < tb.size();
         return ta.compare(8, std::string::npos, tb, 8, std::string::npos) < 0;
     };
-    if (byValue) {
-        std::sort(keys.begin(), keys.end(), [&textBefore](const SortKey& a, const SortKey& b) {
-            if (a.value != b.value)
-                return a.value > b.value;
-            return textBefore(a, b);
-        });
+    auto valueBefore = [&textBefore](const SortKey& a, const SortKey& b) {
+        if (a.value != b.value)
+            return a.value > b.value;
+        return textBefore(a, b);
+    };
+    // A radix sort by value pays from some ten thousand keys on (the analysis
+    // file's calls of a whole log); it takes room for a second copy of them.
+    // The sort by text (the sets of one band, sorted side by side) keeps to
+    // the one copy.
+    if (!byValue || count < 32768) {
+        if (byValue)
+            std::sort(keys.begin(), keys.end(), valueBefore);
+        else
+            std::sort(keys.begin(), keys.end(), textBefore);
     } else {
-        std::sort(keys.begin(), keys.end(), textBefore);
+        // A large set: the keys in order of their first eight bytes, then
+        // (stably) of their values, highest first, by radix sorts; then each
+        // run of keys that agree in what was sorted on in the order of their
+        // whole texts.
+        // The texts are distinct, so the order is the one the comparison
+        // alone gives.
+        std::vector<SortKey> spare(keys.size());
+        RadixSort(keys, spare, 8, [](const SortKey& k) { return k.head; });
+        if (byValue)
+            RadixSort(keys, spare, 4, [](const SortKey& k) {
+                return ~(uint32_t(k.value) ^ 0x80000000u); // the highest value first
+            });
+        spare = {};
+        for (size_t from = 0; from < keys.size();) {
+            size_t to = from + 1;
+            while (to < keys.size() && keys[to].head == keys[from].head &&
+                   (!byValue || keys[to].value == keys[from].value))
+                ++to;
+            if (to - from > 1)
+                std::sort(keys.begin() + std::ptrdiff_t(from), keys.begin() + std::ptrdiff_t(to),
+                          textBefore);
+            from = to;
+        }
     }
     // Entry i takes the place keys[i] names, along the cycles of the order,
     // in place: a set of a whole log's calls needs no second copy.

@@ -11,7 +11,10 @@
 //
 // The capacity is the set's own count of room, 256 doubled as often as the
 // entries need. Memory may be reserved ahead of it (Reserve) for a set whose
-// size is known to be large: it then grows without moving its entries.
+// size is known to be large: it then grows without moving its entries. The
+// index follows the capacity, not the memory reserved: a set reserved for
+// every QSO of a log that holds far fewer different texts takes index memory
+// only for those.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +52,9 @@ private:
         int32_t entry = -1; // -1: a free slot
     };
     void Grow();
-    // Makes the memory hold newRoom entries (at least capacity).
-    void MakeRoom(int32_t newRoom);
+    // Makes the memory hold newRoom entries (at least capacity), with an
+    // index for `indexed` entries (at least those there are).
+    void MakeRoom(int32_t newRoom, int32_t indexed);
     // Entry number of text, -1 when absent; slot gets the slot where text is
     // or would go.
     int32_t Find(std::string_view text, uint32_t hash, size_t& slot) const;
@@ -63,7 +67,7 @@ private:
     int32_t room = 0;             // entries the memory holds, at least capacity
     std::vector<Entry> items;     // count entries, memory reserved for room
     std::vector<uint32_t> hashes; // the hash of each entry's text
-    // Open addressing over a power of two of slots, at least 1.5 * room.
+    // Open addressing over a power of two of slots, at least 1.5 * capacity.
     // Empty while the set has no array.
     // A sort leaves it to be rebuilt at the next search: a set that is sorted
     // to be printed is often never searched again.

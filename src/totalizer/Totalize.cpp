@@ -347,6 +347,9 @@ class CWorkLogFill final : public IRecordIntake {
         return true;
     }
 
+    // Records kept in the work log so far.
+    int32_t WrittenCount() const { return Written; }
+
     // Records of the source that could not be read: the run fails, with a
     // message naming the first of them.
     bool ReportUnread(const char* path) const {
@@ -411,12 +414,19 @@ class CWorkLogFill final : public IRecordIntake {
 // again on the run's thread, record by record, as a log is read on one thread,
 // so that every count of threads gives the same work log.
 constexpr int32_t PieceRecords = 1024;
+// The readers also ask for the memory of the work log's write-behind room
+// ahead of the records kept (at most this many slots, 4 MB: more than one
+// large page; never more than are kept already, nor than the pieces put so far
+// let one expect in all), so that its page faults are taken beside the
+// reading rather than one after another on the run's thread.
+constexpr int32_t PrefaultAhead = 16384;
 
 class CRangeReaders {
   public:
-    CRangeReaders(CLogFile& source, int32_t count, const CWorkLogFill& fill)
+    CRangeReaders(CLogFile& source, int32_t count, const CWorkLogFill& fill,
+                  CLogFile::FillRoom room)
         : Source(source), Count(count), Fill(fill),
-          Pieces((count + PieceRecords - 1) / PieceRecords) {}
+          Pieces((count + PieceRecords - 1) / PieceRecords), Room(room) {}
     CRangeReaders(const CRangeReaders&) = delete;
     CRangeReaders& operator=(const CRangeReaders&) = delete;
     ~CRangeReaders() { Stop(); }
@@ -455,6 +465,7 @@ class CRangeReaders {
             slot.Done = false;
             slot.Kept.clear();
             Consumed = k + 1;
+            Kept = fill.WrittenCount();
             SlotFree.notify_all();
         }
     }
@@ -507,11 +518,27 @@ class CRangeReaders {
             }
             if (!read)
                 slot->Kept.clear();
-            std::lock_guard<std::mutex> lock(Mutex);
-            slot->Number = k;
-            slot->Read = read;
-            slot->Done = true;
-            PieceDone.notify_one();
+            int32_t prefaultFrom = 0, prefaultTo = 0;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                slot->Number = k;
+                slot->Read = read;
+                slot->Done = true;
+                PieceDone.notify_one();
+                // Once its piece is handed over, a reader asks for the room
+                // up to twice the records kept, at most PrefaultAhead past
+                // them and the count the pieces put so far promise; one
+                // reader at a time takes each part.
+                const int64_t expected =
+                    Consumed > 0 ? (int64_t(Kept) * Pieces + Consumed - 1) / Consumed : 0;
+                const int32_t wanted = int32_t(std::min<int64_t>(
+                    {2 * int64_t(Kept), int64_t(Kept) + PrefaultAhead, expected}));
+                if (wanted > Prefaulted) {
+                    prefaultFrom = Prefaulted;
+                    prefaultTo = Prefaulted = wanted;
+                }
+            }
+            CLogFile::PrefaultFillRoom(Room, prefaultFrom, prefaultTo);
         }
     }
 
@@ -538,6 +565,9 @@ class CRangeReaders {
     int32_t Next = 0;     // the next piece a reader takes
     int32_t Consumed = 0; // the pieces put so far
     bool Stopping = false;
+    const CLogFile::FillRoom Room; // the work log's write-behind room
+    int32_t Kept = 0;              // records in the work log so far
+    int32_t Prefaulted = 0;        // slots of the room asked for
 };
 
 } // namespace
@@ -589,7 +619,7 @@ bool CContest::FillWorkLog(CLogFile& source, const char* path, unsigned threads)
     const int32_t count = source.GetCount();
     bool done = false;
     if (threads > 1 && count >= 2 * PieceRecords && source.MayReadConcurrently()) {
-        CRangeReaders readers(source, count, fill);
+        CRangeReaders readers(source, count, fill, WorkLog.ReserveFillRoom());
         if (readers.Start(threads)) {
             readers.Put(fill);
             done = true;

@@ -324,6 +324,81 @@ TEST_F(LogFileBufferedTest, SortOfEqualTimesKeepsTheOrderOfTheGaps) {
     }
 }
 
+// A real log arrives nearly in time order: runs of many QSOs in one minute,
+// a few entered late (some minutes, some hours), now and then one far out of
+// place. The sort takes such a log apart where it is in order already; the
+// records, equal times included, must still end exactly as the whole Shell
+// sort leaves them, whether the work log is sorted in its buffer, a user's
+// log in a room of memory, or either in the file.
+TEST_F(LogFileBufferedTest, NearlyOrderedLogsSortAsTheWholeSortDoes) {
+    struct Row {
+        const char* name;
+        int records;
+        int lateEvery; // one record in so many is entered late
+        LogKind kind;
+        int32_t sortMemory;
+    } rows[] = {
+        {"work log in its buffer", 20000, 40, LogKind::Scratch, CLogFile::SortRecordsInMemory},
+        {"work log with many late ones", 20000, 3, LogKind::Scratch, CLogFile::SortRecordsInMemory},
+        {"work log in the file", 6000, 25, LogKind::Scratch, 1000},
+        {"user's log in memory", 9000, 30, LogKind::UserLog, CLogFile::SortRecordsInMemory},
+        {"user's log in the file", 5000, 20, LogKind::UserLog, 700},
+        {"already in order", 5000, 0, LogKind::Scratch, CLogFile::SortRecordsInMemory},
+    };
+    for (const Row& row : rows) {
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(row.name) + ", seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            std::vector<QSOREC> records;
+            int minute = 0;
+            for (int i = 0; i < row.records; ++i) {
+                if (random() % 6 == 0)
+                    minute += 1 + int(random() % 3); // up to a dozen QSOs a minute
+                int at = minute;
+                if (row.lateEvery && random() % uint32_t(row.lateEvery) == 0)
+                    at -= random() % 8 == 0 ? int(random() % 600) : int(random() % 5);
+                if (random() % 500 == 0)
+                    at += int(random() % 300); // a clock set wrong
+                at = std::max(at, 0);
+                QSOREC r = MakeQso("C" + std::to_string(i), 24, uint16_t(901 + at / 1440),
+                                   TimeOf(at / 60 % 24, at % 60));
+                r.setTime2(uint16_t(i)); // tells equal-time records apart
+                records.push_back(r);
+            }
+            std::string path = dir.File("near.nvr");
+            CLogFile log;
+            log.SetSortMemory(row.sortMemory);
+            LogBuilder b;
+            if (row.kind == LogKind::UserLog)
+                for (const QSOREC& r : records)
+                    b.Add(r);
+            b.WriteTo(path);
+            PlainLog plain(b.Bytes());
+            ASSERT_TRUE(log.Open(path.c_str(), true, row.kind));
+            if (row.kind == LogKind::Scratch) {
+                // Filled in order, as a run fills it.
+                log.SetEmpty();
+                plain.SetEmpty();
+                for (int i = 0; i < row.records; ++i) {
+                    ASSERT_TRUE(log.WriteRecord(i, records[size_t(i)]));
+                    plain.Write(i, records[size_t(i)]);
+                }
+            }
+            log.SortByTime(0, row.records);
+            plain.SortByTime(0, row.records);
+            QSOREC got, want;
+            for (int32_t i = 0; i < row.records; ++i) {
+                ASSERT_TRUE(log.ReadRecord(i, got));
+                plain.Read(i, want);
+                ASSERT_EQ(got.raw, want.raw) << "record " << i;
+            }
+            ASSERT_TRUE(log.Close());
+            EXPECT_TRUE(ReadWholeFile(path) == plain.Close(row.kind));
+        }
+    }
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
 } // namespace
 
 namespace {

@@ -78,3 +78,51 @@ TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {
             ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << files[i].Name << " at byte " << at;
     }
 }
+
+// Where the view does not read the work log meanwhile (the command line's),
+// the analysis file's walk runs beside the other reports on a thread of its
+// own: every report and the warnings are those the run's thread alone makes,
+// on a log with duplicates, unknown and marked multipliers on every band.
+class QuietView : public RecordingView {
+  public:
+    bool ReadsWorkLogMeanwhile() const override { return false; }
+};
+
+TEST_F(ReportsTest, ReportsMadeBesideTheRunAreThoseOfTheRunsThread) {
+    SysSet.CheckOver200 = 1;
+    std::vector<Qso> log;
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const uint8_t bands[] = {B80, B40, B20, B15, B10};
+    const char* const mults[] = {"JA1", "JA2", "W6", "VE3", "VK2", "DL", "UA9", "*INV*", "?", ""};
+    // Fewer than the work log's write-behind buffer holds: every record stays
+    // in memory, as a run's do.
+    for (int i = 0; i < 3000; ++i) {
+        Qso q;
+        q.Band = bands[next(5)];
+        q.Date = uint16_t(1124 + next(2));
+        q.Hour = int(next(24));
+        q.Minute = int(next(60));
+        q.Call = "K" + std::to_string(next(1200)) + "Z";
+        q.Points = std::to_string(next(4));
+        q.Opt1 = mults[next(10)];
+        log.push_back(q);
+    }
+    QuietView quiet;
+    std::string reports[2];
+    for (int run = 0; run < 2; ++run) {
+        WorkLog.SetEmpty();
+        Contest.DupCount = Contest.UnknownCount = 0; // as the first half of a run leaves them
+        for (const Qso& q : log)
+            Add(q);
+        Contest.View = run == 0 ? static_cast<IContestView*>(&View) : &quiet;
+        EXPECT_TRUE(Run());
+        reports[run] = Report(".txt") + Report(".sum") + Report(".chk") + Report(".ana") +
+                       Contest.WarningsText;
+    }
+    ASSERT_FALSE(Report(".chk").empty());
+    EXPECT_TRUE(reports[0] == reports[1]) << FirstDifference(reports[0], reports[1]);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,61 @@ TEST(Mult, SortByValueIsDescendingWithTextsBreakingTies) {
     set.SortByValue();
     EXPECT_EQ(Texts(set), (std::vector<std::string>{"B", "A", "C"}));
     EXPECT_EQ(set.Get("B"), 5); // entries keep their values through a sort
+}
+
+// Large sets are sorted another way than small ones: both must give the
+// order of the plain comparison, on texts that share their first eight bytes,
+// are the beginnings of others, carry bytes above 7F hex, and on values of
+// every sign and size.
+TEST(Mult, LargeSetsSortAsThePlainComparisonDoes) {
+    auto byteLess = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            });
+    };
+    for (int size : {5000, 32767, 32768, 40000}) { // both sides of the radix sort's threshold
+        SCOPED_TRACE(size);
+        uint32_t seed = uint32_t(size);
+        auto next = [&seed](uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        const std::string stems[] = {"JA1", "JA1ABCDE",     "JA1ABCDEF",
+                                     "W",   "\x81\x40\x82", "DL0ABCDEFGH"};
+        std::vector<std::pair<std::string, int32_t>> entries;
+        CMULT byText, byValue;
+        while (int(entries.size()) < size) {
+            std::string text = stems[next(6)];
+            const uint32_t tail = next(5);
+            for (uint32_t k = 0; k < tail; ++k)
+                text += char(next(4) == 0 ? 0x80 + next(0x7F) : 'A' + next(26));
+            const int32_t values[] = {
+                1, 2, 3, int32_t(next(100000)), -int32_t(next(5)), INT32_MAX, INT32_MIN};
+            const int32_t value = values[next(7)];
+            if (!byText.Set(text, value))
+                continue; // each text once
+            byValue.Set(text, value);
+            entries.emplace_back(text, value);
+        }
+        byText.SortByText();
+        byValue.SortByValue();
+        std::vector<std::pair<std::string, int32_t>> want = entries;
+        std::sort(want.begin(), want.end(),
+                  [&](const auto& a, const auto& b) { return byteLess(a.first, b.first); });
+        for (int32_t i = 0; i < byText.count; ++i)
+            ASSERT_EQ(byText.At(i).text, want[size_t(i)].first) << "by text, entry " << i;
+        std::sort(want.begin(), want.end(), [&](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : byteLess(a.first, b.first);
+        });
+        for (int32_t i = 0; i < byValue.count; ++i) {
+            ASSERT_EQ(byValue.At(i).text, want[size_t(i)].first) << "by value, entry " << i;
+            ASSERT_EQ(byValue.At(i).value, want[size_t(i)].second) << "by value, entry " << i;
+        }
+        // The index finds every entry at its new place.
+        for (const auto& [text, value] : entries)
+            ASSERT_EQ(byValue.Get(text), value);
+    }
 }
 
 TEST(Mult, TotalSumsTheValues) {
