@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # KORVANT: the one front door for building, testing and running.
 # Every target installs what is missing first (make deps), so a fresh
 # Debian 12 machine needs nothing done by hand.
@@ -49,7 +50,9 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The tests, after the layout check: a source that differs from what
+# make format would make of it fails the run.
+test: build format-check
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
@@ -76,7 +79,8 @@ format: deps-format
 	$(CLANG_FORMAT) --style=file -i $(FORMAT_SOURCES)
 
 format-check: deps-format
-	$(CLANG_FORMAT) --style=file --dry-run -Werror $(FORMAT_SOURCES)
+	@echo "format-check: $(words $(FORMAT_SOURCES)) sources against .clang-format"
+	@$(CLANG_FORMAT) --style=file --dry-run -Werror $(FORMAT_SOURCES)
 
 # The desktop program, from the build tree (the program folder is build/).
 run: build

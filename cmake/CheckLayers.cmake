@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layer order, held to by the build.
 #
 # Included by src/CMakeLists.txt once the targets are made, it stops the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The core's layers, lowest first. Each folder of src/ is one library target
 # (korvant_<folder>) that links only the layer right under it, so a layer sees
 # the layers below it and none above. The fuzz harnesses build the same

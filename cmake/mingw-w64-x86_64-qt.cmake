@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Building Qt itself for 64-bit Windows with Debian's MinGW-w64 (-posix
 # variant). Unlike mingw-w64-x86_64.cmake it links the run-times as DLLs, as
 # Qt's own libraries are DLLs, and lets packages be found outside the MinGW

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (the -posix
 # variant: its threads give std::thread and std::mutex).
 set(CMAKE_SYSTEM_NAME Windows)

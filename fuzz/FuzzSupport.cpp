@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FuzzSupport.h"
 
 #include <cstdio>
@@ -14,17 +15,19 @@
 namespace {
 
 class CQuickFileOps : public CPosixFileOps {
-public:
+  public:
     void Pause(int) override {}
 };
 
 std::string Folder;
 
 void RemoveScratch() {
-    if (Folder.empty()) return;
+    if (Folder.empty())
+        return;
     // Only files are made here, never folders.
     const std::string command = "rm -rf '" + Folder + "'";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", Folder.c_str());
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", Folder.c_str());
 }
 
 bool tableIsShipped = false;
@@ -76,7 +79,8 @@ void InstallQuickFileOps() {
 }
 
 void LoadShippedTable() {
-    if (tableIsShipped) return;
+    if (tableIsShipped)
+        return;
     DxccTable.LoadTable(KORVANT_SOURCE_DIR "/data/ARRL.DX");
     if (DxccTable.GetEntityCount() == 0) {
         std::fprintf(stderr, "cannot read %s\n", KORVANT_SOURCE_DIR "/data/ARRL.DX");
@@ -86,4 +90,6 @@ void LoadShippedTable() {
 }
 
 // Harnesses that load a table of their own call this first.
-void ForgetShippedTable() { tableIsShipped = false; }
+void ForgetShippedTable() {
+    tableIsShipped = false;
+}

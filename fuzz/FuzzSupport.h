@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the fuzz harnesses: a scratch program folder for the process, a
 // file layer that does not wait for missing files, and the shipped prefix
 // table. Message boxes go nowhere (no presenter is installed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One QSO record of arbitrary bytes through the run's tests and tagging: the
 // move to UTC, the exchange test on the sent report, ClassifyQso against the
 // shipped prefix table (station continent from the input), and the callsign
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char sent[QSOREC::SentSize + 1] = {};
     const std::string_view logged = record.sent();
     std::memcpy(sent, logged.data(), logged.size());
-    if (CheckReport(sent)) record.setSent(sent);
+    if (CheckReport(sent))
+        record.setSent(sent);
     (void)BandIndex(record.band());
     uint32_t invalid = 0;
     ClassifyQso(record, invalid);
@@ -44,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > size_t(RecordSize)) {
         // A report text in the smallest buffer CheckReport is promised (7 bytes),
         // or just large enough for a longer text.
-        const size_t length = strnlen(reinterpret_cast<const char*>(data) + RecordSize,
-                                      size - RecordSize);
+        const size_t length =
+            strnlen(reinterpret_cast<const char*>(data) + RecordSize, size - RecordSize);
         auto text = std::make_unique<char[]>(std::max(length + 1, size_t(7)));
         std::memcpy(text.get(), data + RecordSize, length);
         text[length] = '\0';

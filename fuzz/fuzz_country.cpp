@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prefix table on arbitrary input. An even first byte: the rest is an
 // ARRL.DX file, loaded and asked for a set of callsigns and for its own words.
 // An odd first byte: the rest is a list of callsigns, one a line, looked up in
@@ -13,9 +14,33 @@
 namespace {
 
 const char* const SampleCalls[] = {
-    "JA1ABC", "W1AW", "KH6XX", "KH6", "K3", "K3ABC", "K5", "VP2E", "VP2MXX", "DL1ABC",
-    "3D2AA", "KG4AB", "KG4ABC", "KG4A", "a", "?", "*", "\\", ",", "-", "\"", "UA9ABC",
-    "R9/UR7IMG", "KH0/JA1ABC", "\x82\xa0\x82\xa2", "\x81", "ZZZZZZZZZZZZZZZZ",
+    "JA1ABC",
+    "W1AW",
+    "KH6XX",
+    "KH6",
+    "K3",
+    "K3ABC",
+    "K5",
+    "VP2E",
+    "VP2MXX",
+    "DL1ABC",
+    "3D2AA",
+    "KG4AB",
+    "KG4ABC",
+    "KG4A",
+    "a",
+    "?",
+    "*",
+    "\\",
+    ",",
+    "-",
+    "\"",
+    "UA9ABC",
+    "R9/UR7IMG",
+    "KH0/JA1ABC",
+    "\x82\xa0\x82\xa2",
+    "\x81",
+    "ZZZZZZZZZZZZZZZZ",
 };
 
 void Ask(const char* call) {
@@ -32,7 +57,8 @@ std::vector<std::string> WordsOf(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && words.size() <= 32; ++i) {
         const char c = char(data[i]);
         if (c == '\n' || c == '\r' || c == ';' || c == ',' || c == '-' || c == '\0') {
-            if (!words.back().empty()) words.emplace_back();
+            if (!words.back().empty())
+                words.emplace_back();
         } else if (words.back().size() < 16) {
             words.back() += c;
         }
@@ -43,7 +69,8 @@ std::vector<std::string> WordsOf(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const bool shipped = data[0] & 1;
     ++data;
     --size;
@@ -63,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ForgetShippedTable();
     const std::string path = WriteScratchFile("ARRL.DX", data, size);
     DxccTable.LoadTable(path.c_str());
-    for (const char* call : SampleCalls) Ask(call);
-    for (const std::string& word : WordsOf(data, size)) Ask(word.c_str());
+    for (const char* call : SampleCalls)
+        Ask(call);
+    for (const std::string& word : WordsOf(data, size))
+        Ask(word.c_str());
     for (int n = -1; n <= DxccTable.GetEntityCount() + 1; ++n) {
         (void)DxccTable.EntityName(n);
         (void)DxccTable.EntityContinent(n);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ADIF and Cabrillo logs of arbitrary bytes: the kind found from the content,
 // then both readers over the same bytes. Every QSO taken must be one the run
 // can read: a possible Japan-time moment, texts inside their fields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file KORVANT.ini of arbitrary bytes: read as at start-up, asked
 // for keys named by the input itself, changed and written back as at program
 // end, and read again.

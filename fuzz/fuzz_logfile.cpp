@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log data file of arbitrary bytes: opened and read record by record as the
 // grid reads a log, totalized as the user's log (work log, four reports), and
 // given a multiplier correction as the edit dialog writes it back; then read
@@ -15,7 +16,8 @@ namespace {
 
 void ReadEverything(const char* path) {
     CLogFile log;
-    if (!log.Open(path, false)) return;
+    if (!log.Open(path, false))
+        return;
     const int32_t count = log.GetCount();
     QSOREC record;
     for (int32_t i = 0; i < count; ++i) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench-run: times commands side by side for the benchmarks.
 //
 //   bench-run [--runs N] -- COMMAND [ARGS...] [-- COMMAND [ARGS...]]...
@@ -61,7 +62,8 @@ Sample RunOnce(const std::vector<char*>& argv) {
             std::exit(2);
         }
     }
-    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sample.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sample.maxRssKib = usage.ru_maxrss;
     sample.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return sample;
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
-            if (runs < 1) return Usage();
+            if (runs < 1)
+                return Usage();
         } else {
             return Usage();
         }
@@ -97,14 +100,18 @@ int main(int argc, char** argv) {
     commands.erase(std::remove_if(commands.begin(), commands.end(),
                                   [](const std::vector<char*>& c) { return c.empty(); }),
                    commands.end());
-    if (commands.empty()) return Usage();
-    for (auto& command : commands) command.push_back(nullptr);
+    if (commands.empty())
+        return Usage();
+    for (auto& command : commands)
+        command.push_back(nullptr);
 
-    for (const auto& command : commands) RunOnce(command);
+    for (const auto& command : commands)
+        RunOnce(command);
 
     std::vector<std::vector<Sample>> samples(commands.size());
     for (int round = 0; round < runs; ++round) {
-        for (size_t c = 0; c < commands.size(); ++c) samples[c].push_back(RunOnce(commands[c]));
+        for (size_t c = 0; c < commands.size(); ++c)
+            samples[c].push_back(RunOnce(commands[c]));
     }
     auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -118,7 +125,8 @@ int main(int argc, char** argv) {
         for (const Sample& s : list) {
             seconds.push_back(s.seconds);
             maxRss = std::max(maxRss, s.maxRssKib);
-            if (status == 0) status = s.status;
+            if (status == 0)
+                status = s.status;
         }
         const auto [least, most] = std::minmax_element(seconds.begin(), seconds.end());
         std::printf("%.6f %.6f %.6f %ld %d\n", median(seconds), *least, *most, maxRss, status);

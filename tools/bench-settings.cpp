@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench-settings: the settings file's load and save on a large file, for the
 // benchmarks (tools/bench.sh times it with bench-run).
 //

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Timings of korvant-cli on large generated logs, side by side with reading the
 # same file with cat, in the same run.
 #

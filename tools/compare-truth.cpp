@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // compare-truth: the log check of a simulated contest (make-contest) beside
 // the truth: how many verdicts equal it, and the first that do not.
 //
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
     if (prefixes.empty()) {
         const std::string self = argv[0];
         const size_t slash = self.find_last_of('/');
-        prefixes = (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "ARRL.DX";
+        prefixes =
+            (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "ARRL.DX";
     }
     DxccTable.LoadTable(prefixes.c_str());
 
@@ -70,11 +72,11 @@ int main(int argc, char** argv) {
             if (it->second == VerdictKey(q.Result)) {
                 ++same;
             } else if (++differ <= 10) {
-                std::printf("  %s band %d minute %d %s: truth %s, check %s\n", e.Call.c_str(), q.Band,
-                            q.Minute, q.Call, it->second.c_str(), VerdictKey(q.Result));
+                std::printf("  %s band %d minute %d %s: truth %s, check %s\n", e.Call.c_str(),
+                            q.Band, q.Minute, q.Call, it->second.c_str(), VerdictKey(q.Result));
             }
         }
-    std::printf("verdicts equal to the truth: %zu of %zu (%zu differ, %zu not in the truth)\n", same,
-                truth.size(), differ, missing);
+    std::printf("verdicts equal to the truth: %zu of %zu (%zu differ, %zu not in the truth)\n",
+                same, truth.size(), differ, missing);
     return differ == 0 && missing == 0 && same == truth.size() ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The demo: totalizes the bundled sample log with korvant-cli, headless, in a
 # program folder of its own under the build folder, and shows the result.
 #

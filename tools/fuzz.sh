@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz harnesses (fuzz/) with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into a folder of their own and runs each of them
 # for a set time on a corpus seeded from the test fixtures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make-contest: a whole simulated BELKO RTTY Contest for the log check's tests
 // and benchmarks: N stations (in Japan and abroad), the true QSOs between
 // them over the contest period, each logged by both sides with each
@@ -29,7 +30,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
 
 #include "check/Check.h"
 #include "formats/AdifWriter.h"
@@ -74,16 +74,30 @@ class Random {
         return z ^ (z >> 31);
     }
     uint32_t Below(uint32_t n) { return uint32_t(Next() % n); }
-    int32_t Between(int32_t low, int32_t high) { return low + int32_t(Below(uint32_t(high - low + 1))); }
+    int32_t Between(int32_t low, int32_t high) {
+        return low + int32_t(Below(uint32_t(high - low + 1)));
+    }
     double Unit() { return double(Next() >> 11) / double(1ull << 53); }
 
   private:
     uint64_t State;
 };
 
-enum ErrorKind { Nil, Bust, BustEntrant, Exchange, WrongBand, Time, Edge, Dup, Rework, Outside, KindCount };
-const char* const KindNames[KindCount] = {"nil", "bust", "bust-entrant", "exchange", "band",
-                                          "time", "edge", "dup", "rework", "outside"};
+enum ErrorKind {
+    Nil,
+    Bust,
+    BustEntrant,
+    Exchange,
+    WrongBand,
+    Time,
+    Edge,
+    Dup,
+    Rework,
+    Outside,
+    KindCount
+};
+const char* const KindNames[KindCount] = {"nil",  "bust", "bust-entrant", "exchange", "band",
+                                          "time", "edge", "dup",          "rework",   "outside"};
 
 struct Station {
     std::string Call;
@@ -91,8 +105,8 @@ struct Station {
     int Age = 0;
     int32_t Offset = 0;
     bool Entrant = true;
-    int Twin = -1;   // a station one character away, on purpose
-    int Format = 0;  // 0 sheet, 1 Cabrillo, 2 ADIF, 3 log data file
+    int Twin = -1;  // a station one character away, on purpose
+    int Format = 0; // 0 sheet, 1 Cabrillo, 2 ADIF, 3 log data file
 };
 
 struct Logged {
@@ -109,10 +123,10 @@ const char* const BandLabels[5] = {"80", "40", "20", "15", "10"};
 
 const char* const JaPrefixes[] = {"JA", "JE", "JF", "JG", "JH", "JI", "JJ", "JK", "JL", "JM",
                                   "JN", "JO", "JP", "JQ", "JR", "7K", "7L", "7M", "7N"};
-const char* const ForeignPrefixes[] = {"K", "W", "N", "AA", "VE", "VK", "DL", "G", "F", "I",
-                                       "UA", "SP", "OK", "HA", "YO", "LZ", "EA", "ON", "PA",
-                                       "OH", "SM", "LA", "HL", "BV", "BY", "YB", "DU", "HS",
-                                       "ZL", "PY", "LU", "CE", "XE", "ZS", "4X", "9A", "S5"};
+const char* const ForeignPrefixes[] = {"K",  "W",  "N",  "AA", "VE", "VK", "DL", "G",  "F",  "I",
+                                       "UA", "SP", "OK", "HA", "YO", "LZ", "EA", "ON", "PA", "OH",
+                                       "SM", "LA", "HL", "BV", "BY", "YB", "DU", "HS", "ZL", "PY",
+                                       "LU", "CE", "XE", "ZS", "4X", "9A", "S5"};
 
 std::string MakeCall(Random& r, bool japan) {
     std::string call;
@@ -156,7 +170,8 @@ std::string ContinentOf(const std::string& call) {
     if (IsJAStation(call))
         return "AS";
     const std::string base = BaseCall(call);
-    std::string continent = DxccTable.GetEntityCount() > 0 ? DxccTable.ContinentOf(base.c_str()) : "";
+    std::string continent =
+        DxccTable.GetEntityCount() > 0 ? DxccTable.ContinentOf(base.c_str()) : "";
     if (continent.empty() || continent.find('?') != std::string::npos)
         return "AS";
     return continent;
@@ -241,21 +256,24 @@ std::string WriteEntry(const std::string& folder, const Station& s, std::vector<
                 }
                 const Clock c = ClockOf(q.Minute);
                 const std::string sent = q.Sent, rcvd = q.Rcvd;
-                std::snprintf(line, sizeof line, "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s %-3s %-3s %-8s %s\n",
-                              BandName(BandCodes[band]), unsigned(c.Month), unsigned(c.Day),
-                              unsigned(c.Hour), unsigned(c.Minute), q.Call.c_str(),
-                              sent.substr(0, 3).c_str(), sent.size() > 3 ? sent.substr(3).c_str() : "",
-                              rcvd.substr(0, 3).c_str(), rcvd.size() > 3 ? rcvd.substr(3).c_str() : "",
-                              "", ContinentOf(q.Call) == s.Continent ? "2" : "3");
+                std::snprintf(
+                    line, sizeof line, "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s %-3s %-3s %-8s %s\n",
+                    BandName(BandCodes[band]), unsigned(c.Month), unsigned(c.Day), unsigned(c.Hour),
+                    unsigned(c.Minute), q.Call.c_str(), sent.substr(0, 3).c_str(),
+                    sent.size() > 3 ? sent.substr(3).c_str() : "", rcvd.substr(0, 3).c_str(),
+                    rcvd.size() > 3 ? rcvd.substr(3).c_str() : "", "",
+                    ContinentOf(q.Call) == s.Continent ? "2" : "3");
                 sheet += line;
             }
         }
         WriteText(base + ".txt", WithCrLf(sheet));
         std::string sum;
-        std::snprintf(line, sizeof line, "\n%04u BELKO RTTY CONTEST SUMMARY SHEET\n\n", unsigned(year));
+        std::snprintf(line, sizeof line, "\n%04u BELKO RTTY CONTEST SUMMARY SHEET\n\n",
+                      unsigned(year));
         sum += line;
         sum += "[Callsign]-------------------------------------------------\n" + s.Call + "\n\n";
-        sum += "[Continent]------------------------------------------------\n" + s.Continent + "\n\n";
+        sum +=
+            "[Continent]------------------------------------------------\n" + s.Continent + "\n\n";
         sum += "[Entry Class]----------------------------------------------\nSingle-Op.\n\n";
         sum += "[All Operators callsign for Multi-Op Entry]----------------\n\n\n";
         sum += "[AGE (you sent as each contest messsage)]------------------\n" +
@@ -275,7 +293,8 @@ std::string WriteEntry(const std::string& folder, const Station& s, std::vector<
     if (format == 2) {
         LOGHEAD head;
         head.InitNew();
-        std::string text = "Simulated contest log\n<ADIF_VER:5>3.1.0 <PROGRAMID:12>make-contest <EOH>\n";
+        std::string text =
+            "Simulated contest log\n<ADIF_VER:5>3.1.0 <PROGRAMID:12>make-contest <EOH>\n";
         const std::string station =
             "<STATION_CALLSIGN:" + std::to_string(s.Call.size()) + ">" + s.Call + " ";
         for (const Logged& q : qsos)
@@ -325,18 +344,30 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (arg == "--stations") stations = std::atoi(value().c_str());
-        else if (arg == "--qsos") qsosEach = std::atoi(value().c_str());
-        else if (arg == "--japanese") japanese = std::atof(value().c_str());
-        else if (arg == "--absent") absent = std::atof(value().c_str());
-        else if (arg == "--format") format = value();
-        else if (arg == "--window") window = std::atoi(value().c_str());
-        else if (arg == "--far") far = std::atoi(value().c_str());
-        else if (arg == "--uniques") uniques = std::atoi(value().c_str());
-        else if (arg == "--resubmit") resubmit = std::atoi(value().c_str());
-        else if (arg == "--errors") errors = std::atoi(value().c_str());
-        else if (arg == "--seed") seed = std::strtoull(value().c_str(), nullptr, 10);
-        else if (arg == "--prefixes") prefixes = value();
+        if (arg == "--stations")
+            stations = std::atoi(value().c_str());
+        else if (arg == "--qsos")
+            qsosEach = std::atoi(value().c_str());
+        else if (arg == "--japanese")
+            japanese = std::atof(value().c_str());
+        else if (arg == "--absent")
+            absent = std::atof(value().c_str());
+        else if (arg == "--format")
+            format = value();
+        else if (arg == "--window")
+            window = std::atoi(value().c_str());
+        else if (arg == "--far")
+            far = std::atoi(value().c_str());
+        else if (arg == "--uniques")
+            uniques = std::atoi(value().c_str());
+        else if (arg == "--resubmit")
+            resubmit = std::atoi(value().c_str());
+        else if (arg == "--errors")
+            errors = std::atoi(value().c_str());
+        else if (arg == "--seed")
+            seed = std::strtoull(value().c_str(), nullptr, 10);
+        else if (arg == "--prefixes")
+            prefixes = value();
         else if (arg == "--rate") {
             const std::string kind = value();
             const int r = std::atoi(value().c_str());
@@ -355,10 +386,15 @@ int main(int argc, char** argv) {
         } else if (!arg.empty() && arg[0] == '-') {
             std::cerr << "make-contest: unknown option '" << arg << "'\n" << Usage;
             return 2;
-        } else outdir = arg;
+        } else
+            outdir = arg;
     }
-    const int formatAll = format == "sheet" ? 0 : format == "cabrillo" ? 1 : format == "adif" ? 2
-                        : format == "nvr" ? 3 : format == "mixed" ? -1 : -2;
+    const int formatAll = format == "sheet"      ? 0
+                          : format == "cabrillo" ? 1
+                          : format == "adif"     ? 2
+                          : format == "nvr"      ? 3
+                          : format == "mixed"    ? -1
+                                                 : -2;
     if (outdir.empty() || stations < 2 || qsosEach < 1 || formatAll == -2) {
         std::cerr << Usage;
         return 2;
@@ -368,7 +404,8 @@ int main(int argc, char** argv) {
     if (prefixes.empty()) {
         std::string self = argv[0];
         const size_t slash = self.find_last_of('/');
-        prefixes = (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "ARRL.DX";
+        prefixes =
+            (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "ARRL.DX";
     }
     DxccTable.LoadTable(prefixes.c_str());
 
@@ -464,12 +501,15 @@ int main(int argc, char** argv) {
         return a != b && st[size_t(a)].Twin < 0 && st[size_t(b)].Twin < 0;
     };
     for (const TrueQso& t : qsos) {
-        Logged sideA{t.A, st[size_t(t.B)].Call, t.Band, t.Time + st[size_t(t.A)].Offset, sentOf(t.A), sentOf(t.B), ""};
-        Logged sideB{t.B, st[size_t(t.A)].Call, t.Band, t.Time + st[size_t(t.B)].Offset, sentOf(t.B), sentOf(t.A), ""};
+        Logged sideA{t.A,         st[size_t(t.B)].Call, t.Band, t.Time + st[size_t(t.A)].Offset,
+                     sentOf(t.A), sentOf(t.B),          ""};
+        Logged sideB{t.B,         st[size_t(t.A)].Call, t.Band, t.Time + st[size_t(t.B)].Offset,
+                     sentOf(t.B), sentOf(t.A),          ""};
         bool logA = true, logB = true;
         // One side gets the error: s (always an entrant), o the other.
         int kind = -1;
-        if (perMille > 0 && int(r.Below(1000)) < perMille && !pairWithError.count(PairKey(t.A, t.B))) {
+        if (perMille > 0 && int(r.Below(1000)) < perMille &&
+            !pairWithError.count(PairKey(t.A, t.B))) {
             int pick = int(r.Below(uint32_t(perMille)));
             kind = 0;
             while (pick >= rates[kind]) {
@@ -485,26 +525,33 @@ int main(int argc, char** argv) {
         const bool sEntrant = st[size_t(sIndex)].Entrant, oEntrant = st[size_t(oIndex)].Entrant;
         // What a clean side gets: confirmed against an entry, otherwise it
         // is decided from the appearances at the end.
-        if (oEntrant) s.Truth = "confirmed";
-        if (sEntrant) o.Truth = "confirmed";
+        if (oEntrant)
+            s.Truth = "confirmed";
+        if (sEntrant)
+            o.Truth = "confirmed";
         bool applied = false;
         if (kind >= 0 && sEntrant) {
             switch (kind) {
             case Nil:
-                if (!plain(sIndex, oIndex)) break;
+                if (!plain(sIndex, oIndex))
+                    break;
                 logS = false;
-                if (oEntrant) o.Truth = "not-in-log";
+                if (oEntrant)
+                    o.Truth = "not-in-log";
                 applied = true;
                 break;
             case Bust: {
-                if (!plain(sIndex, oIndex)) break;
+                if (!plain(sIndex, oIndex))
+                    break;
                 std::string c;
                 for (int attempt = 0; attempt < 20 && c.empty(); ++attempt) {
                     std::string m = Mutate(r, st[size_t(oIndex)].Call);
-                    if (!taken.count(m) && !bustCalls.count(m) && !nearAny(m, oIndex) && m.size() <= 16)
+                    if (!taken.count(m) && !bustCalls.count(m) && !nearAny(m, oIndex) &&
+                        m.size() <= 16)
                         c = m;
                 }
-                if (c.empty()) break;
+                if (c.empty())
+                    break;
                 bustCalls.insert(c);
                 s.Call = c;
                 s.Truth = oEntrant ? "busted-call" : "";
@@ -525,44 +572,53 @@ int main(int argc, char** argv) {
                 break;
             }
             case Exchange: {
-                if (!plain(sIndex, oIndex)) break;
+                if (!plain(sIndex, oIndex))
+                    break;
                 int age = st[size_t(oIndex)].Age;
                 int wrong = age;
                 while (wrong == age)
                     wrong = r.Between(10, 99);
                 s.Rcvd = "599" + std::to_string(wrong);
-                if (oEntrant) s.Truth = "busted-exchange";
+                if (oEntrant)
+                    s.Truth = "busted-exchange";
                 applied = true;
                 break;
             }
             case WrongBand: {
-                if (!plain(sIndex, oIndex)) break;
+                if (!plain(sIndex, oIndex))
+                    break;
                 int other = -1;
                 for (int attempt = 0; attempt < 10 && other < 0; ++attempt) {
                     const int b = int(r.Below(5));
                     if (b != t.Band && !used.count(PairBandKey(t.A, t.B, b)))
                         other = b;
                 }
-                if (other < 0) break;
+                if (other < 0)
+                    break;
                 used.insert(PairBandKey(t.A, t.B, other));
                 s.Band = other;
-                if (oEntrant) s.Truth = o.Truth = "band-mismatch";
+                if (oEntrant)
+                    s.Truth = o.Truth = "band-mismatch";
                 applied = true;
                 break;
             }
             case Time:
-                if (!plain(sIndex, oIndex)) break;
+                if (!plain(sIndex, oIndex))
+                    break;
                 s.Minute += (r.Below(2) ? 1 : -1) * r.Between(window + 1, window + 10);
-                if (oEntrant) s.Truth = o.Truth = "not-in-log";
+                if (oEntrant)
+                    s.Truth = o.Truth = "not-in-log";
                 applied = true;
                 break;
             case Edge:
-                if (!plain(sIndex, oIndex)) break;
+                if (!plain(sIndex, oIndex))
+                    break;
                 s.Minute += (r.Below(2) ? 1 : -1) * window;
                 applied = true;
                 break;
             case Dup: {
-                if (!plain(sIndex, oIndex)) break;
+                if (!plain(sIndex, oIndex))
+                    break;
                 Logged copy = s;
                 copy.Minute += r.Between(1, 30);
                 copy.Truth = "duplicate";
@@ -571,7 +627,8 @@ int main(int argc, char** argv) {
                 break;
             }
             case Rework: {
-                if (!plain(sIndex, oIndex) || !oEntrant) break;
+                if (!plain(sIndex, oIndex) || !oEntrant)
+                    break;
                 const int32_t later = r.Between(1, std::max(1, window));
                 Logged again1 = s, again2 = o;
                 again1.Minute += later;
@@ -590,9 +647,13 @@ int main(int argc, char** argv) {
                     break;
                 used.insert(PairBandKey(sIndex, x, band));
                 pairWithError.insert(PairKey(sIndex, x));
-                Logged extra{sIndex, st[size_t(x)].Call, band,
+                Logged extra{sIndex,
+                             st[size_t(x)].Call,
+                             band,
                              r.Below(2) ? end + r.Between(1, 60) : start - r.Between(1, 60),
-                             sentOf(sIndex), sentOf(x), "outside-period"};
+                             sentOf(sIndex),
+                             sentOf(x),
+                             "outside-period"};
                 logged.push_back(extra);
                 applied = false; // the QSO itself stays clean
                 break;
@@ -652,7 +713,8 @@ int main(int argc, char** argv) {
         byOwner[size_t(q.Owner)].push_back(q);
     std::string truth = "# make-contest truth: every QSO of every entry and its verdict\n";
     char line[256];
-    std::snprintf(line, sizeof line, "period %04d-01-02 00:00|%04d-01-03 23:59\nwindow %d\n", year, year, window);
+    std::snprintf(line, sizeof line, "period %04d-01-02 00:00|%04d-01-03 23:59\nwindow %d\n", year,
+                  year, window);
     truth += line;
     int resubmitted = 0;
     for (int s = 0; s < all; ++s) {
@@ -661,7 +723,8 @@ int main(int argc, char** argv) {
             continue;
         if (resubmitted < resubmit && byOwner[size_t(s)].size() >= 4) {
             std::vector<Logged> first(byOwner[size_t(s)].begin(),
-                                      byOwner[size_t(s)].begin() + long(byOwner[size_t(s)].size() / 2));
+                                      byOwner[size_t(s)].begin() +
+                                          long(byOwner[size_t(s)].size() / 2));
             const int oldFormat = S.Format == 2 ? 1 : 2;
             const std::string old = WriteEntry(entries, S, first, oldFormat, "-first", year);
             SetFileAge(old, 86400);
@@ -682,7 +745,7 @@ int main(int argc, char** argv) {
         std::cerr << "make-contest: cannot write " << outdir << "/truth.txt\n";
         return 1;
     }
-    std::cerr << "make-contest: " << all << " stations, " << qsos.size() << " QSOs, "
-              << kept.size() << " logged in the entries\n";
+    std::cerr << "make-contest: " << all << " stations, " << qsos.size() << " QSOs, " << kept.size()
+              << " logged in the entries\n";
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make-sample-log: writes a realistic log data file for the demo, the tests and
 // the benchmarks.
 //

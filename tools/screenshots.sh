@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of the windows for the README: the main window after totalizing the
 # sample log, the setup dialog, a report viewer, the statistics window, the
 # About box and the log check window on a simulated contest (build/make-contest),

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build under Wine: runs the core's test programs, then totalizes
 # the sample log and generated logs of many shapes with both korvant-cli.exe
 # and the Linux korvant-cli and compares what they write byte for byte (the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts beside korvant.exe what it needs to run on Windows: the Qt DLLs and
 # plugins of the Qt built by tools/windows-qt.sh, the MinGW run-time DLLs,
 # Qt's Japanese texts and a qt.conf that makes the exe's own folder Qt's

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Windows installer korvant-<version>-setup.exe with NSIS
 # (makensis) from the program folder of tools/windows-stage.sh and
 # packaging/windows/korvant.nsi. Needs the desktop build (make

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Qt (qtbase: Core, Gui, Widgets, the windows and offscreen platform
 # plugins; and Qt Charts) for 64-bit Windows with Debian's MinGW-w64, from
 # Debian's own source package of qtbase and the vendored upstream Qt Charts

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The pictures of make screenshots, rendered by the Windows build under Wine
 # (the window tests' program, offscreen, on a 1600x900 screen): every picture
 # into WINDOWS_BUILD/screenshots, and those the README shows into

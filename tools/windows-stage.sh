@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts together the Windows program folder that the zip and the installer
 # carry: korvant.exe with its Qt DLLs and plugins and the MinGW run-time DLLs
 # (from make windows-desktop), korvant-cli.exe, korvant-prefixes.exe,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the Windows scripts: finds Wine and makes the Wine prefix of the
 # Windows build folder $WIN once, without a window (no Mono or Gecko asked
 # for), under another name renamed when whole. Sets WINE and WINEPREFIX.

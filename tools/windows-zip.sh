@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Packs the Windows programs into a zip a user can unpack into any folder and
 # run from there (the folder is the program folder): what
 # tools/windows-stage.sh puts together. Without the desktop build, a zip of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Asks a window to close as a window manager does: the WM_DELETE_WINDOW
  * message of the WM_PROTOCOLS the window takes part in. make test-package
  * closes the desktop program with it under Xvfb, where no window manager runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-check: the contest committee's log check (see RunCheck).
 #include <iostream>
 #include <string>

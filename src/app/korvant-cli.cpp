@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-cli: the totalization run from the command line (see RunCli).
 #include <string>
 #include <vector>

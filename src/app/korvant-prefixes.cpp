@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-prefixes: the DXCC prefix table from a country file (see RunPrefixes).
 #include <string>
 #include <vector>

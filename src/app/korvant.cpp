@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: the Qt front end installed under the core, the layout
 // of the program's files, then the main window until it closes.
 #include <QApplication>

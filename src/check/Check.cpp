@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Matching the entries against each other, the verdicts and the rescoring.
 //
 // Every lookup goes through an index: an entry's QSOs by worked call and band
@@ -197,8 +198,8 @@ void CContestCheck::EstimateOffsets() {
                                            std::pair<uint64_t, int32_t>(key, INT32_MIN));
                 int32_t best = 0, bestDistance = OffsetSearchMinutes + 1;
                 for (; it != B.ByPair.end() && it->first == key; ++it) {
-                    const int32_t d =
-                        q.Minute - (B.Qsos[size_t(it->second)].Minute - offsets[size_t(q.WorkedId)]);
+                    const int32_t d = q.Minute - (B.Qsos[size_t(it->second)].Minute -
+                                                  offsets[size_t(q.WorkedId)]);
                     if (std::abs(d - offsets[a]) < bestDistance) {
                         best = d;
                         bestDistance = std::abs(d - offsets[a]);
@@ -383,10 +384,10 @@ void CContestCheck::JudgeEntry(size_t a) {
         q.Result = Verdict::Unique;
         const size_t bucket = size_t(a) * ContestBands + size_t(q.Band);
         const uint32_t begin = WorkedStart[bucket], end = WorkedStart[bucket + 1];
-        auto lo = std::lower_bound(WorkedMinute.begin() + begin, WorkedMinute.begin() + end,
-                                   at - window);
-        for (size_t i = size_t(lo - WorkedMinute.begin()); i < end && WorkedMinute[i] <= at + window;
-             ++i) {
+        auto lo =
+            std::lower_bound(WorkedMinute.begin() + begin, WorkedMinute.begin() + end, at - window);
+        for (size_t i = size_t(lo - WorkedMinute.begin());
+             i < end && WorkedMinute[i] <= at + window; ++i) {
             const auto [o, r] = Worked[i];
             const CCheckQso& other = Entries[size_t(o)].Qsos[size_t(r)];
             if (o != int32_t(a) && !other.Matched && !other.Duplicate &&

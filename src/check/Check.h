@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest committee's log check: every entry of a contest read, each QSO
 // looked up in the other station's entry, given one verdict, and each entry
 // scored again with the totalizer's own rules from the QSOs that stand.
@@ -51,11 +52,11 @@ const char* EntryFormatName(EntryFormat format);
 
 // One contest QSO of an entry.
 struct CCheckQso {
-    int32_t Minute = 0;   // minutes since 1970-01-01 00:00 UTC, as logged
-    uint32_t Place = 0;   // its line (log sheet, Cabrillo) or record (ADIF, log data file)
-    int8_t Band = 0;      // band index 0..4
-    uint8_t Points = 0;   // the points the totalizer gives it
-    bool Marked = false;  // tagged "*INV*": the received exchange is not valid
+    int32_t Minute = 0;  // minutes since 1970-01-01 00:00 UTC, as logged
+    uint32_t Place = 0;  // its line (log sheet, Cabrillo) or record (ADIF, log data file)
+    int8_t Band = 0;     // band index 0..4
+    uint8_t Points = 0;  // the points the totalizer gives it
+    bool Marked = false; // tagged "*INV*": the received exchange is not valid
     bool OutOfPeriod = false;
     char Call[QSOREC::CallSize + 1] = {};
     char Sent[QSOREC::SentSize + 1] = {};
@@ -87,19 +88,19 @@ struct CCheckEntry {
     std::string Path;        // the file read (the log sheet of a log sheet entry)
     std::string SummaryPath; // the summary sheet beside a log sheet, when there is one
     EntryFormat Format = EntryFormat::LogSheet;
-    int64_t FileTime = 0;    // modification time of Path (nanoseconds since 1970)
+    int64_t FileTime = 0; // modification time of Path (nanoseconds since 1970)
     std::string Call, Continent, Class, Age;
-    int Year = 0;            // the contest year (0: not known from the entry)
-    std::vector<CCheckQso> Qsos; // in time order
+    int Year = 0;                      // the contest year (0: not known from the entry)
+    std::vector<CCheckQso> Qsos;       // in time order
     std::vector<std::string> Problems; // pieces of the file that were skipped, and why
     uint64_t ProblemCount = 0;
-    uint32_t OtherQsos = 0;  // records that are no contest QSO (another mode, band, ...)
+    uint32_t OtherQsos = 0; // records that are no contest QSO (another mode, band, ...)
 
     // Filled by the check.
-    int32_t Offset = 0;       // clock offset in minutes (the entry's clock minus the others')
+    int32_t Offset = 0; // clock offset in minutes (the entry's clock minus the others')
     uint32_t OffsetSamples = 0;
     CCheckScore Claimed, Checked;
-    uint32_t Penalty = 0;     // points taken off for not-in-log and busted calls
+    uint32_t Penalty = 0; // points taken off for not-in-log and busted calls
     uint32_t Counts[VerdictCount] = {};
     // QSOs other entries logged with this station that it did not log:
     // (entry, QSO) of the other entry, in the order of the entries.
@@ -123,14 +124,14 @@ struct CResubmission {
 };
 
 struct CCheckOptions {
-    int32_t Window = 5;           // minutes either side
-    bool CheckRst = false;        // compare the RST as well as the exchange
-    bool RemoveUniques = false;   // unique QSOs score nothing
-    uint32_t Penalty = 0;         // further QSOs' points off per not-in-log and busted call
-    bool CallFromName = false;    // an ADIF file's call from its file name
+    int32_t Window = 5;         // minutes either side
+    bool CheckRst = false;      // compare the RST as well as the exchange
+    bool RemoveUniques = false; // unique QSOs score nothing
+    uint32_t Penalty = 0;       // further QSOs' points off per not-in-log and busted call
+    bool CallFromName = false;  // an ADIF file's call from its file name
     int64_t PeriodStart = 0, PeriodEnd = 0; // as SYSSET holds the period (0: no limit)
-    unsigned Threads = 0;         // 0: as many as the processors
-    int Language = 1;             // of the texts: 0 Japanese, otherwise English
+    unsigned Threads = 0;                   // 0: as many as the processors
+    int Language = 1;                       // of the texts: 0 Japanese, otherwise English
 };
 
 class CContestCheck {
@@ -139,7 +140,7 @@ class CContestCheck {
     std::vector<CCheckEntry> Entries; // the entries checked, in the order they were found
     std::vector<CLeftOut> LeftOut;
     std::vector<CResubmission> Resubmissions;
-    int Year = 0;                    // the contest year most entries give
+    int Year = 0; // the contest year most entries give
 
     // Called with (done, total) as entries are read and checked; may be called
     // from several threads, never at once.
@@ -151,7 +152,8 @@ class CContestCheck {
     // own files, not its subfolders). outputFolder: where the outputs go; the
     // files an earlier check wrote there are not read as entries. Prefix
     // table: DxccTable, loaded before.
-    void Read(const std::vector<std::string>& paths, const std::string& outputFolder = std::string());
+    void Read(const std::vector<std::string>& paths,
+              const std::string& outputFolder = std::string());
     // Matches, gives every verdict and scores every entry.
     void Run();
 
@@ -172,7 +174,7 @@ class CContestCheck {
     void BuildWorkedIndex();
     void Step(size_t done, size_t total);
 
-    std::vector<std::string> Calls;       // by the check's number; entries first
+    std::vector<std::string> Calls; // by the check's number; entries first
     std::vector<uint32_t> AppearCount;
     // QSOs of all entries by worked call and band, in the time order of the
     // entries' corrected clocks: (entry, QSO) from WorkedStart[id * 5 + band].

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/CheckCli.h"
 
 #include <chrono>
@@ -43,7 +44,7 @@ class StreamPresenter : public IMessagePresenter {
             if (c != '\r')
                 line += c;
         Err << caption << ": " << line << '\n';
-        return kind == BoxKind::YesNo ? BoxResult::No
+        return kind == BoxKind::YesNo         ? BoxResult::No
                : kind == BoxKind::YesNoCancel ? BoxResult::Cancel
                                               : BoxResult::Ok;
     }
@@ -202,9 +203,8 @@ int RunCheck(const std::vector<std::string>& args, const std::string& defaultFol
     CContestCheck check;
     check.Options = options;
     check.Read(entries, outFolder);
-    out << "korvant-check: " << check.Entries.size() << " entries read, "
-        << check.LeftOut.size() << " left out, " << check.Resubmissions.size()
-        << " resubmission(s)\n";
+    out << "korvant-check: " << check.Entries.size() << " entries read, " << check.LeftOut.size()
+        << " left out, " << check.Resubmissions.size() << " resubmission(s)\n";
     for (const CLeftOut& l : check.LeftOut)
         err << "korvant-check: left out " << l.Path << ": " << l.Reason << "\n";
     check.Run();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-check: the contest committee's log check from the command line. The
 // program's entry only finds its own folder and hands over to RunCheck, so the
 // tests run the same check in-process.

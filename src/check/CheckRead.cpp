@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the entries of a contest: the files a committee receives, each into
 // the contest QSOs a totalization run of that station would keep.
 #include <algorithm>
@@ -7,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -242,7 +243,8 @@ std::string ContinentOfCall(std::string_view call) {
     if (IsJAStation(call))
         return "AS";
     const std::string base = BaseCall(call);
-    std::string continent = DxccTable.GetEntityCount() > 0 ? DxccTable.ContinentOf(base.c_str()) : "";
+    std::string continent =
+        DxccTable.GetEntityCount() > 0 ? DxccTable.ContinentOf(base.c_str()) : "";
     if (continent.empty() || continent.find('?') != std::string::npos)
         return "AS";
     return continent;
@@ -342,8 +344,8 @@ void TakeRecord(CCheckEntry& e, QSOREC rec, bool japanTime, uint32_t place,
     if (options.PeriodStart != 0 || options.PeriodEnd != 0) {
         const int year = rec.year() < 50 ? 2000 + rec.year() : 1900 + rec.year();
         const unsigned minutes = unsigned(rec.time()) / 30;
-        const int64_t at = PeriodTime(year, rec.date() / 100, rec.date() % 100,
-                                      int(minutes / 60), int(minutes % 60));
+        const int64_t at = PeriodTime(year, rec.date() / 100, rec.date() % 100, int(minutes / 60),
+                                      int(minutes % 60));
         q.OutOfPeriod = (options.PeriodStart != 0 && at < options.PeriodStart) ||
                         (options.PeriodEnd != 0 && at > options.PeriodEnd);
     }
@@ -405,9 +407,12 @@ ReadResult ReadOne(const std::string& path, const std::string& summaryPath,
             if (e.Call.empty() && options.CallFromName)
                 e.Call = Stem(path);
             if (e.Call.empty()) {
-                result.Left.Reason = CheckText(
-                    lang, "no station callsign (STATION_CALLSIGN or OPERATOR); --call-from-name takes it from the file name",
-                    "局のコールサイン (STATION_CALLSIGN, OPERATOR) がありません. --call-from-name でファイル名から取れます");
+                result.Left.Reason =
+                    CheckText(lang,
+                              "no station callsign (STATION_CALLSIGN or OPERATOR); "
+                              "--call-from-name takes it from the file name",
+                              "局のコールサイン (STATION_CALLSIGN, OPERATOR) がありません. "
+                              "--call-from-name でファイル名から取れます");
                 return result;
             }
             ReadAdif(text, collect, 1);
@@ -421,7 +426,8 @@ ReadResult ReadOne(const std::string& path, const std::string& summaryPath,
                 const size_t colon = line.find(':');
                 if (colon == std::string_view::npos)
                     return true;
-                const std::string_view tag = line.substr(0, colon), value = Trim(line.substr(colon + 1));
+                const std::string_view tag = line.substr(0, colon),
+                                       value = Trim(line.substr(colon + 1));
                 if (tag == "CALLSIGN")
                     e.Call = std::string(value);
                 else if (tag == "CATEGORY-OPERATOR")
@@ -431,11 +437,11 @@ ReadResult ReadOne(const std::string& path, const std::string& summaryPath,
                 return true;
             });
             if (e.Call.empty()) {
-                result.Left.Reason = CheckText(lang, "a Cabrillo log without CALLSIGN:",
-                                               "CALLSIGN: のない Cabrillo ログ");
+                result.Left.Reason = CheckText(
+                    lang, "a Cabrillo log without CALLSIGN:", "CALLSIGN: のない Cabrillo ログ");
                 return result;
             }
-            e.Class = IsListenerClass(transmitter) ? "SWL"
+            e.Class = IsListenerClass(transmitter)            ? "SWL"
                       : SameIgnoringAsciiCase(op, "MULTI-OP") ? "Multi-Op."
                                                               : "Single-Op.";
             ReadCabrillo(text, collect);
@@ -545,8 +551,7 @@ void CContestCheck::Read(const std::vector<std::string>& paths, const std::strin
                 LeftOut.push_back({file, CheckText(lang, "a summary sheet without its log sheet",
                                                    "ログシートのないサマリーシート")});
             else if (named)
-                files.emplace_back(exists(base + "txt") ? base + "txt" : base + "TXT",
-                                   file);
+                files.emplace_back(exists(base + "txt") ? base + "txt" : base + "TXT", file);
             return;
         }
         std::string summary;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/CheckReports.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ std::string PadToColumns(const std::string& text, size_t columns) {
         bool wide = length >= 3;
         if (length == 3 && i + 2 < text.size()) {
             // U+FF61 to U+FF9F, the half-width katakana, take one column.
-            const unsigned code = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+            const unsigned code = (c & 0x0Fu) << 12 |
+                                  (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
                                   (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
             wide = code < 0xFF61 || code > 0xFF9F;
         }
@@ -95,9 +97,10 @@ std::string SignedMinutes(int32_t m) {
 std::string SafeName(const std::string& call) {
     std::string name;
     for (char c : call)
-        name += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-                    ? c
-                    : '_';
+        name +=
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+                ? c
+                : '_';
     return name.empty() ? std::string("_") : name;
 }
 
@@ -116,12 +119,23 @@ std::string HtmlEscape(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -144,11 +158,11 @@ std::string CsvField(std::string_view text) {
 std::vector<std::string> ResultColumns(int lang) {
     std::vector<std::string> columns;
     if (lang == 0)
-        columns = {"順位", "コールサイン", "部門", "大陸", "申告QSO数", "確認QSO数",
-                   "申告得点", "確認得点", "得点", "マルチ"};
+        columns = {"順位",      "コールサイン", "部門",     "大陸", "申告QSO数",
+                   "確認QSO数", "申告得点",     "確認得点", "得点", "マルチ"};
     else
-        columns = {"Rank", "Callsign", "Class", "Continent", "Claimed QSOs", "Checked QSOs",
-                   "Claimed score", "Checked score", "Points", "Multipliers"};
+        columns = {"Rank",         "Callsign",      "Class",         "Continent", "Claimed QSOs",
+                   "Checked QSOs", "Claimed score", "Checked score", "Points",    "Multipliers"};
     for (int v = 0; v < VerdictCount; ++v)
         columns.push_back(VerdictName(Verdict(v), lang));
     return columns;
@@ -308,7 +322,8 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
     for (const CCheckQso& q : e.Qsos)
         byOffset += q.Result == Verdict::Confirmed && q.ByOffset;
     if (byOffset != 0)
-        t += PadToColumns(CheckText(lang, "  of them after the offset", "  うち時計のずれを補正して"), 28) +
+        t += PadToColumns(
+                 CheckText(lang, "  of them after the offset", "  うち時計のずれを補正して"), 28) +
              Format(" %6zu\n", byOffset);
     t += "\n";
 
@@ -429,21 +444,23 @@ std::string ResultsHtml(const CContestCheck& check) {
     const int lang = check.Options.Language;
     const std::string title = Format("%04u BELKO RTTY CONTEST ", unsigned(check.Year)) +
                               CheckText(lang, "Results", "結果");
-    std::string t = "<!DOCTYPE html>\n<html lang=\"" + CheckText(lang, "en", "ja") +
-                    "\">\n<head>\n<meta charset=\"utf-8\">\n"
-                    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-                    "script-src 'unsafe-inline'; style-src 'unsafe-inline'\">\n<title>" +
-                    HtmlEscape(title) +
-                    "</title>\n<style>\ntable{border-collapse:collapse}th,td{border:1px solid "
-                    "#999;padding:2px 6px}td.n{text-align:right}th{cursor:pointer;background:#eee}\n"
-                    "</style>\n</head>\n<body>\n<h1>" +
-                    HtmlEscape(title) + "</h1>\n<p>" +
-                    CheckText(lang, "Click a column's heading to sort by it.",
-                              "列の見出しをクリックするとその列で並べ替えます.") +
-                    "</p>\n<table id=\"results\">\n<thead><tr>";
+    std::string t =
+        "<!DOCTYPE html>\n<html lang=\"" + CheckText(lang, "en", "ja") +
+        "\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+        "script-src 'unsafe-inline'; style-src 'unsafe-inline'\">\n<title>" +
+        HtmlEscape(title) +
+        "</title>\n<style>\ntable{border-collapse:collapse}th,td{border:1px solid "
+        "#999;padding:2px 6px}td.n{text-align:right}th{cursor:pointer;background:#eee}\n"
+        "</style>\n</head>\n<body>\n<h1>" +
+        HtmlEscape(title) + "</h1>\n<p>" +
+        CheckText(lang, "Click a column's heading to sort by it.",
+                  "列の見出しをクリックするとその列で並べ替えます.") +
+        "</p>\n<table id=\"results\">\n<thead><tr>";
     const std::vector<std::string> columns = ResultColumns(lang);
     for (size_t c = 0; c < columns.size(); ++c)
-        t += "<th onclick=\"sortBy(" + std::to_string(c) + ")\">" + HtmlEscape(columns[c]) + "</th>";
+        t +=
+            "<th onclick=\"sortBy(" + std::to_string(c) + ")\">" + HtmlEscape(columns[c]) + "</th>";
     t += "</tr></thead>\n<tbody>\n";
     for (const CRankedEntry& r : RankEntries(check)) {
         const std::vector<std::string> row = ResultRow(check, r);
@@ -656,7 +673,8 @@ bool WriteCheckOutputs(const CContestCheck& check, const std::string& folderGive
         if (!fs::exists(st))
             continue;
         if (entryFiles.count(FileIdentity(path)) || !fs::is_regular_file(st) || !ours.count(name)) {
-            error = "'" + path + "' is there already and was not written by korvant-check: "
+            error = "'" + path +
+                    "' is there already and was not written by korvant-check: "
                     "nothing was written (choose another --out folder)";
             return false;
         }

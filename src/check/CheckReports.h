@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a log check writes: a log check report per entry (<CALL>.lcr), the
 // results by entry class (results.txt, results.csv, results.html) and the
 // contest's summary (summary.txt). Texts are in the check's language; line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check's texts come in English and Japanese; the language is the
 // check's own (CCheckOptions::Language), so that a window and a command line
 // can check at once in their own languages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
 
 #include <cerrno>
@@ -465,8 +466,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
                                    opt.Adif);
     // Each log replaces its file: one file for both would keep only the last.
     if (opt.HasCabrillo && !opt.Adif.empty() && SamePlace(opt.Cabrillo, opt.Adif))
-        return UsageError(err, "the ADIF FILE and the Cabrillo FILE must be two files: " +
-                                   opt.Adif);
+        return UsageError(err,
+                          "the ADIF FILE and the Cabrillo FILE must be two files: " + opt.Adif);
 
     DxccTable.LoadTable(PrefixTablePath().c_str());
 

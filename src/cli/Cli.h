@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-cli: the totalization run without a window, for scripts, contest
 // committees checking many logs, and the tests. The program's entry only finds
 // its own folder and hands over to RunCli, so the same run can be made in-process.
@@ -15,9 +16,9 @@ std::string CliUsage();
 //
 // out gets the warnings text of the run with CR LF turned into LF, then one LF,
 // then, when the reports were written, one line "NAME: PATH" for each report
-// file the run left (the log sheet, summary sheet, check list, analysis file); err gets every message box as "CAPTION: TEXT" and the
-// tool's own usage messages. Returns the exit status: 0 when the reports were
-// written, 1 when they could not all be written, 2 for a usage error or when no
+// file the run left (the log sheet, summary sheet, check list, analysis file); err gets every
+// message box as "CAPTION: TEXT" and the tool's own usage messages. Returns the exit status: 0 when
+// the reports were written, 1 when they could not all be written, 2 for a usage error or when no
 // station callsign is set.
 int RunCli(const std::vector<std::string>& args, const std::string& defaultFolder,
            std::ostream& out, std::ostream& err);

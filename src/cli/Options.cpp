@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Options.h"
 
 #include <iterator>
@@ -109,10 +110,18 @@ std::string RoffText(std::string_view text) {
 
 } // namespace
 
-std::span<const CLIOPTION> CliOptionTable() { return CliOptions; }
-std::span<const CLIOPTION> PrefixesOptionTable() { return PrefixesOptions; }
-std::span<const CLIOPTION> CheckOptionTable() { return CheckOptions; }
-std::span<const CLIOPTION> DesktopOptionTable() { return DesktopOptions; }
+std::span<const CLIOPTION> CliOptionTable() {
+    return CliOptions;
+}
+std::span<const CLIOPTION> PrefixesOptionTable() {
+    return PrefixesOptions;
+}
+std::span<const CLIOPTION> CheckOptionTable() {
+    return CheckOptions;
+}
+std::span<const CLIOPTION> DesktopOptionTable() {
+    return DesktopOptions;
+}
 
 const CLIOPTION* FindOption(std::span<const CLIOPTION> table, const std::string& name) {
     for (const CLIOPTION& option : table)
@@ -154,8 +163,8 @@ std::string OptionManual(std::span<const CLIOPTION> table) {
             // A placeholder (DIR, START END, OUT.nvr) is set in italics, the
             // values to be typed as they stand (on|off) in roman.
             const bool placeholder = option.Values[0] >= 'A' && option.Values[0] <= 'Z';
-            out += (placeholder ? ".BI " : ".BR ") + name + " \" " + RoffText(option.Values) +
-                   "\"\n";
+            out +=
+                (placeholder ? ".BI " : ".BR ") + name + " \" " + RoffText(option.Values) + "\"\n";
         }
         std::string text = option.Text;
         if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command lines of the programs, each as one table of options. The
 // parsers of the command-line programs look their options up here, the
 // programs' --help lists them from here, and the OPTIONS section of each
@@ -11,9 +12,10 @@
 // One option. Text is what --help prints beside the option, its lines as
 // they are printed; the manual page takes the same words.
 struct CLIOPTION {
-    const char* Name;   // "--folder"
-    const char* Values; // what follows it on the command line: "DIR", "on|off", "START END"; null: none
-    int ValueCount;     // 0, 1 or 2
+    const char* Name; // "--folder"
+    const char*
+        Values;     // what follows it on the command line: "DIR", "on|off", "START END"; null: none
+    int ValueCount; // 0, 1 or 2
     const char* Text;
 };
 

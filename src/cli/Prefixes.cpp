@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Prefixes.h"
 
 #include <cstdarg>
@@ -121,7 +122,7 @@ int RunPrefixes(const std::vector<std::string>& args, std::ostream& out, std::os
     Print(err,
           "korvant-prefixes: %s: %zu lines, %d prefixes and %d exact callsigns written "
           "(%d prefixes and %d exact callsigns need no pattern of their own)\n",
-          output, table.Lines.size(), table.PrefixCount, table.ExactCount,
-          table.RedundantPrefixes, table.RedundantCalls);
+          output, table.Lines.size(), table.PrefixCount, table.ExactCount, table.RedundantPrefixes,
+          table.RedundantCalls);
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-prefixes: the DXCC prefix table ARRL.DX made from a country file
 // (cty.dat format), without a window. The program's entry only hands over to
 // RunPrefixes, so the tests run the same code in-process.

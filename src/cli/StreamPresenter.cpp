@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/StreamPresenter.h"
 
 std::string LfLineEnds(std::string_view text) {
@@ -11,8 +12,7 @@ std::string LfLineEnds(std::string_view text) {
     return out;
 }
 
-BoxResult StreamPresenter::Show(BoxKind kind, const std::string& caption,
-                                const std::string& text) {
+BoxResult StreamPresenter::Show(BoxKind kind, const std::string& caption, const std::string& text) {
     Err << caption << ": " << LfLineEnds(text) << '\n';
     Err.flush();
     switch (kind) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line programs' front end for the message boxes: nobody sits at
 // a box, so every message becomes one line on standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file access under CLogFile and its rollback journal: positioned
 // transfers on a handle.
 //
@@ -17,10 +18,10 @@ using FileHandle = int;
 constexpr FileHandle NoFile = -1;
 
 enum class FileAccess {
-    ReadOnly,        // an existing file, for reading
-    ReadWriteCreate, // for reading and writing; created (read and write permission) when missing
-    CreateNew,       // a new file for reading and writing; fails (errno EEXIST) when anything
-                     // stands at the name (a link there is never followed)
+    ReadOnly,          // an existing file, for reading
+    ReadWriteCreate,   // for reading and writing; created (read and write permission) when missing
+    CreateNew,         // a new file for reading and writing; fails (errno EEXIST) when anything
+                       // stands at the name (a link there is never followed)
     ReadOnlyNoFollow,  // an existing file of our own, for reading; a link at the name fails
     ReadWriteNoFollow, // an existing file of our own, for reading and writing; a link at the
                        // name fails (never created)
@@ -29,19 +30,19 @@ enum class FileAccess {
 struct FileStatus {
     bool IsFolder = false;
     bool IsRegular = false; // a regular file (not a folder, FIFO, device or socket)
-    bool Writable = false; // at least one write permission bit is set
+    bool Writable = false;  // at least one write permission bit is set
     int64_t Size = 0;
     // Which file it is: the device (on Windows the volume) and the file's
     // number on it. Two names of one file give the same pair.
     uint64_t Device = 0, Id = 0;
-    uint32_t Links = 1;         // names the file has (hard links)
-    bool OwnedByUser = true;    // owned by the user who runs (always on Windows)
-    uint32_t Owner = 0;         // the owner's number (0 on Windows)
+    uint32_t Links = 1;          // names the file has (hard links)
+    bool OwnedByUser = true;     // owned by the user who runs (always on Windows)
+    uint32_t Owner = 0;          // the owner's number (0 on Windows)
     bool OthersMayWrite = false; // group or others have write permission
 };
 
 class IFileOps {
-public:
+  public:
     virtual ~IFileOps() = default;
     // NoFile when the file cannot be opened. Only a regular file opens: a
     // folder, a FIFO or a device is refused (errno EISDIR or EINVAL), and the
@@ -81,8 +82,7 @@ class CSystemFileOps : public IFileOps {
   public:
     FileHandle OpenFile(const char* path, FileAccess access) override;
     int64_t ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) override;
-    int64_t WriteAt(FileHandle handle, const void* buffer, size_t length,
-                    int64_t offset) override;
+    int64_t WriteAt(FileHandle handle, const void* buffer, size_t length, int64_t offset) override;
     bool Truncate(FileHandle handle, int64_t length) override;
     bool Flush(FileHandle handle) override;
     bool FlushFolder(const char* path) override;
@@ -108,12 +108,12 @@ bool RealFileOpsInstalled();
 IFileOps* SetFileOps(IFileOps* ops);
 
 class ScopedFileOps {
-public:
+  public:
     explicit ScopedFileOps(IFileOps* ops) : Previous(SetFileOps(ops)) {}
     ~ScopedFileOps() { SetFileOps(Previous); }
     ScopedFileOps(const ScopedFileOps&) = delete;
     ScopedFileOps& operator=(const ScopedFileOps&) = delete;
 
-private:
+  private:
     IFileOps* Previous;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file access of a log data file on a POSIX system.
 #include "common/FileOps.h"
 
@@ -197,8 +198,8 @@ bool CSystemFileOps::HandleStatus(FileHandle handle, FileStatus& status) {
 bool CSystemFileOps::Reserve(FileHandle handle, int64_t length) {
     if (length <= 0)
         return true;
-    // The room is taken without changing the length (FALLOC_FL_KEEP_SIZE):
-    // the file reads as before until it is written.
+        // The room is taken without changing the length (FALLOC_FL_KEEP_SIZE):
+        // the file reads as before until it is written.
 #ifdef FALLOC_FL_KEEP_SIZE
     int r;
     do

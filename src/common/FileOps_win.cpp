@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file access of a log data file on Windows. A log is opened shared for
 // reading, writing and deleting, so that the logging program (or a backup, or
 // a virus scanner) that has it open at the same time neither stops the run
@@ -31,8 +32,7 @@ OVERLAPPED At(int64_t offset) {
 } // namespace
 
 FileHandle CSystemFileOps::OpenFile(const char* path, FileAccess access) {
-    const bool readOnly =
-        access == FileAccess::ReadOnly || access == FileAccess::ReadOnlyNoFollow;
+    const bool readOnly = access == FileAccess::ReadOnly || access == FileAccess::ReadOnlyNoFollow;
     // A file of our own is opened as the name itself: a reparse point (a
     // symbolic link or a junction) at the name is opened as it is, and then
     // refused, never followed.

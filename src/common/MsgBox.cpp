@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/MsgBox.h"
 
 #include <cerrno>
@@ -147,10 +148,12 @@ void ReportUpdateFailureTo(IMessagePresenter* presenter, const char* path) {
         if (Language != 0)
             ErrorBoxTo(presenter, "'%s' is read-only (fail to update).", path);
         else
-            ErrorBoxTo(presenter, "'%s'が 読み取り専用 に設定されているため更新に失敗しました.", path);
+            ErrorBoxTo(presenter, "'%s'が 読み取り専用 に設定されているため更新に失敗しました.",
+                       path);
     } else if (cause == ENAMETOOLONG || IsNameTooLong(path)) {
         if (Language != 0)
-            ErrorBoxTo(presenter, "'%s' is a name too long for the file system (fail to update).", path);
+            ErrorBoxTo(presenter, "'%s' is a name too long for the file system (fail to update).",
+                       path);
         else
             ErrorBoxTo(presenter, "'%s'は ファイル名が長すぎる ため更新に失敗しました.", path);
     } else if ((cause == EACCES || cause == EROFS || cause == EPERM) &&
@@ -158,7 +161,8 @@ void ReportUpdateFailureTo(IMessagePresenter* presenter, const char* path) {
         if (Language != 0)
             ErrorBoxTo(presenter, "Could not update '%s': its folder is not writable.", path);
         else
-            ErrorBoxTo(presenter, "'%s'のフォルダに 書き込みできない ため更新に失敗しました.", path);
+            ErrorBoxTo(presenter, "'%s'のフォルダに 書き込みできない ため更新に失敗しました.",
+                       path);
     } else {
         ErrorBoxTo(presenter, "Could not update '%s'", path);
     }

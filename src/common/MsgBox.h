@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes: every message the program shows to the user in a box goes
 // through these functions. The core decides what to show (kind, caption by
 // language, text); the front end installs an IMessagePresenter that only shows it.
@@ -14,7 +15,7 @@ enum class BoxResult { Ok, Yes, No, Cancel };
 // answers). Text and caption are Shift-JIS bytes for data texts, UTF-8 for the
 // program's own captions; see ShowBox in MsgBox.cpp for which is which.
 class IMessagePresenter {
-public:
+  public:
     virtual ~IMessagePresenter() = default;
     virtual BoxResult Show(BoxKind kind, const std::string& caption, const std::string& text) = 0;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the core meets the operating system. Each platform has its own
 // source file (Platform_posix.cpp, Platform_win.cpp); the build picks one.
 //

@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The POSIX side of the platform functions (Platform.h) and of the file tests
 // that MsgBox.h and TextUtil.h declare.
 #include "common/Platform.h"
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <mutex>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 

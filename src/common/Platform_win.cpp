@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows side of the platform functions (Platform.h) and of the file
 // tests that MsgBox.h and TextUtil.h declare. The core holds a path as the
 // UTF-8 form of its wide (UTF-16) name, so that every name a Windows folder
@@ -137,7 +138,8 @@ std::string SystemBrowserCommand() {
         // program only once the variables are put in.
         if (type == REG_EXPAND_SZ && !command.empty()) {
             std::vector<wchar_t> expanded(LongPathRoom);
-            const DWORD n = ExpandEnvironmentStringsW(command.c_str(), expanded.data(), LongPathRoom);
+            const DWORD n =
+                ExpandEnvironmentStringsW(command.c_str(), expanded.data(), LongPathRoom);
             command = n > 0 && n <= LongPathRoom ? std::wstring(expanded.data()) : std::wstring();
         }
         RegCloseKey(cmd);
@@ -211,8 +213,9 @@ std::string ExecutableFolder(const char* argv0) {
     std::vector<wchar_t> wide(LongPathRoom);
     const DWORD n = GetModuleFileNameW(nullptr, wide.data(), LongPathRoom);
     bool exact = true;
-    std::string self = n > 0 && n < LongPathRoom ? WideToUtf8(std::wstring_view(wide.data(), n), &exact)
-                                                 : std::string(argv0 ? argv0 : "");
+    std::string self = n > 0 && n < LongPathRoom
+                           ? WideToUtf8(std::wstring_view(wide.data(), n), &exact)
+                           : std::string(argv0 ? argv0 : "");
     // A folder whose name cannot be held is no program folder to use.
     if (!exact)
         return std::string();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard output and standard error as C++ streams that write through
 // WriteStandardText: on Windows a console gets characters whatever its code
 // page, a file or a pipe UTF-8 bytes. Text is handed on line by line, so a

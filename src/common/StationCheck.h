@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks of the station data a user types: the callsign and the continent.
 // The setup dialog and korvant-cli refuse the same texts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers on zero-terminated byte text (Shift-JIS) and on file names.
 //
 // Every helper that walks text character by character takes a Shift-JIS lead

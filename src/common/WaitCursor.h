@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hourglass while a slow operation runs. The front end installs an
 // ICursorDisplay (the windows: the application's override cursor); without
 // one the guard does nothing visible.
@@ -8,7 +9,7 @@
 enum : int16_t { crDefault = 0, crHourGlass = -11 };
 
 class ICursorDisplay {
-public:
+  public:
     virtual ~ICursorDisplay() = default;
     virtual int16_t GetCursor() = 0;
     virtual void SetCursor(int16_t cursor) = 0;
@@ -18,7 +19,7 @@ public:
 ICursorDisplay* SetCursorDisplay(ICursorDisplay* display);
 
 class CWaitCursor {
-public:
+  public:
     CWaitCursor();
     ~CWaitCursor();
     CWaitCursor(const CWaitCursor&) = delete;
@@ -27,6 +28,6 @@ public:
     // guard stays alive and puts it back again at its end.
     void Restore();
 
-private:
+  private:
     int16_t SavedCursor;
 };

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ADIF reader (ADI form): <NAME:LENGTH[:TYPE]>data fields in any letter
 // case, an optional header ended by <EOH>, records ended by <EOR>, the length
 // counted in bytes, text outside fields ignored.
 #include <algorithm>
-#include <cctype>
 #include <bit>
+#include <cctype>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -763,7 +764,8 @@ void ReadAdif(std::string_view text, CLogImport& into, unsigned threads, bool ma
         // A record end is looked for only so far past the cut: a file with
         // none there (garbage, a hole of zeros) is read on from its last cut
         // in one pass, which lets go of its pages as it goes.
-        const char* far = size_t(end - std::min(cut, end)) > ReleaseBytes ? cut + ReleaseBytes : end;
+        const char* far =
+            size_t(end - std::min(cut, end)) > ReleaseBytes ? cut + ReleaseBytes : end;
         cut = cut < end ? RecordEndFrom(cut, far) : nullptr;
         if (!cut && far != end)
             break;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ADIF 3.1 log of the contest QSOs, written from the work log.
 #include "formats/AdifWriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ADIF 3.1 log (ADI form) of the contest QSOs of the work log, for other
 // loggers and for the contest committees that take ADIF.
 //

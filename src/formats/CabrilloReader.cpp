@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Cabrillo reader: START-OF-LOG: ... END-OF-LOG:, one tag per line. A QSO
 // line is split on white space into frequency, mode, date, time, the
 // station's call, the sent exchange, the other call, the received exchange

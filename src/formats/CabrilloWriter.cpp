@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Cabrillo 3.0 log of the contest, written from the work log.
 #include "formats/CabrilloWriter.h"
 

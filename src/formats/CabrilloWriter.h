@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Cabrillo 3.0 log: the contest log as contest committees take it, written
 // from the work log of the last run beside the four reports.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The foreign log formats, one row each: how a file of the format is
 // recognised, read and written, and how the file dialogs name it. The main
 // window, korvant-cli and the conversion into a log data file all go through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logs from other loggers: what the ADIF and Cabrillo readers share (kinds,
 // bands, modes, dates, problems) and the converter into a log data file.
 #include "formats/ImportLog.h"

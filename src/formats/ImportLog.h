@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logs from other loggers: ADIF (the ADI form) and Cabrillo files read into
 // QSO records as the logging program would have stored them, and the
 // converter that writes such a log into a log data file.

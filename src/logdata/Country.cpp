@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/Country.h"
 
 #include <unistd.h>
@@ -31,7 +32,8 @@ int CharLength(const char* p) {
 void RemoveTabs(char* text) {
     char* out = text;
     for (const char* in = text; *in; ++in) {
-        if (*in != '\t') *out++ = *in;
+        if (*in != '\t')
+            *out++ = *in;
     }
     *out = '\0';
 }
@@ -44,11 +46,14 @@ std::vector<std::string> ExpandRange(const char* item, const char* dash) {
     const std::string start(item, dash);
     const std::string end(dash + 1);
     size_t p = 0;
-    while (p < start.size() && p < end.size() && start[p] == end[p]) ++p;
-    if (p >= start.size() || p >= end.size()) return out;
+    while (p < start.size() && p < end.size() && start[p] == end[p])
+        ++p;
+    if (p >= start.size() || p >= end.size())
+        return out;
     const int from = static_cast<unsigned char>(start[p]);
     int n = static_cast<unsigned char>(end[p]) - from + 1;
-    if (n > 26) n = 26;
+    if (n > 26)
+        n = 26;
     for (int k = 0; k < n; ++k) {
         std::string candidate = start;
         candidate[p] = static_cast<char>(from + k);
@@ -69,25 +74,31 @@ bool MatchPattern(const char* pattern, const char* call, bool wholeCall) {
     const char* c = call;
     while (*p) {
         if (*p == '?') {
-            if (*c == '\0') return false;
+            if (*c == '\0')
+                return false;
             c += CharLength(c);
             ++p;
         } else if (*p == '\\') {
-            if (*c != '\0') return false;
+            if (*c != '\0')
+                return false;
             ++p;
         } else if (*p == '*') {
             const char* rest = p + 1;
-            if (*rest == '\0') return *c != '\0';
+            if (*rest == '\0')
+                return *c != '\0';
             const size_t restLength = std::strlen(rest);
-            while (*c && std::strncmp(c, rest, restLength) != 0) c += CharLength(c);
-            if (*c == '\0') return false;
+            while (*c && std::strncmp(c, rest, restLength) != 0)
+                c += CharLength(c);
+            if (*c == '\0')
+                return false;
             // The first character of the rest matched here; go on after it.
             const int length = CharLength(rest);
             p = rest + length;
             c += length;
         } else {
             const int length = CharLength(p);
-            if (std::strncmp(p, c, length) != 0) return false;
+            if (std::strncmp(p, c, length) != 0)
+                return false;
             p += length;
             c += length;
         }
@@ -103,7 +114,8 @@ void CCountry::ClearTable() {
     exactCalls.clear();
     exactSlots.clear();
     exactMask = 0;
-    for (std::vector<PatternRef>& list : patternsByFirstByte) list.clear();
+    for (std::vector<PatternRef>& list : patternsByFirstByte)
+        list.clear();
     wildPatterns.clear();
     entities.clear();
     entityCount = 0;
@@ -139,7 +151,8 @@ void CCountry::LoadTable(const char* path) {
         if (opened.Failure == OpenFailure::Missing)
             WarnNoTable("'ARRL.DX' was not found.", "'ARRL.DX'が見つかりません.");
         else
-            WarnCannotRead(opened.Failure, opened.Failure == OpenFailure::None ? errno : opened.Error);
+            WarnCannotRead(opened.Failure,
+                           opened.Failure == OpenFailure::None ? errno : opened.Error);
         if (opened.Fd >= 0)
             close(opened.Fd);
         return;
@@ -158,7 +171,8 @@ void CCountry::LoadTable(const char* path) {
         }
         CutAtLineEnd(line);
         RemoveTabs(line);
-        if (line[0] == '!') continue;
+        if (line[0] == '!')
+            continue;
         ++lines;
         if (line[0] != 0 && !IsEntryLine(line)) {
             ++noEntry;
@@ -172,7 +186,8 @@ void CCountry::LoadTable(const char* path) {
     while (!ended && std::fgets(line, sizeof line, file) && line[0] != '$') {
         CutAtLineEnd(line);
         RemoveTabs(line);
-        if (line[0] != '!') ++leftOver;
+        if (line[0] != '!')
+            ++leftOver;
     }
     const bool readError = std::ferror(file) != 0;
     const int error = errno;
@@ -189,9 +204,10 @@ void CCountry::LoadTable(const char* path) {
                              "\r\n\r\nThe file is empty, holds only comments, is no text file, "
                              "or its lines do not end with LF or CR LF.");
         } else {
-            WarningBox("%s", "'ARRL.DX'にエントリがありません: DXの交信はすべて\"DXCC Unknown\"に"
-                             "なります.\r\n\r\nファイルが空か, コメントだけか, テキストファイルでないか, "
-                             "行末がLFまたはCR LFではありません.");
+            WarningBox("%s",
+                       "'ARRL.DX'にエントリがありません: DXの交信はすべて\"DXCC Unknown\"に"
+                       "なります.\r\n\r\nファイルが空か, コメントだけか, テキストファイルでないか, "
+                       "行末がLFまたはCR LFではありません.");
         }
     } else if (noEntry > 0) {
         if (Language) {
@@ -200,10 +216,11 @@ void CCountry::LoadTable(const char* path) {
                        "again (Help: Update prefix table).",
                        path, noEntry, lines);
         } else {
-            WarningBox("プリフィックステーブル'%s'が壊れているようです: %d行のうち%d行は"
-                       "エントリ(\"マルチ;プリフィックス;...\")ではなく, どのコールにも一致しません. "
-                       "テーブルを作り直して下さい (ヘルプ: プリフィックステーブルの更新).",
-                       path, lines, noEntry);
+            WarningBox(
+                "プリフィックステーブル'%s'が壊れているようです: %d行のうち%d行は"
+                "エントリ(\"マルチ;プリフィックス;...\")ではなく, どのコールにも一致しません. "
+                "テーブルを作り直して下さい (ヘルプ: プリフィックステーブルの更新).",
+                path, lines, noEntry);
         }
     }
     if (entityCount > 0 && leftOver > 0) {
@@ -274,7 +291,8 @@ void CCountry::AddEntry(char* line) {
             const char* dash = std::strchr(item, '-');
             if (dash) {
                 const bool guarded = item[0] == dash[1];
-                for (const std::string& candidate : ExpandRange(item, dash)) addCandidate(candidate, guarded);
+                for (const std::string& candidate : ExpandRange(item, dash))
+                    addCandidate(candidate, guarded);
             } else {
                 addCandidate(item, false);
             }
@@ -291,7 +309,8 @@ namespace {
 // other than the wildcards. Double-byte text is left to the matcher.
 bool IsPlainText(std::string_view text) {
     for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '?' || c == '*' || c == '\\') return false;
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '?' || c == '*' || c == '\\')
+            return false;
     }
     return true;
 }
@@ -312,9 +331,12 @@ unsigned CCountry::SymbolOf(unsigned char byte) {
         std::array<uint8_t, 256> table{};
         table.fill(uint8_t(OtherSymbol));
         unsigned next = 0;
-        for (unsigned char c = '0'; c <= '9'; ++c) table[c] = uint8_t(next++);
-        for (unsigned char c = 'A'; c <= 'Z'; ++c) table[c] = uint8_t(next++);
-        for (unsigned char c = 'a'; c <= 'z'; ++c) table[c] = uint8_t(next++);
+        for (unsigned char c = '0'; c <= '9'; ++c)
+            table[c] = uint8_t(next++);
+        for (unsigned char c = 'A'; c <= 'Z'; ++c)
+            table[c] = uint8_t(next++);
+        for (unsigned char c = 'a'; c <= 'z'; ++c)
+            table[c] = uint8_t(next++);
         table['/'] = uint8_t(next++);
         return table;
     }();
@@ -328,14 +350,17 @@ inline int32_t CCountry::ChildOf(int32_t node, unsigned char byte) const {
     if (symbol != OtherSymbol) {
         // The children of the callsign bytes are found by counting the bits
         // of the ones before.
-        if (!(n.Symbols >> symbol & 1)) return -1;
+        if (!(n.Symbols >> symbol & 1))
+            return -1;
         return textEdges[n.FirstEdge + BitCount(n.Symbols & below)].Node;
     }
-    if (!(n.Symbols >> OtherSymbol & 1)) return -1;
+    if (!(n.Symbols >> OtherSymbol & 1))
+        return -1;
     const TextEdge* edge = textEdges.data() + n.FirstEdge + BitCount(n.Symbols & below);
     const TextEdge* end = textEdges.data() + n.FirstEdge + n.EdgeCount;
     for (; edge < end && edge->Byte <= byte; ++edge)
-        if (edge->Byte == byte) return edge->Node;
+        if (edge->Byte == byte)
+            return edge->Node;
     return -1;
 }
 
@@ -354,7 +379,8 @@ inline uint32_t HashEnd(uint32_t h) {
 
 uint32_t CCountry::HashOf(std::string_view text) {
     uint32_t h = HashStart;
-    for (const char c : text) h = HashByte(h, static_cast<unsigned char>(c));
+    for (const char c : text)
+        h = HashByte(h, static_cast<unsigned char>(c));
     return HashEnd(h);
 }
 
@@ -362,17 +388,20 @@ void CCountry::AddExactCall(std::string_view text, int32_t entry) {
     uint32_t slot = HashOf(text) & exactMask;
     for (; exactSlots[slot] != 0; slot = (slot + 1) & exactMask) {
         // An earlier entry keeps the call: entries are taken in file order.
-        if (exactCalls[exactSlots[slot] - 1].Text == text) return;
+        if (exactCalls[exactSlots[slot] - 1].Text == text)
+            return;
     }
     exactCalls.push_back({text, entry});
     exactSlots[slot] = uint32_t(exactCalls.size());
 }
 
 int32_t CCountry::ExactEntry(std::string_view call, uint32_t hash) const {
-    if (exactCalls.empty()) return NoEntry;
+    if (exactCalls.empty())
+        return NoEntry;
     for (uint32_t slot = hash & exactMask; exactSlots[slot] != 0; slot = (slot + 1) & exactMask) {
         const ExactCall& exact = exactCalls[exactSlots[slot] - 1];
-        if (exact.Text == call) return exact.Entry;
+        if (exact.Text == call)
+            return exact.Entry;
     }
     return NoEntry;
 }
@@ -380,9 +409,11 @@ int32_t CCountry::ExactEntry(std::string_view call, uint32_t hash) const {
 void CCountry::BuildIndex() {
     // Room for every candidate as an exact call, at most half of the slots.
     size_t candidates = 0;
-    for (const DxEntry& entry : entities) candidates += entry.Offsets.size();
+    for (const DxEntry& entry : entities)
+        candidates += entry.Offsets.size();
     size_t slots = 16;
-    while (slots < 2 * candidates) slots *= 2;
+    while (slots < 2 * candidates)
+        slots *= 2;
     exactSlots.assign(slots, 0);
     exactMask = uint32_t(slots - 1);
     exactCalls.reserve(candidates);
@@ -396,7 +427,8 @@ void CCountry::BuildIndex() {
         for (const char c : text) {
             const uint64_t key = uint64_t(node) << 8 | static_cast<unsigned char>(c);
             const auto [at, made] = edges.try_emplace(key, int32_t(textTree.size()));
-            if (made) textTree.emplace_back();
+            if (made)
+                textTree.emplace_back();
             node = at->second;
         }
         return textTree[size_t(node)];
@@ -415,7 +447,8 @@ void CCountry::BuildIndex() {
             }
             // A plain text ended by '\\' (one or more): the call itself.
             const size_t end = text.find_last_not_of('\\');
-            const std::string_view stem = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+            const std::string_view stem =
+                text.substr(0, end == std::string_view::npos ? 0 : end + 1);
             if (stem.size() < text.size() && IsPlainText(stem)) {
                 AddExactCall(stem, e);
                 continue;
@@ -438,7 +471,8 @@ void CCountry::BuildIndex() {
     for (const auto& [key, child] : edges)
         list.push_back({int32_t(key >> 8), static_cast<unsigned char>(key & 0xFF), child});
     std::sort(list.begin(), list.end(), [](const Edge& a, const Edge& b) {
-        if (a.parent != b.parent) return a.parent < b.parent;
+        if (a.parent != b.parent)
+            return a.parent < b.parent;
         const unsigned sa = SymbolOf(a.byte), sb = SymbolOf(b.byte);
         return sa != sb ? sa < sb : a.byte < b.byte;
     });
@@ -446,7 +480,8 @@ void CCountry::BuildIndex() {
     textEdges.reserve(list.size());
     for (const Edge& edge : list) {
         TextNode& node = textTree[size_t(edge.parent)];
-        if (node.EdgeCount == 0) node.FirstEdge = uint32_t(textEdges.size());
+        if (node.EdgeCount == 0)
+            node.FirstEdge = uint32_t(textEdges.size());
         ++node.EdgeCount;
         node.Symbols |= uint64_t(1) << SymbolOf(edge.byte);
         textEdges.push_back({edge.byte, edge.child});
@@ -456,8 +491,10 @@ void CCountry::BuildIndex() {
 int32_t CCountry::FirstMatch(const std::vector<PatternRef>& patterns, const char* call,
                              bool wholeCall, int32_t limit) {
     for (const PatternRef& ref : patterns) {
-        if (ref.Entry >= limit) break;
-        if (MatchPattern(ref.Pattern, call, wholeCall)) return ref.Entry;
+        if (ref.Entry >= limit)
+            break;
+        if (MatchPattern(ref.Pattern, call, wholeCall))
+            return ref.Entry;
     }
     return limit;
 }
@@ -467,8 +504,10 @@ int32_t CCountry::FirstMatch(const std::vector<PatternRef>& patterns, const char
 // patterns the matcher finds, which is the entry a walk over the whole table
 // would stop at.
 int CCountry::Lookup(const char* call) {
-    if (entityCount == 0 || !call || call[0] == '\0') return 0;
-    const std::vector<PatternRef>& byFirstByte = patternsByFirstByte[static_cast<unsigned char>(call[0])];
+    if (entityCount == 0 || !call || call[0] == '\0')
+        return 0;
+    const std::vector<PatternRef>& byFirstByte =
+        patternsByFirstByte[static_cast<unsigned char>(call[0])];
 
     // Down the tree of plain texts as far as the call goes: the least entry of
     // the leading parts met on the way, and of the call itself at its end.
@@ -502,7 +541,8 @@ int CCountry::Lookup(const char* call) {
         best = FirstMatch(byFirstByte, call, true, best);
         best = FirstMatch(wildPatterns, call, true, best);
     }
-    if (best < entityCount) return best + 1;
+    if (best < entityCount)
+        return best + 1;
 
     best = std::min(leading, entityCount);
     if (anyPattern) {
@@ -513,26 +553,31 @@ int CCountry::Lookup(const char* call) {
 }
 
 const char* CCountry::EntityName(int n) {
-    if (n < 1 || n > entityCount) return "?";
+    if (n < 1 || n > entityCount)
+        return "?";
     return entities[n - 1].Field[0].c_str();
 }
 
 const char* CCountry::EntityContinent(int n) {
-    if (n < 1 || n > entityCount || entities[n - 1].FieldCount < 4) return "?";
+    if (n < 1 || n > entityCount || entities[n - 1].FieldCount < 4)
+        return "?";
     return entities[n - 1].Field[3].c_str();
 }
 
 std::string_view CCountry::EntityNameText(int n) {
-    if (n < 1 || n > entityCount) return "?";
+    if (n < 1 || n > entityCount)
+        return "?";
     return entities[n - 1].Field[0];
 }
 
 std::string_view CCountry::EntityContinentText(int n) {
-    if (n < 1 || n > entityCount || entities[n - 1].FieldCount < 4) return "?";
+    if (n < 1 || n > entityCount || entities[n - 1].FieldCount < 4)
+        return "?";
     return entities[n - 1].Field[3];
 }
 
 const char* CCountry::ContinentOf(const char* call) {
-    if (entityCount == 0) return "";
+    if (entityCount == 0)
+        return "";
     return EntityContinent(Lookup(call));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DXCC prefix table read from ARRL.DX: maps a callsign to its DXCC entity,
 // whose name becomes the QSO's multiplier and whose continent decides its
 // points.
@@ -20,7 +21,7 @@
 #include <vector>
 
 class CCountry {
-public:
+  public:
     static constexpr int MaxEntities = 512;
 
     CCountry() = default;
@@ -56,7 +57,7 @@ public:
     // otherwise field 4 of the matching entry.
     const char* ContinentOf(const char* call);
 
-private:
+  private:
     struct DxEntry {
         std::array<std::string, 5> Field;
         int FieldCount = 0;

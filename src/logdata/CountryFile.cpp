@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/CountryFile.h"
 
 #include <unistd.h>
@@ -17,12 +18,16 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string Trim(std::string_view text) {
     size_t b = 0, e = text.size();
-    while (b < e && IsBlank(text[b])) ++b;
-    while (e > b && IsBlank(text[e - 1])) --e;
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
     return std::string(text.substr(b, e - b));
 }
 
@@ -30,7 +35,9 @@ bool IsBlankText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), IsBlank);
 }
 
-std::string AtLine(int line) { return "line " + std::to_string(line) + ": "; }
+std::string AtLine(int line) {
+    return "line " + std::to_string(line) + ": ";
+}
 
 bool IsContinentCode(const std::string& text) {
     return text.size() == 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'A' && text[1] <= 'Z';
@@ -41,9 +48,11 @@ bool IsContinentCode(const std::string& text) {
 void AddItem(std::string_view raw, int line, CTYENTITY& entity, COUNTRYFILE& file) {
     std::string text;
     for (char c : raw) {
-        if (!IsBlank(c)) text += c;
+        if (!IsBlank(c))
+            text += c;
     }
-    if (text.empty()) return;
+    if (text.empty())
+        return;
 
     CTYITEM item;
     item.Line = line;
@@ -54,18 +63,23 @@ void AddItem(std::string_view raw, int line, CTYENTITY& entity, COUNTRYFILE& fil
         pos = 1;
     }
     const size_t markStart = text.find_first_of("([<{~", pos);
-    item.Text = text.substr(pos, markStart == std::string::npos ? std::string::npos : markStart - pos);
+    item.Text =
+        text.substr(pos, markStart == std::string::npos ? std::string::npos : markStart - pos);
 
     // Override marks: only the continent matters to the prefix table.
     pos = markStart;
     while (pos != std::string::npos && pos < text.size()) {
         const char open = text[pos];
-        const char close = open == '(' ? ')' : open == '[' ? ']' : open == '<' ? '>'
-                         : open == '{' ? '}' : open == '~' ? '~' : '\0';
+        const char close = open == '('   ? ')'
+                           : open == '[' ? ']'
+                           : open == '<' ? '>'
+                           : open == '{' ? '}'
+                           : open == '~' ? '~'
+                                         : '\0';
         const size_t end = close ? text.find(close, pos + 1) : std::string::npos;
         if (end == std::string::npos) {
-            file.Warnings.push_back(AtLine(line) + "unknown mark \"" + text.substr(pos) + "\" in \"" +
-                                    text + "\": ignored");
+            file.Warnings.push_back(AtLine(line) + "unknown mark \"" + text.substr(pos) +
+                                    "\" in \"" + text + "\": ignored");
             break;
         }
         if (open == '{') {
@@ -85,7 +99,8 @@ void AddItem(std::string_view raw, int line, CTYENTITY& entity, COUNTRYFILE& fil
         return;
     }
     if (item.Text.empty()) {
-        file.Warnings.push_back(AtLine(line) + "\"" + text + "\" has no prefix or callsign: ignored");
+        file.Warnings.push_back(AtLine(line) + "\"" + text +
+                                "\" has no prefix or callsign: ignored");
         return;
     }
     if (!IsPlainPrefixText(item.Text)) {
@@ -99,11 +114,13 @@ void AddItem(std::string_view raw, int line, CTYENTITY& entity, COUNTRYFILE& fil
 } // namespace
 
 bool IsPlainPrefixText(std::string_view text) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     for (char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '/';
-        if (!ok) return false;
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/';
+        if (!ok)
+            return false;
     }
     return true;
 }
@@ -129,11 +146,13 @@ bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& err
     bool lastEndedEntity = false;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
-        if (IsBlankText(line)) continue;
+        if (IsBlankText(line))
+            continue;
         lastEndedEntity = false;
 
         if (line.find(':') != std::string_view::npos) {
@@ -144,7 +163,8 @@ bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& err
             }
             std::vector<std::string> fields;
             size_t from = 0;
-            for (size_t colon; fields.size() < 8 && (colon = line.find(':', from)) != std::string_view::npos;
+            for (size_t colon;
+                 fields.size() < 8 && (colon = line.find(':', from)) != std::string_view::npos;
                  from = colon + 1) {
                 fields.push_back(Trim(line.substr(from, colon - from)));
             }
@@ -156,7 +176,8 @@ bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& err
                 continue;
             }
             if (!IsBlankText(line.substr(from))) {
-                file.Warnings.push_back(AtLine(lineNumber) + "text after the primary prefix: ignored");
+                file.Warnings.push_back(AtLine(lineNumber) +
+                                        "text after the primary prefix: ignored");
             }
             const std::string& primary = fields[7];
             if (!IsPlainPrefixText(primary[0] == '*' ? std::string_view(primary).substr(1)
@@ -193,11 +214,14 @@ bool ParseCountryFile(std::string_view text, COUNTRYFILE& file, std::string& err
         size_t itemStart = 0;
         for (size_t i = 0; i <= line.size(); ++i) {
             const char c = i < line.size() ? line[i] : ',';
-            if (c != ',' && c != ';') continue;
-            if (state == State::Items) AddItem(line.substr(itemStart, i - itemStart), lineNumber, current, file);
+            if (c != ',' && c != ';')
+                continue;
+            if (state == State::Items)
+                AddItem(line.substr(itemStart, i - itemStart), lineNumber, current, file);
             itemStart = i + 1;
             if (c == ';') {
-                if (state == State::Items) finish();
+                if (state == State::Items)
+                    finish();
                 state = State::Header;
                 lastEndedEntity = true;
                 if (i + 1 < line.size() && !IsBlankText(line.substr(i + 1))) {
@@ -284,21 +308,26 @@ void FileNonDxccParts(COUNTRYFILE& file) {
     for (int e = 0; e < count; ++e) {
         CTYENTITY& entity = file.Entities[e];
         entity.FiledUnder = e;
-        if (!entity.IsDxcc()) continue;
+        if (!entity.IsDxcc())
+            continue;
         for (const CTYITEM& item : entity.Items) {
             listedBy[(item.Exact ? "=" : "") + item.Text].push_back(e);
-            if (!item.Exact) prefixOwner.Add(item.Text, e);
+            if (!item.Exact)
+                prefixOwner.Add(item.Text, e);
         }
     }
     for (int e = 0; e < count; ++e) {
         CTYENTITY& part = file.Entities[e];
-        if (part.IsDxcc()) continue;
+        if (part.IsDxcc())
+            continue;
 
         std::vector<int> shared(count, 0);
         for (const CTYITEM& item : part.Items) {
             const auto found = listedBy.find((item.Exact ? "=" : "") + item.Text);
-            if (found == listedBy.end()) continue;
-            for (int d : found->second) ++shared[d];
+            if (found == listedBy.end())
+                continue;
+            for (int d : found->second)
+                ++shared[d];
         }
         const auto best = std::max_element(shared.begin(), shared.end());
         if (*best > 0) {
@@ -310,10 +339,12 @@ void FileNonDxccParts(COUNTRYFILE& file) {
         base = base.substr(0, base.find('/'));
         const int* owner = prefixOwner.Longest(base);
         const bool filed = owner != nullptr;
-        if (filed) part.FiledUnder = *owner;
+        if (filed)
+            part.FiledUnder = *owner;
         if (!filed) {
-            file.Warnings.push_back(AtLine(part.Line) + "\"" + part.Name + "\" (" + part.PrimaryPrefix +
-                                    ") belongs to no DXCC entity of the file: kept as its own entity");
+            file.Warnings.push_back(
+                AtLine(part.Line) + "\"" + part.Name + "\" (" + part.PrimaryPrefix +
+                ") belongs to no DXCC entity of the file: kept as its own entity");
         }
     }
 }
@@ -322,10 +353,13 @@ std::string MultiplierText(const COUNTRYFILE& file, int entity) {
     const CTYENTITY& own = file.Entities[entity];
     const CTYENTITY& dxcc = file.Entities[own.FiledUnder >= 0 ? own.FiledUnder : entity];
     std::string text = dxcc.PrimaryPrefix;
-    if (!text.empty() && text[0] == '*') text.erase(0, 1);
+    if (!text.empty() && text[0] == '*')
+        text.erase(0, 1);
     // The scoring counts the United States by call area; its multiplier is W.
-    if (text == "K" || dxcc.Name == "United States") text = "W";
-    if (text.size() > 8) text.resize(8);
+    if (text == "K" || dxcc.Name == "United States")
+        text = "W";
+    if (text.size() > 8)
+        text.resize(8);
     return text;
 }
 
@@ -344,7 +378,8 @@ CCountryRule::CCountryRule(const COUNTRYFILE& file) {
             answer.Continent = item.Continent;
             auto& map = item.Exact ? exactCalls : prefixes;
             auto [it, added] = map.emplace(item.Text, answer);
-            if (added) continue;
+            if (added)
+                continue;
             CTYANSWER& kept = it->second;
             const bool replace = !entity.IsDxcc() && file.Entities[kept.Listed].IsDxcc();
             if (kept.Entity != answer.Entity || kept.Continent != answer.Continent) {
@@ -355,10 +390,12 @@ CCountryRule::CCountryRule(const COUNTRYFILE& file) {
                                     file.Entities[loser.Listed].Name + "\": \"" +
                                     file.Entities[winner.Listed].Name + "\" kept");
             }
-            if (replace) kept = answer;
+            if (replace)
+                kept = answer;
         }
     }
-    for (const auto& [text, answer] : prefixes) prefixIndex.Add(text, answer);
+    for (const auto& [text, answer] : prefixes)
+        prefixIndex.Add(text, answer);
 }
 
 CTYANSWER CCountryRule::FindByPrefix(std::string_view call) const {
@@ -368,7 +405,8 @@ CTYANSWER CCountryRule::FindByPrefix(std::string_view call) const {
 
 CTYANSWER CCountryRule::Find(std::string_view call) const {
     const auto found = exactCalls.find(std::string(call));
-    if (found != exactCalls.end()) return found->second;
+    if (found != exactCalls.end())
+        return found->second;
     return FindByPrefix(call);
 }
 
@@ -408,13 +446,14 @@ struct TableLine {
     bool ExactOnly = false;
     bool First = false; // the key's first line carries the name and zones
     size_t Capacity = 0;
-    size_t Bytes = 0;   // of the items and their commas
+    size_t Bytes = 0; // of the items and their commas
     std::vector<std::string> Items;
     int Plain = 0, Compound = 0; // exact callsigns in the line
 
     bool Add(const std::string& item) {
         const size_t needed = item.size() + (Items.empty() ? 0 : 1);
-        if (Bytes + needed > Capacity) return false;
+        if (Bytes + needed > Capacity)
+            return false;
         Bytes += needed;
         Items.push_back(item);
         return true;
@@ -422,7 +461,7 @@ struct TableLine {
 };
 
 class CTableLayout {
-public:
+  public:
     explicit CTableLayout(const COUNTRYFILE& file) : file(file) {}
 
     int KeyOf(const CTYANSWER& answer) {
@@ -450,7 +489,8 @@ public:
     // The line's fields without its items.
     std::string Frame(const TableLine& line) const {
         const TableKey& key = keys[line.Key];
-        if (!line.First) return key.Multiplier + ";;;" + key.Continent;
+        if (!line.First)
+            return key.Multiplier + ";;;" + key.Continent;
         const CTYENTITY& entity = file.Entities[key.Entity];
         return key.Multiplier + ";;" + entity.Name + ";" + key.Continent + ";CQ " + entity.CqZone +
                " ITU " + entity.ItuZone;
@@ -460,13 +500,15 @@ public:
         const TableKey& key = keys[line.Key];
         std::string items;
         for (const std::string& item : line.Items) {
-            if (!items.empty()) items += ',';
+            if (!items.empty())
+                items += ',';
             items += item;
         }
         std::string text = key.Multiplier + ";" + items + ";";
         if (line.First) {
             const CTYENTITY& entity = file.Entities[key.Entity];
-            text += entity.Name + ";" + key.Continent + ";CQ " + entity.CqZone + " ITU " + entity.ItuZone;
+            text += entity.Name + ";" + key.Continent + ";CQ " + entity.CqZone + " ITU " +
+                    entity.ItuZone;
         } else {
             text += ";" + key.Continent;
         }
@@ -483,7 +525,8 @@ public:
 // Names in a line must not end or split its fields.
 std::string FieldText(std::string text) {
     for (char& c : text) {
-        if (c == ';' || c == '\t' || c == '\r' || c == '\n') c = ' ';
+        if (c == ';' || c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
     }
     return text;
 }
@@ -503,18 +546,23 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
 
     // Keys in the order the country file brings them.
     std::vector<std::pair<const std::string*, const CTYANSWER*>> byOrder;
-    for (const auto& [text, answer] : rule.Prefixes()) byOrder.emplace_back(&text, &answer);
-    for (const auto& [text, answer] : rule.ExactCalls()) byOrder.emplace_back(&text, &answer);
+    for (const auto& [text, answer] : rule.Prefixes())
+        byOrder.emplace_back(&text, &answer);
+    for (const auto& [text, answer] : rule.ExactCalls())
+        byOrder.emplace_back(&text, &answer);
     std::sort(byOrder.begin(), byOrder.end(),
               [](const auto& a, const auto& b) { return a.second->Order < b.second->Order; });
-    for (const auto& entry : byOrder) layout.KeyOf(*entry.second);
+    for (const auto& entry : byOrder)
+        layout.KeyOf(*entry.second);
 
     // A prefix whose nearest shorter prefix gives the same answer adds nothing
     // (the country file lists many only for their zone marks): left out.
     std::map<std::string, int> prefixKey;
-    for (const auto& [text, answer] : rule.Prefixes()) prefixKey[text] = layout.KeyOf(answer);
+    for (const auto& [text, answer] : rule.Prefixes())
+        prefixKey[text] = layout.KeyOf(answer);
     for (auto it = prefixKey.begin(); it != prefixKey.end();) {
-        const CTYANSWER shorter = rule.FindByPrefix(std::string_view(it->first).substr(0, it->first.size() - 1));
+        const CTYANSWER shorter =
+            rule.FindByPrefix(std::string_view(it->first).substr(0, it->first.size() - 1));
         if (shorter.Entity >= 0 && layout.KeyOf(shorter) == it->second) {
             ++table.RedundantPrefixes;
             it = prefixKey.erase(it);
@@ -525,23 +573,27 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
 
     // Ranks of the prefixes, longest prefixes first.
     std::vector<std::string> longestFirst;
-    for (const auto& entry : prefixKey) longestFirst.push_back(entry.first);
-    std::stable_sort(longestFirst.begin(), longestFirst.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const auto& entry : prefixKey)
+        longestFirst.push_back(entry.first);
+    std::stable_sort(
+        longestFirst.begin(), longestFirst.end(),
+        [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     std::map<std::string, int> rank;
     int maxRank = 0;
     CLeadingIndex<const std::string*> shorterKeys;
-    for (const auto& entry : prefixKey) shorterKeys.Add(entry.first, &entry.first);
+    for (const auto& entry : prefixKey)
+        shorterKeys.Add(entry.first, &entry.first);
     for (const std::string& prefix : longestFirst) {
         const int own = rank[prefix];
         const int key = prefixKey[prefix];
         maxRank = std::max(maxRank, own);
-        shorterKeys.ForEachLeading(prefix, prefix.size() - 1, [&](size_t, const std::string* shorter) {
-            const int needed = own + (prefixKey[*shorter] != key ? 1 : 0);
-            int& theirs = rank[*shorter];
-            theirs = std::max(theirs, needed);
-            return true;
-        });
+        shorterKeys.ForEachLeading(
+            prefix, prefix.size() - 1, [&](size_t, const std::string* shorter) {
+                const int needed = own + (prefixKey[*shorter] != key ? 1 : 0);
+                int& theirs = rank[*shorter];
+                theirs = std::max(theirs, needed);
+                return true;
+            });
     }
 
     // Exact callsigns that the prefixes do not already answer rightly. Plain
@@ -576,7 +628,8 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
         TableLine* target = nullptr;
         for (size_t index : layout.keyLines[call.Key]) {
             TableLine& line = layout.lines[index];
-            if (newLinesOnly && !line.ExactOnly) continue;
+            if (newLinesOnly && !line.ExactOnly)
+                continue;
             if (line.Add(item)) {
                 target = &line;
                 break;
@@ -589,14 +642,17 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
         (call.Compound ? target->Compound : target->Plain)++;
     };
 
-    for (const ExactCall& call : clashing) place(call, true);
+    for (const ExactCall& call : clashing)
+        place(call, true);
     for (int r = 0; r <= maxRank; ++r) {
         std::vector<std::vector<std::string>> ofKey(layout.keys.size());
         for (const auto& [prefix, key] : prefixKey) {
-            if (rank[prefix] == r) ofKey[key].push_back(prefix);
+            if (rank[prefix] == r)
+                ofKey[key].push_back(prefix);
         }
         for (size_t key = 0; key < ofKey.size(); ++key) {
-            if (ofKey[key].empty()) continue;
+            if (ofKey[key].empty())
+                continue;
             TableLine* line = &layout.NewLine(static_cast<int>(key), false);
             for (const std::string& prefix : ofKey[key]) {
                 if (!line->Add(prefix)) {
@@ -606,7 +662,8 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
             }
         }
     }
-    for (const ExactCall& call : exact) place(call, false);
+    for (const ExactCall& call : exact)
+        place(call, false);
 
     // Too many lines: leave out the exact callsigns of whole lines, cheapest
     // first (fewest plain calls, then fewest calls). A key's last line holds
@@ -617,18 +674,21 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
         int best = -1;
         for (const std::vector<size_t>& ofKey : layout.keyLines) {
             for (auto it = ofKey.rbegin(); it != ofKey.rend(); ++it) {
-                if (removed[*it]) continue;
+                if (removed[*it])
+                    continue;
                 const TableLine& line = layout.lines[*it];
                 if (line.ExactOnly && !line.First) {
                     const TableLine* other = best < 0 ? nullptr : &layout.lines[best];
-                    if (!other || std::tie(line.Plain, line.Bytes) < std::tie(other->Plain, other->Bytes)) {
+                    if (!other ||
+                        std::tie(line.Plain, line.Bytes) < std::tie(other->Plain, other->Bytes)) {
                         best = static_cast<int>(*it);
                     }
                 }
                 break;
             }
         }
-        if (best < 0) break;
+        if (best < 0)
+            break;
         removed[best] = true;
         --lineCount;
         for (const std::string& item : layout.lines[best].Items) {
@@ -636,15 +696,16 @@ PREFIXTABLE MakePrefixTable(const COUNTRYFILE& source) {
         }
     }
     if (lineCount > PrefixTableMaxLines) {
-        table.Error = "the prefixes alone need " + std::to_string(lineCount) + " lines; a table holds " +
-                      std::to_string(PrefixTableMaxLines);
+        table.Error = "the prefixes alone need " + std::to_string(lineCount) +
+                      " lines; a table holds " + std::to_string(PrefixTableMaxLines);
         table.Dropped.clear();
         return table;
     }
     std::sort(table.Dropped.begin(), table.Dropped.end());
 
     for (size_t i = 0; i < layout.lines.size(); ++i) {
-        if (removed[i]) continue;
+        if (removed[i])
+            continue;
         const TableLine& line = layout.lines[i];
         table.ExactCount += line.Plain + line.Compound;
         table.PrefixCount += static_cast<int>(line.Items.size()) - line.Plain - line.Compound;
@@ -666,7 +727,8 @@ std::vector<std::string> PrefixTableComments(const char* source, const COUNTRYFI
     const size_t slash = LastPathSeparator(path);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     FileState state;
-    const std::string fileDate = GetFileState(source, state) ? date(std::time_t(state.Seconds)) : "unknown";
+    const std::string fileDate =
+        GetFileState(source, state) ? date(std::time_t(state.Seconds)) : "unknown";
     const std::string version = file.VersionEntity.empty() ? "none" : file.VersionEntity;
     return {
         " DXCC prefix table for KORVANT, made by korvant-prefixes on " + date(std::time(nullptr)),
@@ -680,7 +742,8 @@ bool WritePrefixTable(const char* path, const std::vector<std::string>& comments
     std::string temp;
     const int fd = CreateTemporaryFile(path, temp);
     if (fd < 0) {
-        error = std::string("cannot create a temporary file beside '") + path + "': " + std::strerror(errno);
+        error = std::string("cannot create a temporary file beside '") + path +
+                "': " + std::strerror(errno);
         return false;
     }
     SetNewFileMode(fd);
@@ -695,22 +758,27 @@ bool WritePrefixTable(const char* path, const std::vector<std::string>& comments
     for (const std::string& comment : comments) {
         std::string text = "!" + comment;
         for (char& c : text) {
-            if (c == '\r' || c == '\n') c = ' ';
+            if (c == '\r' || c == '\n')
+                c = ' ';
         }
-        if (text.size() > PrefixTableMaxLineBytes) text.resize(PrefixTableMaxLineBytes);
+        if (text.size() > PrefixTableMaxLineBytes)
+            text.resize(PrefixTableMaxLineBytes);
         ok = ok && std::fprintf(out, "%s\n", text.c_str()) >= 0;
     }
-    for (const std::string& line : lines) ok = ok && std::fprintf(out, "%s\n", line.c_str()) >= 0;
+    for (const std::string& line : lines)
+        ok = ok && std::fprintf(out, "%s\n", line.c_str()) >= 0;
     ok = ok && std::fflush(out) == 0 && SyncFile(fileno(out));
     const int writeErrno = errno;
     ok = (std::fclose(out) == 0) && ok;
     if (!ok) {
-        error = std::string("cannot write '") + temp + "': " + std::strerror(writeErrno ? writeErrno : errno);
+        error = std::string("cannot write '") + temp +
+                "': " + std::strerror(writeErrno ? writeErrno : errno);
         RemoveFile(temp.c_str());
         return false;
     }
     if (!RenameReplacing(temp.c_str(), path)) {
-        error = std::string("cannot rename '") + temp + "' to '" + path + "': " + std::strerror(errno);
+        error =
+            std::string("cannot rename '") + temp + "' to '" + path + "': " + std::strerror(errno);
         RemoveFile(temp.c_str());
         return false;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The country file (the cty.dat format kept by radio amateurs) and the making
 // of an ARRL.DX prefix table from it.
 //
@@ -89,9 +90,9 @@ std::string MultiplierText(const COUNTRYFILE& file, int entity);
 
 // What the country file says about one callsign or prefix.
 struct CTYANSWER {
-    int Entity = -1;   // index of the DXCC entity (FiledUnder), -1 for none
-    int Listed = -1;   // index of the entity that lists the item
-    int Order = 0;     // position of the listing in the file
+    int Entity = -1; // index of the DXCC entity (FiledUnder), -1 for none
+    int Listed = -1; // index of the entity that lists the item
+    int Order = 0;   // position of the listing in the file
     std::string Continent;
 };
 
@@ -115,7 +116,8 @@ template <class V> class CLeadingIndex {
     // The value of every key that is a leading part of text at most limit
     // bytes long, shortest first; visit returns false to stop.
     template <class F> void ForEachLeading(std::string_view text, size_t limit, F visit) const {
-        const size_t n = std::min({text.size(), limit, hasLength.empty() ? 0 : hasLength.size() - 1});
+        const size_t n =
+            std::min({text.size(), limit, hasLength.empty() ? 0 : hasLength.size() - 1});
         uint64_t h = Basis;
         for (size_t length = 1; length <= n; ++length) {
             h = Step(h, text[length - 1]);
@@ -167,7 +169,7 @@ template <class V> class CLeadingIndex {
 // than once counts once: a '*' part's listing wins over its DXCC entity's
 // (it is the more detailed one), otherwise the first in file order.
 class CCountryRule {
-public:
+  public:
     explicit CCountryRule(const COUNTRYFILE& file);
     CTYANSWER Find(std::string_view call) const;
     CTYANSWER FindByPrefix(std::string_view call) const;
@@ -177,7 +179,7 @@ public:
     // Items listed again with another answer ("kept" first), for messages.
     const std::vector<std::string>& Conflicts() const { return conflicts; }
 
-private:
+  private:
     std::map<std::string, CTYANSWER> prefixes, exactCalls;
     CLeadingIndex<CTYANSWER> prefixIndex;
     std::vector<std::string> conflicts;

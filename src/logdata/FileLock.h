@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An advisory lock held on a file by one open of it, for as long as the object
 // lives (or until Release). Two KORVANTs (two processes, or two opens in one
 // process) never both hold an exclusive lock on one file, nor one a shared and

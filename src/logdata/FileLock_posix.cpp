@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/FileLock.h"
 
 #include <cerrno>
@@ -32,8 +33,8 @@ LockResult CFileLock::Lock(const std::string& path, bool exclusive, bool create,
     for (int attempt = 0; attempt < CreateAttempts && fd < 0; ++attempt) {
         if (create) {
             do
-                fd = ::open(path.c_str(), O_CLOEXEC | O_NONBLOCK | O_RDWR | O_CREAT | O_EXCL | noFollow,
-                            0644);
+                fd = ::open(path.c_str(),
+                            O_CLOEXEC | O_NONBLOCK | O_RDWR | O_CREAT | O_EXCL | noFollow, 0644);
             while (fd < 0 && errno == EINTR);
             if (fd >= 0 || errno != EEXIST)
                 break;

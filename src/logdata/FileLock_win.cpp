@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFileLock on Windows: LockFileEx on the whole file. The lock is mandatory
 // on Windows: other programs that read the locked range are refused, so the
 // range locked lies far beyond the end of any log (the logging program reads

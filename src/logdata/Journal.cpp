@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/Journal.h"
 
 #include <algorithm>
@@ -562,10 +563,11 @@ RecoveryResult CJournal::Recover(const std::string& logPath, Outcome* outcome) {
     // The log must be in a state the change could have left: the length the
     // log had, one its writes reached, or one it cut to. A log shorter than
     // it was is only made long again by bytes the journal saved.
-    bool matches = size == length || (size > length && size <= writesEnd) ||
-                   (size < length &&
-                    std::any_of(cuts.begin(), cuts.end(), [&](int64_t cut) { return cut <= size; }) &&
-                    SavedWhole(savedRanges, size, length));
+    bool matches =
+        size == length || (size > length && size <= writesEnd) ||
+        (size < length &&
+         std::any_of(cuts.begin(), cuts.end(), [&](int64_t cut) { return cut <= size; }) &&
+         SavedWhole(savedRanges, size, length));
     CByteMarks marks;
     std::vector<uint8_t> actual(MaxEntryLength);
     bool readFailed = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rollback journal of a user's log opened for update.
 //
 // Before any byte of the log is overwritten or cut, the bytes as they were at
@@ -140,10 +141,10 @@ class CJournal {
     static bool Exists(const std::string& logPath);
     // What Recover did besides its result.
     struct Outcome {
-        std::string KeptAs;        // the name a journal set aside was given ("" when none
-                                   // or when it could not be renamed)
+        std::string KeptAs; // the name a journal set aside was given ("" when none
+                            // or when it could not be renamed)
         JournalProblem Why = JournalProblem::None; // why it was set aside
-        std::string RemovedOldest; // the oldest kept journal, removed to make room
+        std::string RemovedOldest;                 // the oldest kept journal, removed to make room
     };
     // Puts the log at logPath back from the journal beside it when the
     // journal can be trusted and the log is in a state it was made for;

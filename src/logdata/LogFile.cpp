@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log data file opened, locked against another KORVANT, put back from its
 // journal when a change was cut short, and closed with its changes written
 // back (see LogFile.h). The call index, the buffers and the sort are in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One open log data file: records read and written by number, with the call
 // index and the trailing block kept in memory and written back when a changed
 // file is closed.

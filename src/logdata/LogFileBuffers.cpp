@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records between a log data file and memory in large pieces: the read-ahead
 // window, the write-behind buffer, and reading and writing records by number
 // through them (see LogFile.h).
@@ -23,7 +24,6 @@ namespace {
 constexpr int32_t FirstReadAhead = 16;
 
 } // namespace
-
 
 namespace {
 constexpr size_t PageSize = 4096;

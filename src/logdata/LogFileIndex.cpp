@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The call index of a log data file (16 bytes per record, kept in memory and
 // written back at Close) and the trailing block after it: CIndex, and
 // CLogFile's questions to it.

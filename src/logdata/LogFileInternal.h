@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the four parts of CLogFile share: the open, lock, journal recovery and
 // close (LogFile.cpp), the call index (LogFileIndex.cpp), the read-ahead
 // window and the write-behind buffer (LogFileBuffers.cpp), and the sort

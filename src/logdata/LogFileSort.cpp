@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SortByTime: a range of records put in time order, in memory when it fits,
 // otherwise through a copy of our own beside the log (see LogFile.h).
 #include "logdata/LogFile.h"

@@ -1,27 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/LogFormat.h"
 
 namespace {
 
 // Printed band names by band code.
 constexpr const char* BandNames[] = {
-    "",      "1.9",  "3.5",  "3.8",  "7",    "10",   "14",   "18",   "21",
-    "24",    "28",   "50",   "144",  "430",  "1200", "2400", "5600", "10.1G",
-    "10.4G", "24G",  "47G",  "75G",  "142G", "248G", "4630", "220",  "SAT",
+    "",      "1.9", "3.5", "3.8", "7",    "10",   "14",   "18",   "21",
+    "24",    "28",  "50",  "144", "430",  "1200", "2400", "5600", "10.1G",
+    "10.4G", "24G", "47G", "75G", "142G", "248G", "4630", "220",  "SAT",
 };
 constexpr int BandCount = int(sizeof(BandNames) / sizeof(BandNames[0]));
 static_assert(BandCount == 27);
 
 // Fixed mode names, codes 0 to 47.
 constexpr const char* FixedModeNames[] = {
-    "",    "CW",  "SSB", "AM",  "FM",  "RTTY", "PAC", "FAX", "SSTV", "ATV", "TV",  "FSTV",
-    "A1",  "A2",  "A3",  "A3A", "A3H", "A3J",  "A4",  "A5",  "A5C",  "A5J", "A9",  "A9C",
-    "F1",  "F2",  "F3",  "F4",  "F5",  "F9",   "P0",  "P1",  "P2D",  "P2E", "P2F", "P3D",
+    "",    "CW",  "SSB", "AM",  "FM",  "RTTY", "PAC", "FAX", "SSTV", "ATV",  "TV",   "FSTV",
+    "A1",  "A2",  "A3",  "A3A", "A3H", "A3J",  "A4",  "A5",  "A5C",  "A5J",  "A9",   "A9C",
+    "F1",  "F2",  "F3",  "F4",  "F5",  "F9",   "P0",  "P1",  "P2D",  "P2E",  "P2F",  "P3D",
     "P3E", "P3F", "P9",  "U1",  "U2",  "U3",   "U4",  "PSK", "BPSK", "QPSK", "HELL", "MFSK",
 };
 static_assert(sizeof(FixedModeNames) / sizeof(FixedModeNames[0]) == FirstUserMode);
 
 // Two-digit years below 50 are this century, the rest the last one.
-int FullYear(uint8_t year) { return year < 50 ? 2000 + year : 1900 + year; }
+int FullYear(uint8_t year) {
+    return year < 50 ? 2000 + year : 1900 + year;
+}
 
 } // namespace
 
@@ -78,4 +81,3 @@ bool IsPossibleQsoTime(const QSOREC& record) {
         return false;
     return unsigned(record.time()) / 30 / 60 < 24;
 }
-

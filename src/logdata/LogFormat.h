@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log data file's byte layout, shared by every reader and writer:
 //
 //   header block (256 bytes: LOGHEAD in the first 240, then 16 reserved)
@@ -34,7 +35,9 @@ constexpr int LogMagicSize = 20;
 
 namespace logfield {
 // Little-endian helpers on a byte block.
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline void Put16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -76,7 +79,8 @@ inline std::string_view GetText(const uint8_t* p, int size) {
 // Writes at most size - 1 bytes of text and a terminator; later bytes stay.
 inline void PutText(uint8_t* p, int size, std::string_view text) {
     size_t n = text.size() < size_t(size - 1) ? text.size() : size_t(size - 1);
-    if (n) std::memmove(p, text.data(), n);
+    if (n)
+        std::memmove(p, text.data(), n);
     p[n] = 0;
 }
 } // namespace logfield
@@ -84,19 +88,19 @@ inline void PutText(uint8_t* p, int size, std::string_view text) {
 // One QSO, 256 bytes.
 struct QSOREC {
     // Field offsets and sizes within the record.
-    static constexpr int YearAt = 0;     // u8, last two digits of the year
-    static constexpr int DateAt = 1;     // u16, month * 100 + day; 0 = no date
-    static constexpr int TimeAt = 3;     // u16, 2-second units since midnight
-    static constexpr int Time2At = 5;    // u16, second time, same unit; 0 = not set
-    static constexpr int CallAt = 7, CallSize = 17;   // the other station's callsign
-    static constexpr int SentAt = 24, SentSize = 21;  // RST and number sent
-    static constexpr int RcvdAt = 45, RcvdSize = 21;  // RST and number received
-    static constexpr int BandAt = 66;    // u8, band code
-    static constexpr int FreqAt = 67;    // u16, carried unchanged
-    static constexpr int ModeAt = 69;    // u8, mode code
-    static constexpr int PointsAt = 121, PointsSize = 2;  // work log only: "0", "2" or "3"
-    static constexpr int Opt1At = 238, Opt1Size = 9;  // DXCC designator / multiplier / mark
-    static constexpr int Opt2At = 247, Opt2Size = 9;  // continent code
+    static constexpr int YearAt = 0;                     // u8, last two digits of the year
+    static constexpr int DateAt = 1;                     // u16, month * 100 + day; 0 = no date
+    static constexpr int TimeAt = 3;                     // u16, 2-second units since midnight
+    static constexpr int Time2At = 5;                    // u16, second time, same unit; 0 = not set
+    static constexpr int CallAt = 7, CallSize = 17;      // the other station's callsign
+    static constexpr int SentAt = 24, SentSize = 21;     // RST and number sent
+    static constexpr int RcvdAt = 45, RcvdSize = 21;     // RST and number received
+    static constexpr int BandAt = 66;                    // u8, band code
+    static constexpr int FreqAt = 67;                    // u16, carried unchanged
+    static constexpr int ModeAt = 69;                    // u8, mode code
+    static constexpr int PointsAt = 121, PointsSize = 2; // work log only: "0", "2" or "3"
+    static constexpr int Opt1At = 238, Opt1Size = 9;     // DXCC designator / multiplier / mark
+    static constexpr int Opt2At = 247, Opt2Size = 9;     // continent code
 
     std::array<uint8_t, RecordSize> raw{};
 
@@ -138,11 +142,11 @@ static_assert(QSOREC::CallAt + IndexEntrySize == 23);
 
 // The file header, 240 bytes.
 struct LOGHEAD {
-    static constexpr int MagicAt = 0;         // 20 bytes, LogMagic
-    static constexpr int TailLengthAt = 24;   // u16, length of the trailing block
-    static constexpr int IndexFormAt = 27;    // u8, 2 = 16-byte entries, 0 = none, other = older form
-    static constexpr int CountAt = 28;        // i32, number of records
-    static constexpr int ModeNamesAt = 48;    // 32 entries of 6 bytes, user mode names
+    static constexpr int MagicAt = 0;       // 20 bytes, LogMagic
+    static constexpr int TailLengthAt = 24; // u16, length of the trailing block
+    static constexpr int IndexFormAt = 27;  // u8, 2 = 16-byte entries, 0 = none, other = older form
+    static constexpr int CountAt = 28;      // i32, number of records
+    static constexpr int ModeNamesAt = 48;  // 32 entries of 6 bytes, user mode names
 
     std::array<uint8_t, HeaderSize> raw{};
 
@@ -162,7 +166,8 @@ struct LOGHEAD {
         uint8_t* p = &raw[ModeNamesAt + UserModeNameSize * k];
         std::memset(p, 0, UserModeNameSize);
         size_t n = name.size() < size_t(UserModeNameSize) ? name.size() : size_t(UserModeNameSize);
-        if (n) std::memcpy(p, name.data(), n);
+        if (n)
+            std::memcpy(p, name.data(), n);
     }
 
     // The magic test: bytes 0 to 19 equal the magic, up to and including its zero byte.

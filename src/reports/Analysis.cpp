@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis file: how often each station was worked, the QSOs per call area
 // and DXCC entity and band, and the QSOs and new multipliers per day and hour
 // (UTC).

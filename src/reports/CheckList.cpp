@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The duplicate check list: the stations worked on each band, in byte order,
 // for the committee's duplicate check of a large log.
 #include <exception>

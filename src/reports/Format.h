@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Report fields formatted by hand. A large log gives the log sheet, the check
 // list and the analysis file one line or cell per QSO or station; parsing a
 // printf format for each of them costs more than the rest of the scoring pass.

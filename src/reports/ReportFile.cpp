@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/ReportFile.h"
 
 #include <cerrno>
@@ -16,7 +17,9 @@ constexpr int TempNameAttempts = 100;
 
 } // namespace
 
-CReportFile::~CReportFile() { Discard(); }
+CReportFile::~CReportFile() {
+    Discard();
+}
 
 bool CReportFile::Create(const std::string& path) {
     Discard();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CReportFile: writes one plain-text report (log sheet, summary sheet, check
 // list, analysis file, and any later export) the way the reports are kept on
 // disk: every "\n" of the text becomes CR LF, on every platform, and a carriage
@@ -26,7 +27,7 @@
 #include <string_view>
 
 class CReportFile {
-public:
+  public:
     // The text goes to the file once this much of it has collected.
     static constexpr size_t PieceSize = 128 * 1024;
 
@@ -69,7 +70,7 @@ public:
     bool IsOpen() const { return File != nullptr; }
     const std::string& Path() const { return Target; }
 
-private:
+  private:
     // Writes the collected text to the file; a failure is remembered.
     void WritePending();
 

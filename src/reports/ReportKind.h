@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four reports a scoring pass writes, one row each. A kind is the index of
 // the report's path in CContest::ReportPath and the number the front end is
 // given to open its viewer (IContestView::OpenReport).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scoring pass over the work log and the log sheet it writes on the way.
 #include "reports/Reports.h"
 
@@ -52,7 +53,9 @@ QsoTime TimeOf(const QSOREC& rec) {
 std::string_view Tail(std::string_view text, size_t from) {
     return text.size() > from ? text.substr(from) : std::string_view();
 }
-std::string_view Head(std::string_view text, size_t n) { return text.substr(0, n); }
+std::string_view Head(std::string_view text, size_t n) {
+    return text.substr(0, n);
+}
 
 // A report base name that stays inside the program folder: the folder
 // separators a compound callsign may bring become '_'. The name is a file
@@ -188,7 +191,8 @@ const char* ReportsKeptMessage() {
 
 const char* UnknownEntitiesMessage() {
     return Language ? "There are unknown DXCC entities.\r\nEdit OPT1 field in the log with RUVIK."
-                    : "未確定のDXCCエンティティが存在します.\r\nRUVIKを使用しログのOPT1フィールドを修正して下さい.";
+                    : "未確定のDXCCエンティティが存在します."
+                      "\r\nRUVIKを使用しログのOPT1フィールドを修正して下さい.";
 }
 
 } // namespace
@@ -242,7 +246,9 @@ const char* ScoreRowLabel(int slot) {
     return slot >= 0 && slot <= ContestBands ? RowLabels[slot] : "";
 }
 
-StrText::StrText() : Buffer(new char[Capacity]) { Buffer[0] = '\0'; }
+StrText::StrText() : Buffer(new char[Capacity]) {
+    Buffer[0] = '\0';
+}
 
 void StrText::Printf(const char* format, ...) {
     size_t room = Capacity - Pos; // always at least 1: the terminator's place
@@ -262,11 +268,10 @@ void AddWarning(CContest& contest, StrText& warnings, int32_t index, std::string
     ++contest.WarningCount;
     if (contest.WarningCount < 100) {
         QsoTime t = TimeOf(record);
-        warnings.Printf("%-4u %2u/%02u %02u%02uZ %5s %-13s %-7s %-7s : %s\r\n",
-                        unsigned(index + 1), t.Month, t.Day, t.Hour, t.Minute,
-                        BandName(record.band()), std::string(record.call()).c_str(),
-                        std::string(record.sent()).c_str(), std::string(record.rcvd()).c_str(),
-                        std::string(message).c_str());
+        warnings.Printf("%-4u %2u/%02u %02u%02uZ %5s %-13s %-7s %-7s : %s\r\n", unsigned(index + 1),
+                        t.Month, t.Day, t.Hour, t.Minute, BandName(record.band()),
+                        std::string(record.call()).c_str(), std::string(record.sent()).c_str(),
+                        std::string(record.rcvd()).c_str(), std::string(message).c_str());
     } else if (contest.WarningCount == 100) {
         warnings.Printf("Too many Warnings\r\n");
     }

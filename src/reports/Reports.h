@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scoring pass, its helpers and the report writers that follow the log
 // sheet (MakeReports runs them in this order: summary sheet, check list,
 // analysis file). Every writer works on the results the pass
@@ -52,7 +53,7 @@ CQsoTally TallyQso(CMULT (&sets)[MultCategories][ContestBands], int band, std::s
 // add nothing, so the buffer never overflows. The pass writes at most 99
 // warning lines and a few summary lines, far below the capacity.
 class StrText {
-public:
+  public:
     static constexpr size_t Capacity = 0x8000;
 
     StrText();
@@ -62,7 +63,7 @@ public:
     const char* c_str() const { return Buffer.get() + Start; }
     size_t Length() const { return Pos - Start; }
 
-private:
+  private:
     std::unique_ptr<char[]> Buffer;
     size_t Start = 0;
     size_t Pos = 0;
@@ -105,14 +106,14 @@ struct CAnalysisCounts {
 // contest band last: the counts of the calls and of the tables do not depend
 // on the order between bands, and a band's new multipliers only on its own.
 class CAnalysisWalk {
-public:
+  public:
     // counts: filled by the walk; records: the work log's count.
     CAnalysisWalk(CAnalysisCounts& counts, int32_t records);
     void Take(const uint8_t* record);
     // After the last record: the calls sorted by value.
     void Finish() { Counts.Calls.SortByValue(); }
 
-private:
+  private:
     CAnalysisCounts& Counts;
     CMULT NewByDay[ContestBands], NewByHour[ContestBands];
     bool SameSets[ContestBands] = {true, true, true, true, true};

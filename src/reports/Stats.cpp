@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of a scoring pass: hours, standings, continents.
 #include "reports/Stats.h"
 

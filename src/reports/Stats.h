@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest at a glance: the numbers the statistics window charts, taken
 // from the work log and the CContest after the scoring pass (the "*DUP*"
 // marks are in the work log, the multiplier sets and the totals are filled).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The summary sheet: the cover page of a contest entry.
 #include "common/TextUtil.h"
 #include "reports/ReportFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/Run.h"
 
 #include <vector>
@@ -86,19 +87,13 @@ bool IsOwnFile(const std::string& path, const std::string& logPath) {
     const std::string folder = ProgramFolder;
     // An installed program reads its prefix table and help texts from its
     // shared folder: those count as its own too.
-    std::vector<std::string> own = {SettingsPath(),
-                                    WorkLogPath(),
-                                    WorkLogPath() + ".~sort",
-                                    FolderLockPath(),
-                                    folder + "ARRL.DX",
-                                    folder + "KORVANT.TXT",
-                                    folder + "EKORVANT.TXT",
-                                    PrefixTablePath(),
-                                    DeliveredFilePath("KORVANT.TXT"),
-                                    DeliveredFilePath("EKORVANT.TXT"),
-                                    // A file of this name would make a portable
-                                    // copy an installed one at its next start.
-                                    DeliveredFilePath(InstalledMarkName)};
+    std::vector<std::string> own = {
+        SettingsPath(), WorkLogPath(), WorkLogPath() + ".~sort", FolderLockPath(),
+        folder + "ARRL.DX", folder + "KORVANT.TXT", folder + "EKORVANT.TXT", PrefixTablePath(),
+        DeliveredFilePath("KORVANT.TXT"), DeliveredFilePath("EKORVANT.TXT"),
+        // A file of this name would make a portable
+        // copy an installed one at its next start.
+        DeliveredFilePath(InstalledMarkName)};
     const std::string base = HomeCall(SysSet.Call);
     for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
         own.push_back(ReportFilePath(base.c_str(), kind));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole totalization run: the first half (the work log filled from the
 // station's log, totalizer/) and then the scoring pass that writes the
 // reports (reports/). The main window and the command-line run call these;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Windows-style INI file: "[Section]" lines open sections, "Key=Value" lines
 // hold keys. Section and key names match without regard to letter case (ASCII
 // letters); names and values are trimmed of blanks and tabs; lines starting with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its files, decided once at start-up from what the
 // program is: installed or portable. Nothing about the state of a file (a
 // missing ARRL.DX, a folder that cannot be written) changes the layout.

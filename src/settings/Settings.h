@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's settings: three globals and the settings record, alive for the
 // whole run, read from KORVANT.ini in the program folder at start-up and
 // written back when the main window closes.

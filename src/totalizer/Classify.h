@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The callsign rules and the tagging of one contest QSO: its points, its
 // multiplier (JA, W, VE or VK call area, or DXCC entity) and its continent.
 // Pure text work on one record; the DXCC prefix table and the station's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The totalizer's state and the first half of a run: the work log filled with
 // the contest QSOs of a log data file (FillWorkLog). The second half, the
 // scoring pass that marks duplicates, counts multipliers, totals the score and
@@ -38,7 +39,7 @@ constexpr int ContestBands = 5;
 
 // What a run shows. Texts are Shift-JIS bytes with CR LF line ends.
 class IContestView {
-public:
+  public:
     virtual ~IContestView() = default;
     // Totalize: the grid's row count (9 when fewer than 8 QSOs, else count + 1), and repaint.
     virtual void SetGridRowCount(int32_t rows) = 0;
@@ -46,7 +47,8 @@ public:
     virtual void SetWarningsText(const std::string& text) = 0;
     // MakeReports: make work-log record `index` (0-based) the grid's current row.
     virtual void SelectQso(int32_t index) = 0;
-    // MakeReports: open the viewer of one report kind (ReportLogSheet ... ReportAnalysis, reports/ReportKind.h).
+    // MakeReports: open the viewer of one report kind (ReportLogSheet ... ReportAnalysis,
+    // reports/ReportKind.h).
     virtual void OpenReport(int kind) = 0;
     // True when the view may read the work log while the reports are being
     // written (a window's grid repaints under a message box): the reports
@@ -57,7 +59,7 @@ public:
 // Band index 0..4 of a band code (3.5, 7, 14, 21, 28 MHz), -1 for every other band.
 int BandIndex(int bandCode);
 // True when the report is a valid contest exchange; may rewrite it to its normal form.
-bool CheckReport(char* report);     // report: a zero-terminated text in a buffer of >= 7 bytes
+bool CheckReport(char* report); // report: a zero-terminated text in a buffer of >= 7 bytes
 // Moves the record's date and times from Japan time (UTC+9) to UTC.
 void ShiftToUtc(QSOREC& record);
 // True when the record's UTC minute lies within the contest period of the
@@ -70,27 +72,33 @@ unsigned LogReadingThreads();
 
 // What a run does with each record a source gives it, in two steps.
 class IRecordIntake {
-public:
-  // What Prepare found a record to be: Unwanted records are no contest QSO
-  // of the run.
-  // NoExchange: an RTTY QSO on a contest band logged without any sent
-  // report (confirmations of an online logbook carry none).
-  enum Kind : uint8_t { Unwanted = 0, OutOfPeriod = 1, NoExchange = 2, Kept = 3, KeptInvalid = 4 };
-  virtual ~IRecordIntake() = default;
-  // Makes the record, as a log data file holds it, the QSO the run keeps
-  // (moved to UTC, its report put in its normal form, classified) and says
-  // what it is. Only reads the settings and the prefix table: safe on
-  // several threads at once.
-  virtual uint8_t Prepare(QSOREC& record) const = 0;
-  // A record as Prepare left it, with what Prepare said, in the log's
-  // order, on the thread of the run.
-  virtual void Keep(uint8_t kind, const QSOREC& record) = 0;
+  public:
+    // What Prepare found a record to be: Unwanted records are no contest QSO
+    // of the run.
+    // NoExchange: an RTTY QSO on a contest band logged without any sent
+    // report (confirmations of an online logbook carry none).
+    enum Kind : uint8_t {
+        Unwanted = 0,
+        OutOfPeriod = 1,
+        NoExchange = 2,
+        Kept = 3,
+        KeptInvalid = 4
+    };
+    virtual ~IRecordIntake() = default;
+    // Makes the record, as a log data file holds it, the QSO the run keeps
+    // (moved to UTC, its report put in its normal form, classified) and says
+    // what it is. Only reads the settings and the prefix table: safe on
+    // several threads at once.
+    virtual uint8_t Prepare(QSOREC& record) const = 0;
+    // A record as Prepare left it, with what Prepare said, in the log's
+    // order, on the thread of the run.
+    virtual void Keep(uint8_t kind, const QSOREC& record) = 0;
 };
 
 // Where a run's records come from when they are not a log data file's (a log
 // of another logger read straight from its file).
 class IRecordSource {
-public:
+  public:
     virtual ~IRecordSource() = default;
     // Hands every record to intake: Prepare on any thread, Keep in the log's
     // order. False, after the user has been told why, when the source could
@@ -115,30 +123,30 @@ struct LoggedTexts {
 uint64_t LoggedKey(const QSOREC& record);
 
 class CContest {
-public:
-    std::string LogPath;               // log data file chosen last with Load log
-    bool RetotalizePending = false;    // enables Re-totalize
+  public:
+    std::string LogPath;            // log data file chosen last with Load log
+    bool RetotalizePending = false; // enables Re-totalize
     CMULT Multipliers[MultCategories][ContestBands];
-    std::string ReportPath[5];         // by report kind (reports/ReportKind.h); [0] unused
-    uint32_t BandQsos[6] = {};         // per band index, [5] = total
+    std::string ReportPath[5]; // by report kind (reports/ReportKind.h); [0] unused
+    uint32_t BandQsos[6] = {}; // per band index, [5] = total
     uint32_t BandPoints[6] = {};
     uint32_t BandMultis[6] = {};
     uint32_t DupCount = 0;
     uint32_t InvalidCount = 0;
     uint32_t UnknownCount = 0;
-    uint32_t OutOfPeriodCount = 0;     // contest QSOs the run left out: outside the contest period
-    uint32_t NoExchangeCount = 0;      // RTTY QSOs on contest bands left out: no sent report at all
-    uint64_t SkippedCount = 0;         // pieces of another logger's file that could not be read
+    uint32_t OutOfPeriodCount = 0; // contest QSOs the run left out: outside the contest period
+    uint32_t NoExchangeCount = 0;  // RTTY QSOs on contest bands left out: no sent report at all
+    uint64_t SkippedCount = 0;     // pieces of another logger's file that could not be read
     // By LoggedKey of the work-log record, for the QSOs whose log texts
     // differ from the work log's: rebuilt by every run.
     std::unordered_map<uint64_t, LoggedTexts> Logged;
     // The log's texts of a work-log record, or null when the work log holds them.
     const LoggedTexts* LoggedFor(const QSOREC& record) const;
     uint32_t WarningCount = 0;
-    bool CheckListWritten = false;     // the last pass wrote a check list
-    std::string WarningsText;          // the last pass's warnings pane text
+    bool CheckListWritten = false; // the last pass wrote a check list
+    std::string WarningsText;      // the last pass's warnings pane text
 
-    IContestView* View = nullptr;      // not owned; may be null
+    IContestView* View = nullptr; // not owned; may be null
 
     // The first half of a run on the log data file at path: the work log
     // made anew and filled with the file's contest QSOs in time order, and

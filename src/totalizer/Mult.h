@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMULT: a set of distinct texts with a value each (a count of occurrences when
 // filled with Add). The scoring pass keeps one per multiplier category and band,
 // and one of worked callsigns per band for duplicate detection.
@@ -23,7 +24,7 @@
 #include <vector>
 
 class CMULT {
-public:
+  public:
     struct Entry {
         std::string text;
         int32_t value = 0;
@@ -46,7 +47,7 @@ public:
     const Entry& At(int32_t i) const { return items[size_t(i)]; }
 
     int32_t count = 0; // entries in use, read directly as the set's size
-private:
+  private:
     struct Slot {
         uint32_t hash = 0;
         int32_t entry = -1; // -1: a free slot

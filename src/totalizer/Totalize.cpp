@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first half of the totalization run: the user's log data file in, the
 // work log of contest QSOs out.
 #include <algorithm>
@@ -375,7 +376,8 @@ class CWorkLogFill final : public IRecordIntake {
         const std::string own[] = {UserPrefixTablePath(), SettingsPath()};
         for (const std::string& file : own) {
             const size_t slash = LastPathSeparator(file);
-            const std::string folder = slash == std::string::npos ? "./" : file.substr(0, slash + 1);
+            const std::string folder =
+                slash == std::string::npos ? "./" : file.substr(0, slash + 1);
             const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
             ForEachFolderEntry(folder, [&](const char* entry) {
                 // "<name>.XXXXXX" (six letters or digits), the names the
@@ -562,8 +564,8 @@ class CRangeReaders {
     std::mutex Mutex;
     std::condition_variable SlotFree;  // a slot was let go (or the reading stops)
     std::condition_variable PieceDone; // a piece was read
-    int32_t Next = 0;     // the next piece a reader takes
-    int32_t Consumed = 0; // the pieces put so far
+    int32_t Next = 0;                  // the next piece a reader takes
+    int32_t Consumed = 0;              // the pieces put so far
     bool Stopping = false;
     const CLogFile::FillRoom Room; // the work log's write-behind room
     int32_t Kept = 0;              // records in the work log so far

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multiplier correction written back into the user's own log: every QSO
 // with the corrected call sign gets the new multiplier and continent, so that
 // the next totalization run keeps them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AboutDlg.h"
 
 #include <QDialogButtonBox>
@@ -85,9 +86,9 @@ int TAboutDlg::Execute() {
     }
     // Where the files are: the user looks for the reports to send them.
     text += u"</p><p>"_s + (english ? u"Reports: "_s : u"レポート: "_s) +
-            Escaped(ReportFolderPath()) + u"<br>"_s +
-            (english ? u"Settings: "_s : u"設定: "_s) + Escaped(SettingsPath()) + u"<br>"_s +
-            (english ? u"Work log: "_s : u"作業ログ: "_s) + Escaped(ProgramFolder);
+            Escaped(ReportFolderPath()) + u"<br>"_s + (english ? u"Settings: "_s : u"設定: "_s) +
+            Escaped(SettingsPath()) + u"<br>"_s + (english ? u"Work log: "_s : u"作業ログ: "_s) +
+            Escaped(ProgramFolder);
     text += u"</p><p>"_s +
             (english ? u"Licence: GNU General Public License, version 3 or later "
                        u"(GPL-3.0-or-later). Copyright 2026 The KORVANT developers."_s

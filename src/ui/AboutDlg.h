@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help: About KORVANT. The program's version, the prefix table in use (where
 // it is read from, the country file it was made from and its date) and the
 // licence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AlignList.h"
 
 #include <QComboBox>
@@ -53,7 +54,8 @@ void CAlign::Align(QWidget* parent) {
     if (kind == &QComboBox::staticMetaObject) {
         // The new size would otherwise leave the edit part's text selected.
         if (QLineEdit* edit = static_cast<QComboBox*>(Control)->lineEdit()) {
-            const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+            const int start =
+                edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
             edit->setCursorPosition(start);
         }
     } else if (kind == &QLabel::staticMetaObject) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Proportional layout for resizable windows: each registered control keeps its
 // design position, size and font height relative to the design size of its
 // parent's client area, and is laid out again for the current size.
@@ -22,7 +23,7 @@ void SetFontHeight(QFont& font, int32_t height);
 
 // One registered control.
 class CAlign {
-public:
+  public:
     // reference: the parent's design client area, right and bottom inclusive
     // (QRect's own convention). font: the control's font to scale, or nullptr.
     void Init(QWidget* control, const QRect& reference, const QFont* font);
@@ -38,7 +39,7 @@ public:
 };
 
 class CAlignList {
-public:
+  public:
     CAlignList() = default;
     CAlignList(const CAlignList&) = delete;
     CAlignList& operator=(const CAlignList&) = delete;
@@ -53,7 +54,7 @@ public:
     int32_t GetCapacity() const { return Capacity; }
     const CAlign& Item(int32_t i) const { return Items[size_t(i)]; }
 
-private:
+  private:
     int32_t Capacity = 0;
     int32_t Count = 0;
     std::unique_ptr<CAlign[]> Items;

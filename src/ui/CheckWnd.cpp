@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/CheckWnd.h"
 
 #include <QDir>
@@ -47,8 +48,8 @@ QString LastEntriesFolder;
 
 // The screen area a window of owner's opens in.
 QRect ScreenArea(const QWidget* window) {
-    const QScreen* screen = window && window->screen() ? window->screen()
-                                                       : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1600, 900);
 }
 
@@ -93,7 +94,8 @@ void ShowText(QWidget* owner, const QString& title, const QString& text) {
     for (QTextBlock block = edit->document()->firstBlock(); block.isValid(); block = block.next())
         widest = std::max(widest, metrics.horizontalAdvance(block.text()));
     const QMargins around = layout->contentsMargins();
-    const int width = int(std::ceil(widest)) + int(std::ceil(2 * edit->document()->documentMargin())) +
+    const int width = int(std::ceil(widest)) +
+                      int(std::ceil(2 * edit->document()->documentMargin())) +
                       2 * edit->frameWidth() + edit->verticalScrollBar()->sizeHint().width() +
                       metrics.averageCharWidth() + around.left() + around.right();
     const QRect area = ScreenArea(owner);
@@ -126,11 +128,11 @@ class TSortItem : public QTableWidgetItem {
 QStringList Headings() {
     QStringList headings;
     if (Language)
-        headings = {u"Class"_s,         u"Rank"_s,          u"Callsign"_s,      u"Continent"_s,
-                    u"Claimed QSOs"_s,  u"Checked QSOs"_s,  u"Claimed score"_s, u"Checked score"_s,
-                    u"Points"_s,        u"Multipliers"_s};
+        headings = {u"Class"_s,        u"Rank"_s,         u"Callsign"_s,      u"Continent"_s,
+                    u"Claimed QSOs"_s, u"Checked QSOs"_s, u"Claimed score"_s, u"Checked score"_s,
+                    u"Points"_s,       u"Multipliers"_s};
     else
-        headings = {u"部門"_s,     u"順位"_s,     u"コールサイン"_s, u"大陸"_s,   u"申告QSO数"_s,
+        headings = {u"部門"_s,      u"順位"_s,     u"コールサイン"_s, u"大陸"_s, u"申告QSO数"_s,
                     u"確認QSO数"_s, u"申告得点"_s, u"確認得点"_s,     u"得点"_s, u"マルチ"_s};
     for (int v = 0; v < VerdictCount; ++v)
         headings << QString::fromUtf8(VerdictName(Verdict(v), Language));
@@ -138,8 +140,8 @@ QStringList Headings() {
         // The space nearest the middle becomes the line break.
         int best = -1;
         for (int i = 0; i < heading.size(); ++i)
-            if (heading[i] == u' ' &&
-                (best < 0 || std::abs(2 * i - int(heading.size())) < std::abs(2 * best - int(heading.size()))))
+            if (heading[i] == u' ' && (best < 0 || std::abs(2 * i - int(heading.size())) <
+                                                       std::abs(2 * best - int(heading.size()))))
                 best = i;
         if (best > 0)
             heading[best] = u'\n';
@@ -191,9 +193,11 @@ TCheckWnd::TCheckWnd(QWidget* owner) : QDialog(owner), Checked(new CContestCheck
     ReportButton->setDefault(true);
     ReportButton->setEnabled(false);
     SummaryButton->setEnabled(false);
-    connect(ReportButton, &QPushButton::clicked, this, [this] { ShowReport(Results->currentRow()); });
+    connect(ReportButton, &QPushButton::clicked, this,
+            [this] { ShowReport(Results->currentRow()); });
     connect(SummaryButton, &QPushButton::clicked, this, [this] { ShowReport(-1); });
-    connect(Results, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ShowReport(row); });
+    connect(Results, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { ShowReport(row); });
     // The column sorted by shows its heading beside the sort mark.
     connect(Results->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int section, Qt::SortOrder) {
@@ -258,8 +262,8 @@ void TCheckWnd::FitToTable() {
     const int w = std::min(wanted, area.width() - frame.left() - frame.right());
     inner.setLeft(inner.center().x() - w / 2);
     inner.setWidth(w);
-    const int left = std::clamp(inner.left(), area.left() + frame.left(),
-                                area.right() - frame.right() - w + 1);
+    const int left =
+        std::clamp(inner.left(), area.left() + frame.left(), area.right() - frame.right() - w + 1);
     inner.moveLeft(left);
     setGeometry(inner);
 }
@@ -301,7 +305,8 @@ void TCheckWnd::Poll() {
     static constexpr int From[] = {0, 600, 950}, To[] = {600, 950, 1000};
     const int doing = Doing;
     const size_t total = StepsTotal, done = std::min<size_t>(StepsDone, total);
-    Progress->setValue(From[doing] + int(double(To[doing] - From[doing]) * double(done) / double(total)));
+    Progress->setValue(From[doing] +
+                       int(double(To[doing] - From[doing]) * double(done) / double(total)));
     if (doing == Checking)
         Status->setText(Caption("Checking the entries in ", "エントリーを照合しています: ") +
                         FromPath(Folder));
@@ -335,10 +340,12 @@ void TCheckWnd::Fill() {
     size_t qsos = 0;
     for (const CCheckEntry& e : check.Entries)
         qsos += e.Qsos.size();
-    const QString entries = QString::number(check.Entries.size()),
-                  checked = QString::number(qsos), left = QString::number(check.LeftOut.size());
-    QString status = Language ? u"%1 entries (%2 QSOs) checked; %3 left out"_s.arg(entries, checked, left)
-                              : u"%1 エントリー (%2 QSO) をチェックしました. 除外 %3 件"_s.arg(entries, checked, left);
+    const QString entries = QString::number(check.Entries.size()), checked = QString::number(qsos),
+                  left = QString::number(check.LeftOut.size());
+    QString status =
+        Language ? u"%1 entries (%2 QSOs) checked; %3 left out"_s.arg(entries, checked, left)
+                 : u"%1 エントリー (%2 QSO) をチェックしました. 除外 %3 件"_s.arg(entries, checked,
+                                                                                  left);
     if (!check.LeftOut.empty())
         status += Caption(" (see Summary)", " (集計を参照)");
     if (OutputsWritten)
@@ -355,9 +362,12 @@ void TCheckWnd::Fill() {
     Results->setRowCount(int(ranked.size()));
     for (size_t row = 0; row < ranked.size(); ++row) {
         const CCheckEntry& e = check.Entries[ranked[row].Entry];
-        const uint32_t numbers[] = {e.Claimed.Qsos[ContestBands], e.Checked.Qsos[ContestBands],
-                                    e.Claimed.Score(),            e.Checked.Score(),
-                                    e.Checked.Points[ContestBands], e.Checked.Multis[ContestBands]};
+        const uint32_t numbers[] = {e.Claimed.Qsos[ContestBands],
+                                    e.Checked.Qsos[ContestBands],
+                                    e.Claimed.Score(),
+                                    e.Checked.Score(),
+                                    e.Checked.Points[ContestBands],
+                                    e.Checked.Multis[ContestBands]};
         // The class column sorts in the order the table is filled: by class, then rank.
         auto* classItem = new TSortItem(FromSjis(e.Class), qlonglong(row));
         classItem->setData(Qt::UserRole, qulonglong(ranked[row].Entry));
@@ -370,7 +380,8 @@ void TCheckWnd::Fill() {
         for (uint32_t n : numbers)
             Results->setItem(int(row), column++, new TSortItem(QString::number(n), n));
         for (int v = 0; v < VerdictCount; ++v)
-            Results->setItem(int(row), column++, new TSortItem(QString::number(e.Counts[v]), e.Counts[v]));
+            Results->setItem(int(row), column++,
+                             new TSortItem(QString::number(e.Counts[v]), e.Counts[v]));
         for (int c = 0; c < Results->columnCount(); ++c)
             if (c == RankColumn || c >= FirstNumberColumn)
                 Results->item(int(row), c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File: "Check entries...": the contest committee's log check in the window.
 // The user chooses the folder of the entries; the check runs on threads of
 // its own while a progress bar shows how far it is (reading, checking,

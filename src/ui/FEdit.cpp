@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/FEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFontMetricsF>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +17,9 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStringList>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
@@ -104,8 +105,10 @@ TFindDialog::TFindDialog(QWidget* owner) : QDialog(owner) {
     auto* label = new QLabel(english ? u"Fi&nd what:"_s : u"検索する文字列(&N):"_s, this);
     FindEdit = new QLineEdit(this);
     label->setBuddy(FindEdit);
-    WholeWordBox = new QCheckBox(english ? u"Match &whole word only"_s : u"単語単位で探す(&W)"_s, this);
-    MatchCaseBox = new QCheckBox(english ? u"Match &case"_s : u"大文字と小文字を区別する(&C)"_s, this);
+    WholeWordBox =
+        new QCheckBox(english ? u"Match &whole word only"_s : u"単語単位で探す(&W)"_s, this);
+    MatchCaseBox =
+        new QCheckBox(english ? u"Match &case"_s : u"大文字と小文字を区別する(&C)"_s, this);
     FindBtn = new QPushButton(english ? u"&Find Next"_s : u"次を検索(&F)"_s, this);
     CancelBtn = new QPushButton(english ? u"Cancel"_s : u"キャンセル"_s, this);
     FindBtn->setDefault(true);
@@ -127,12 +130,24 @@ TFindDialog::TFindDialog(QWidget* owner) : QDialog(owner) {
     });
 }
 
-QString TFindDialog::FindText() const { return FindEdit->text(); }
-void TFindDialog::SetFindText(const QString& text) { FindEdit->setText(text); }
-bool TFindDialog::MatchCase() const { return MatchCaseBox->isChecked(); }
-void TFindDialog::SetMatchCase(bool on) { MatchCaseBox->setChecked(on); }
-bool TFindDialog::WholeWord() const { return WholeWordBox->isChecked(); }
-void TFindDialog::SetWholeWord(bool on) { WholeWordBox->setChecked(on); }
+QString TFindDialog::FindText() const {
+    return FindEdit->text();
+}
+void TFindDialog::SetFindText(const QString& text) {
+    FindEdit->setText(text);
+}
+bool TFindDialog::MatchCase() const {
+    return MatchCaseBox->isChecked();
+}
+void TFindDialog::SetMatchCase(bool on) {
+    MatchCaseBox->setChecked(on);
+}
+bool TFindDialog::WholeWord() const {
+    return WholeWordBox->isChecked();
+}
+void TFindDialog::SetWholeWord(bool on) {
+    WholeWordBox->setChecked(on);
+}
 
 bool HandToTextEditor(IProgramStarter& starter, const std::string& path) {
 #ifdef _WIN32
@@ -169,9 +184,11 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     };
 
     KF = menuBar()->addMenu(byLanguage(u"&File", u"ファイル(&F)"));
-    KFA = KF->addAction(byLanguage(u"Save &As...", u"名前を付けて保存(&A)..."), this, &TFileEdit::KFAClick);
+    KFA = KF->addAction(byLanguage(u"Save &As...", u"名前を付けて保存(&A)..."), this,
+                        &TFileEdit::KFAClick);
     KF->addSeparator(); // N3
-    KFN = KF->addAction(byLanguage(u"Switch to &NOTEPAD", u"メモ帳に切り替え(&N)"), this, &TFileEdit::KFNClick);
+    KFN = KF->addAction(byLanguage(u"Switch to &NOTEPAD", u"メモ帳に切り替え(&N)"), this,
+                        &TFileEdit::KFNClick);
     KFX = KF->addAction(byLanguage(u"Exit(&X)", u"終了(&X)"), this, &TFileEdit::KFXClick);
 
     KE = menuBar()->addMenu(byLanguage(u"&Edit", u"編集(&E)"));
@@ -191,7 +208,8 @@ TFileEdit::TFileEdit(QWidget* owner, IProgramStarter* starter)
     KS = menuBar()->addMenu(byLanguage(u"&Search", u"検索(&S)"));
     KSS = KS->addAction(byLanguage(u"&Find...", u"検索(&F)..."), this, &TFileEdit::KSSClick);
     KSS->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    KSN = KS->addAction(byLanguage(u"Find &Next", u"次を検索(&N)"), this, &TFileEdit::FindDialogFind);
+    KSN =
+        KS->addAction(byLanguage(u"Find &Next", u"次を検索(&N)"), this, &TFileEdit::FindDialogFind);
     KSN->setShortcut(QKeySequence(Qt::Key_F3));
     KSN->setEnabled(false);
     connect(KS, &QMenu::aboutToShow, this, &TFileEdit::KSClick);
@@ -255,9 +273,9 @@ bool TFileEdit::OpenFile(const std::string& path, bool showWindow) {
         }
         setWindowTitle(FromPath(path));
         const size_t slash = LastPathSeparator(path);
-        const QString folder = FromPath(slash == std::string::npos
-                                            ? std::string_view(".")
-                                            : std::string_view(path).substr(0, slash + 1));
+        const QString folder =
+            FromPath(slash == std::string::npos ? std::string_view(".")
+                                                : std::string_view(path).substr(0, slash + 1));
         FolderLabel->setText((Language != 0 ? u"Folder: "_s : u"フォルダ: "_s) + folder);
         FilePath = path;
         Stamp = StampOf(path);
@@ -290,11 +308,21 @@ void TFileEdit::KEClick() {
     KEA->setEnabled(true);
 }
 
-void TFileEdit::KEUClick() { REdit->undo(); }
-void TFileEdit::KECClick() { REdit->cut(); }
-void TFileEdit::KECPClick() { REdit->copy(); }
-void TFileEdit::KEPClick() { REdit->paste(); }
-void TFileEdit::KEAClick() { REdit->selectAll(); }
+void TFileEdit::KEUClick() {
+    REdit->undo();
+}
+void TFileEdit::KECClick() {
+    REdit->cut();
+}
+void TFileEdit::KECPClick() {
+    REdit->copy();
+}
+void TFileEdit::KEPClick() {
+    REdit->paste();
+}
+void TFileEdit::KEAClick() {
+    REdit->selectAll();
+}
 
 void TFileEdit::PopupMenuPopup() {
     KEClick();
@@ -304,7 +332,9 @@ void TFileEdit::PopupMenuPopup() {
         popup[i]->setEnabled(items[i]->isEnabled());
 }
 
-void TFileEdit::KSClick() { KSN->setEnabled(!FindDialog->FindText().isEmpty()); }
+void TFileEdit::KSClick() {
+    KSN->setEnabled(!FindDialog->FindText().isEmpty());
+}
 
 void TFileEdit::KSSClick() {
     FindDialog->show();
@@ -321,7 +351,8 @@ void TFileEdit::FindDialogFind() {
     const QTextCursor cursor = REdit->textCursor();
     const qsizetype from = cursor.hasSelection() ? cursor.selectionEnd() : 0;
     const QString text = REdit->document()->toPlainText();
-    const qsizetype at = FindInText(text, needle, from, FindDialog->MatchCase(), FindDialog->WholeWord());
+    const qsizetype at =
+        FindInText(text, needle, from, FindDialog->MatchCase(), FindDialog->WholeWord());
     if (at < 0)
         return;
     REdit->setFocus();
@@ -389,7 +420,9 @@ void TFileEdit::KFAClick() {
     REdit->document()->setModified(false);
 }
 
-void TFileEdit::KFXClick() { close(); }
+void TFileEdit::KFXClick() {
+    close();
+}
 
 void TFileEdit::KFNClick() {
     // The text editor gets the file as it is on disk: saved now when the
@@ -445,7 +478,9 @@ bool TFileEdit::ShowsFileOnDisk() const {
     return Stamp.Valid && StampOf(FilePath) == Stamp;
 }
 
-bool TFileEdit::IsModified() const { return REdit->document()->isModified(); }
+bool TFileEdit::IsModified() const {
+    return REdit->document()->isModified();
+}
 
 bool TFileEdit::SaveText(const std::string& path) {
     // Written to a temporary file beside the report and then put in its place,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report viewer: a plain-text window for one report file, where the
 // entrant reads, corrects, searches and saves a report, or hands it to the
 // desktop's text editor. Reports are Shift-JIS text with CR LF line ends on
@@ -39,7 +40,7 @@ bool HandToTextEditor(IProgramStarter& starter, const std::string& path);
 // only. Not modal: each press of its Find button emits Find().
 class TFindDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFindDialog(QWidget* owner);
 
     QString FindText() const;
@@ -49,11 +50,11 @@ public:
     bool WholeWord() const;
     void SetWholeWord(bool on);
 
-signals:
+  signals:
     void Find();
     void FindTextChanged();
 
-private:
+  private:
     QLineEdit* FindEdit;
     QCheckBox* MatchCaseBox;
     QCheckBox* WholeWordBox;
@@ -63,7 +64,7 @@ private:
 
 class TFileEdit : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // owner: the main window (the viewer is a window of its own, above it).
     // starter: not owned; nullptr uses DefaultProgramStarter().
     explicit TFileEdit(QWidget* owner, IProgramStarter* starter = nullptr);
@@ -122,10 +123,10 @@ public:
     QAction* KSS;
     QAction* KSN;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // Writes the text as Shift-JIS with CR LF line ends; reports a failure
     // and returns false.
     bool SaveText(const std::string& path);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Main.h"
 
 #include <QApplication>
@@ -723,11 +724,9 @@ void TMainWnd::PlaceBeside(QWidget& window, const QSize& size, int place, int pl
         return;
     // The warnings pane and everything below it, the Total line among them.
     const QRect pane(Memo->mapToGlobal(QPoint(0, 0)), frame.bottomRight());
-    const ViewerPlacement at =
-        PlaceViewer(screenArea, frame, pane, windowFrame, std::max(margins.top(), ViewerStep),
-                    place, places,
-                    std::max(minHeight, window.minimumSizeHint().height()) + margins.top() +
-                        margins.bottom());
+    const ViewerPlacement at = PlaceViewer(
+        screenArea, frame, pane, windowFrame, std::max(margins.top(), ViewerStep), place, places,
+        std::max(minHeight, window.minimumSizeHint().height()) + margins.top() + margins.bottom());
     window.setGeometry(at.Frame.marginsRemoved(margins));
     if (at.Covers)
         ViewerCovers = true;

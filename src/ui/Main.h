@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's main window: the menus, the QSO grid over the work log, the
 // warnings pane, and the commands that load and totalize a log, open the
 // reports, edit a QSO's multiplier and change the setup. It owns the
@@ -157,8 +158,7 @@ class TMainWnd : public QMainWindow, public IContestView {
     // Gives window (a viewer or the statistics window) the client size and
     // its place beside this window (PlaceViewer); sets ViewerCovers when it
     // has to cover the warnings pane.
-    void PlaceBeside(QWidget& window, const QSize& size, int place, int places,
-                     int minHeight = 0);
+    void PlaceBeside(QWidget& window, const QSize& size, int place, int places, int minHeight = 0);
     // A run from a menu command: the report viewers with unsaved edits are
     // asked first (Cancel: no run), and afterwards every viewer whose report
     // the run rewrote is closed. False when the run did not start.

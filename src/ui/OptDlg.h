@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup dialog: the station's call sign, continent, entry class, e-mail
 // address, name and station description, the duplicate check list option, the
 // interface language and the contest period. Works on the settings in memory only; the settings

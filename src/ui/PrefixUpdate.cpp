@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/PrefixUpdate.h"
 
 #include <sys/stat.h>
@@ -11,12 +12,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <memory>
-#include <regex>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <regex>
+#include <thread>
 
 #include "common/MsgBox.h"
 #include "common/Platform.h"
@@ -92,7 +93,8 @@ std::string ReasonText(const std::string& why) {
     if (Language != 0)
         return why;
     std::smatch m;
-    static const std::regex cutShort(R"(only (\d+) DXCC entities, .*at least (\d+) are expected.*)");
+    static const std::regex cutShort(
+        R"(only (\d+) DXCC entities, .*at least (\d+) are expected.*)");
     static const std::regex folder(R"('(.*)' is a folder, not a country file)");
     static const std::regex notRegular(R"(cannot read '(.*)': it is not a regular file)");
     static const std::regex unreadable(R"(cannot read '(.*)': (.*))");
@@ -107,11 +109,15 @@ std::string ReasonText(const std::string& why) {
     if (why == "no entity with prefixes found: not a country file?")
         return "プリフィックスのあるエンティティがありません (カントリーファイルではないのでは?)";
     if (std::regex_match(why, m, cutShort))
-        return "DXCCエンティティが" + m[1].str() + "個しかありません. カントリーファイルには約340個"
-               "あります (少なくとも" + m[2].str() + "個必要です. 途中で切れていませんか?)";
+        return "DXCCエンティティが" + m[1].str() +
+               "個しかありません. カントリーファイルには約340個"
+               "あります (少なくとも" +
+               m[2].str() + "個必要です. 途中で切れていませんか?)";
     if (std::regex_match(why, m, tooLarge))
-        return "'" + m[1].str() + "'は" + m[2].str() + "バイトで, どのカントリーファイルよりも"
-               "大きいため読み込みません (" + m[3].str() + "MBまで)";
+        return "'" + m[1].str() + "'は" + m[2].str() +
+               "バイトで, どのカントリーファイルよりも"
+               "大きいため読み込みません (" +
+               m[3].str() + "MBまで)";
     if (std::regex_match(why, m, folder))
         return "'" + m[1].str() + "'はフォルダで, カントリーファイルではありません";
     if (std::regex_match(why, m, notRegular))
@@ -122,11 +128,11 @@ std::string ReasonText(const std::string& why) {
         return "プリフィックスだけで" + m[1].str() + "行必要です. テーブルには" + m[2].str() +
                "行までしか入りません";
     if (std::regex_match(why, m, noTemp))
-        return "'" + m[1].str() + "'の隣に一時ファイルを作成できません: " +
-               JapaneseSystemError(m[2].str());
+        return "'" + m[1].str() +
+               "'の隣に一時ファイルを作成できません: " + JapaneseSystemError(m[2].str());
     if (std::regex_match(why, m, noRename))
-        return "'" + m[1].str() + "'を'" + m[2].str() + "'に名前変更できません: " +
-               JapaneseSystemError(m[3].str());
+        return "'" + m[1].str() + "'を'" + m[2].str() +
+               "'に名前変更できません: " + JapaneseSystemError(m[3].str());
     if (std::regex_match(why, m, unwritable))
         return "'" + m[1].str() + "'に書き込めません: " + JapaneseSystemError(m[2].str());
     return why;
@@ -211,8 +217,7 @@ void RunTableWork(const std::string& countryFile, TableWork& work) {
     QProgressDialog progress(english ? u"Reading the country file..."_s
                                      : u"カントリーファイルを読み込んでいます..."_s,
                              QString(), 0, 2, QApplication::activeWindow());
-    progress.setWindowTitle(english ? u"Update prefix table"_s
-                                    : u"プリフィックステーブルの更新"_s);
+    progress.setWindowTitle(english ? u"Update prefix table"_s : u"プリフィックステーブルの更新"_s);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setCancelButton(nullptr);
     progress.setMinimumDuration(0);

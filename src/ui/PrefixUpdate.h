@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help: Update prefix table. A country file (the cty.dat that radio amateurs
 // keep up to date) is made into the user's own ARRL.DX with the conversion of
 // korvant-prefixes, written whole or not at all, and read again at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/QsoDlg.h"
 
 #include <QComboBox>
@@ -63,7 +64,8 @@ TQSODlgBox::TQSODlgBox(QWidget* owner) : QDialog(owner) {
     L1 = new QLabel(u"Multi"_s, this);
     L1->setGeometry(16, 48, 36, 17);
     // The caption sizes itself to its text in the dialog's font, from its left edge.
-    L1->resize(qMax(L1->width(), L1->fontMetrics().horizontalAdvance(L1->text()) + 2), L1->height());
+    L1->resize(qMax(L1->width(), L1->fontMetrics().horizontalAdvance(L1->text()) + 2),
+               L1->height());
     EditDXCC = new QLineEdit(this);
     EditDXCC->setGeometry(64, 45, 84, 25);
     L2 = new QLabel(english ? u"Continent"_s : u"大陸"_s, this);
@@ -133,12 +135,13 @@ void TQSODlgBox::ShowNote(const RUNMULTIPLIER& run) {
     const QString multi = FromSjis(run.OPT1), continent = FromSjis(run.OPT2);
     QString text;
     if (run.Multiplier && run.Continent)
-        text = english ? u"The prefix table resolves this call: every run gives it %1 and %2 "
-                         u"afresh. A correction lasts only for a call the table cannot resolve."_s
-                             .arg(multi, continent)
-                       : u"このコールはプリフィックステーブルで判定できるため, 集計のたびに %1, "
-                         u"%2 になります. 修正が残るのはテーブルで判定できないコールだけです."_s
-                             .arg(multi, continent);
+        text = english
+                   ? u"The prefix table resolves this call: every run gives it %1 and %2 "
+                     u"afresh. A correction lasts only for a call the table cannot resolve."_s.arg(
+                         multi, continent)
+                   : u"このコールはプリフィックステーブルで判定できるため, 集計のたびに %1, "
+                     u"%2 になります. 修正が残るのはテーブルで判定できないコールだけです."_s.arg(
+                         multi, continent);
     else if (run.Multiplier)
         text = english ? u"Every run gives this call the multiplier %1 afresh, from the call "
                          u"itself: only the continent can be corrected."_s.arg(multi)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multiplier edit dialog: shows one QSO of the work log and lets the user
 // correct its multiplier (OPT1) and continent (OPT2).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QSO grid of the main window: a table model over the work log that reads
 // a record only when one of its cells is asked for (nothing is copied into the
 // grid), and the cell painter that draws the grid's plain look.

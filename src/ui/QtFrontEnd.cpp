@@ -1,7 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/QtFrontEnd.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -9,16 +15,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QStringDecoder>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemModel>
-#include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QSplitter>
-#include <QTreeView>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTranslator>
+#include <QTreeView>
 #include <memory>
 #ifdef KORVANT_SVG_ICON
 #include <QSvgRenderer>
@@ -126,10 +127,10 @@ bool UseQtTranslation(int32_t language) {
     // Dates and the descriptions of file types come from the default locale:
     // the system's where it speaks the language, else the language's own.
     const QLocale::Language wanted = language != 0 ? QLocale::English : QLocale::Japanese;
-    QLocale::setDefault(QLocale::system().language() == wanted
-                            ? QLocale::system()
-                            : QLocale(wanted, language != 0 ? QLocale::UnitedStates
-                                                            : QLocale::Japan));
+    QLocale::setDefault(
+        QLocale::system().language() == wanted
+            ? QLocale::system()
+            : QLocale(wanted, language != 0 ? QLocale::UnitedStates : QLocale::Japan));
     // One translator for the whole run, replaced when the language changes.
     static std::unique_ptr<QTranslator> installed;
     if (installed) {
@@ -216,8 +217,8 @@ QIcon ProgramIcon() {
     // The icon of the program file (its resource IDI_ICON1), at the sizes it
     // holds; a program without one gets none.
     for (int size : {16, 24, 32, 48, 64, 256}) {
-        const HICON handle = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"IDI_ICON1",
-                                                           IMAGE_ICON, size, size, 0));
+        const HICON handle = static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), L"IDI_ICON1", IMAGE_ICON, size, size, 0));
         if (!handle)
             continue;
         const QImage picture = QImage::fromHICON(handle);
@@ -232,9 +233,9 @@ QIcon ProgramIcon() {
 bool ConfirmReplace(const std::string& path) {
     if (!QFileInfo::exists(FromPath(path)))
         return true;
-    return (Language != 0 ? YesNoBox("'%s' already exists.\r\nDo you want to replace it?",
-                                     path.c_str())
-                          : YesNoBox("'%s'は既に存在します.\r\n置き換えますか ?", path.c_str())) ==
+    return (Language != 0
+                ? YesNoBox("'%s' already exists.\r\nDo you want to replace it?", path.c_str())
+                : YesNoBox("'%s'は既に存在します.\r\n置き換えますか ?", path.c_str())) ==
            BoxResult::Yes;
 }
 

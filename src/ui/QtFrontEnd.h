@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt side of the core's front-end interfaces: message boxes shown as
 // QMessageBox over the active window, and the hourglass as the application's
 // override cursor. Also the program's fonts, chosen by language.

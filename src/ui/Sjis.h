@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one boundary between the core's byte texts and Qt's QString: data texts
 // (log records, ARRL.DX, station texts, reports, help texts) are Shift-JIS
 // (code page 932); the program's own captions are UTF-8; paths are the file

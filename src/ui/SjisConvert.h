@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shift-JIS (code page 932) to UTF-8 and back, by the system's own converter
 // (SjisConvert_posix.cpp, SjisConvert_win.cpp). A byte that cannot be
 // converted is replaced (U+FFFD, or "?" in Shift-JIS) and the conversion goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics window: the contest at a glance. A stacked bar chart of the
 // scoring QSOs per clock hour (UTC) by band, a line chart of the score and the
 // multipliers so far, the per-band totals of the summary sheet and the QSOs by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/TextEdit.h"
 
 #include <QFontDatabase>
@@ -235,8 +236,9 @@ void ShowTextFile(QWidget* mainWindow, const char* fileName) {
         if (!f) {
             wait.Restore();
             if (Language != 0)
-                ErrorBox("'%s' was not found.\r\n\r\nProbably this file will be provided in the future.",
-                         path.c_str());
+                ErrorBox(
+                    "'%s' was not found.\r\n\r\nProbably this file will be provided in the future.",
+                    path.c_str());
             else
                 ErrorBox("'%s'が見つかりません.", path.c_str());
             return;

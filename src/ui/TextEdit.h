@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text window: a resizable modal window showing a long text (the help
 // file) in a memo, with a font button and a close button, laid out in
 // proportion to its design size.
@@ -16,7 +17,7 @@ class QResizeEvent;
 
 class TTextEditDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     // The design size of the window's client area.
     static constexpr int DesignWidth = 792;
     static constexpr int DesignHeight = 572;
@@ -41,11 +42,11 @@ public:
 
     const CAlignList& Layout() const { return AlignList; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void SetupLayout(QWidget* owner);
 
     CAlignList AlignList;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu's web pages and the browser that opens them.
 #pragma once
 
@@ -5,7 +6,7 @@
 #include <vector>
 
 #include "common/Platform.h" // SystemBrowserCommand, the browser's command line
-#include "ui/WebPages.h"       // DownloadPage, ReflectorPage, ContestHomePage
+#include "ui/WebPages.h"     // DownloadPage, ReflectorPage, ContestHomePage
 
 class IProgramStarter;
 
@@ -16,7 +17,7 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Opens web addresses in the user's browser. One instance lives in the main
 // window; the browser's command template is read once, when it is made.
 class CWebRef {
-public:
+  public:
     // starter: not owned; nullptr uses DefaultProgramStarter().
     explicit CWebRef(IProgramStarter* starter = nullptr);
     // With a given command template (tests, or a caller that knows better).
@@ -32,7 +33,7 @@ public:
 
     const std::string& GetCommand() const { return Command; }
 
-private:
+  private:
     std::string Command;
     IProgramStarter* Starter;
 };

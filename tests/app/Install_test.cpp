@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed program: cmake --install into a staging folder (DESTDIR) lays
 // out the files a desktop expects, and the installed korvant-cli keeps its
 // files in the user's folders, with the installed prefix table; each
@@ -38,10 +39,9 @@ TEST(Install, StagedInstallationRunsInTheUsersFolders) {
     const std::string usr = stage.File("usr/");
     for (const char* file :
          {"bin/korvant", "bin/korvant-cli", "bin/korvant-check", "bin/korvant-prefixes",
-          "share/korvant/ARRL.DX", "share/man/man1/korvant-check.1.gz",
-          "share/korvant/KORVANT.TXT", "share/korvant/EKORVANT.TXT",
-          "share/korvant/KORVANT.installed", "share/applications/korvant.desktop",
-          "share/icons/hicolor/scalable/apps/korvant.svg",
+          "share/korvant/ARRL.DX", "share/man/man1/korvant-check.1.gz", "share/korvant/KORVANT.TXT",
+          "share/korvant/EKORVANT.TXT", "share/korvant/KORVANT.installed",
+          "share/applications/korvant.desktop", "share/icons/hicolor/scalable/apps/korvant.svg",
           "share/metainfo/org.korvant.korvant.metainfo.xml", "share/man/man1/korvant.1.gz",
           "share/man/man1/korvant-cli.1.gz", "share/man/man1/korvant-prefixes.1.gz",
           "share/doc/korvant/copyright", "share/doc/korvant/changelog.gz",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-check from its command line: small hand-made entries, the outputs,
 // the bad-input rules and the output folder's guard.
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@ namespace {
 std::string SheetLine(const char* band, const char* date, const char* time, const char* call,
                       const char* sentNumber, const char* rcvdNumber) {
     char line[160];
-    std::snprintf(line, sizeof line, "%-4s %5s %4s %-13s %-3s %-3s %-3s %-3s %-8s %s\r\n", band, date,
-                  time, call, "599", sentNumber, "599", rcvdNumber, "", "2");
+    std::snprintf(line, sizeof line, "%-4s %5s %4s %-13s %-3s %-3s %-3s %-3s %-8s %s\r\n", band,
+                  date, time, call, "599", sentNumber, "599", rcvdNumber, "", "2");
     return line;
 }
 
@@ -65,7 +66,8 @@ class CheckCliTest : public ::testing::Test {
 };
 
 TEST_F(CheckCliTest, LogSheetsGiveReportsOfBothSides) {
-    ASSERT_EQ(Run({"--language", "en", "--out", Dir.File("out"), Dir.File("entries")}), 0) << Err.str();
+    ASSERT_EQ(Run({"--language", "en", "--out", Dir.File("out"), Dir.File("entries")}), 0)
+        << Err.str();
     const std::string a = Dir.Read("out/JA1AAA.lcr"), b = Dir.Read("out/JA2BBB.lcr");
     // JA1AAA: two QSOs stand (JA2BBB's own miscopy does not cost JA1AAA), the
     // QSO with JA3CCC is unique and kept.
@@ -85,8 +87,10 @@ TEST_F(CheckCliTest, LogSheetsGiveReportsOfBothSides) {
               "Rank,Callsign,Class,Continent,Claimed QSOs,Checked QSOs,Claimed score,Checked score,"
               "Points,Multipliers,Confirmed,Not in log,Busted call,Busted exchange,Band mismatch,"
               "Outside the contest period,Duplicate,Unique,Unchecked");
-    EXPECT_NE(csv.find("1,JA1AAA,Single-Op.,AS,3,3,18,18,6,3,2,0,0,0,0,0,0,1,0"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("2,JA2BBB,Single-Op.,AS,2,1,8,2,2,1,1,0,0,1,0,0,0,0,0"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("1,JA1AAA,Single-Op.,AS,3,3,18,18,6,3,2,0,0,0,0,0,0,1,0"), std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("2,JA2BBB,Single-Op.,AS,2,1,8,2,2,1,1,0,0,1,0,0,0,0,0"), std::string::npos)
+        << csv;
     const std::string html = Dir.Read("out/results.html");
     EXPECT_NE(html.find("<td>JA1AAA</td>"), std::string::npos);
     EXPECT_EQ(html.find("src="), std::string::npos); // no script from elsewhere
@@ -94,7 +98,8 @@ TEST_F(CheckCliTest, LogSheetsGiveReportsOfBothSides) {
 }
 
 TEST_F(CheckCliTest, JapaneseTextsWhenAskedFor) {
-    ASSERT_EQ(Run({"--language", "ja", "--out", Dir.File("out"), Dir.File("entries")}), 0) << Err.str();
+    ASSERT_EQ(Run({"--language", "ja", "--out", Dir.File("out"), Dir.File("entries")}), 0)
+        << Err.str();
     EXPECT_NE(Dir.Read("out/JA2BBB.lcr").find("ナンバー誤り"), std::string::npos);
     EXPECT_NE(Dir.Read("out/summary.txt").find("照合したエントリー: 2"), std::string::npos);
     // The counts of the verdicts stand in one column of a fixed-pitch font,
@@ -116,7 +121,8 @@ TEST_F(CheckCliTest, JapaneseTextsWhenAskedFor) {
         int verdicts = 0;
         while (std::getline(text, line))
             for (int v = 0; v < VerdictCount; ++v)
-                if (line.rfind(VerdictName(Verdict(v), 0), 0) == 0 && line.find(':') == std::string::npos) {
+                if (line.rfind(VerdictName(Verdict(v), 0), 0) == 0 &&
+                    line.find(':') == std::string::npos) {
                     ++verdicts;
                     ends.insert(columns(line.substr(0, line.find_last_not_of("\r") + 1)));
                 }
@@ -140,7 +146,8 @@ TEST_F(CheckCliTest, BadEntriesAreNamedAndTheOthersChecked) {
                   SheetLine("14", "1/02", "0110", "JA1AAA", "60", "45") + "garbage in the log\r\n" +
                   SheetLine("14", "2/30", "0120", "JA2BBB", "60", "50"));
     const std::string before = Dir.Read("entries/JA5EEE.txt");
-    ASSERT_EQ(Run({"--language", "en", "--out", Dir.File("out"), Dir.File("entries")}), 0) << Err.str();
+    ASSERT_EQ(Run({"--language", "en", "--out", Dir.File("out"), Dir.File("entries")}), 0)
+        << Err.str();
     const std::string summary = Dir.Read("out/summary.txt");
     EXPECT_NE(summary.find("EMPTY.adi: an empty file"), std::string::npos) << summary;
     EXPECT_NE(summary.find("notes.txt: not an entry"), std::string::npos) << summary;
@@ -187,7 +194,8 @@ TEST_F(CheckCliTest, UsageErrors) {
         {"--out", Dir.File("out")},
         {"--window", "x", "--out", Dir.File("out"), Dir.File("entries")},
         {"--uniques", "maybe", "--out", Dir.File("out"), Dir.File("entries")},
-        {"--period", "2027-01-03 00:00", "2027-01-02 00:00", "--out", Dir.File("out"), Dir.File("entries")},
+        {"--period", "2027-01-03 00:00", "2027-01-02 00:00", "--out", Dir.File("out"),
+         Dir.File("entries")},
         {"--bogus", "--out", Dir.File("out"), Dir.File("entries")},
     };
     for (const auto& row : rows) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log check against the truth of simulated contests: every verdict of
 // every QSO, the rescoring, and the same contest in other formats.
 #include <gtest/gtest.h>
@@ -62,15 +63,13 @@ Truth ReadTruth(const std::string& path) {
 
 class ContestCheckTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        DxccTable.LoadTable(KORVANT_SOURCE_DIR "/data/ARRL.DX");
-    }
+    static void SetUpTestSuite() { DxccTable.LoadTable(KORVANT_SOURCE_DIR "/data/ARRL.DX"); }
 
     // Makes a contest with make-contest into the temp folder's sub folder name.
     std::string MakeContest(const std::string& name, const std::string& args) {
         const std::string folder = Dir.File(name);
-        const std::string command = std::string(KORVANT_BUILD_DIR "/make-contest --prefixes ")
-                                    + KORVANT_SOURCE_DIR "/data/ARRL.DX " + args + " " + folder +
+        const std::string command = std::string(KORVANT_BUILD_DIR "/make-contest --prefixes ") +
+                                    KORVANT_SOURCE_DIR "/data/ARRL.DX " + args + " " + folder +
                                     " 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return folder;
@@ -107,7 +106,8 @@ const ContestRow ContestRows[] = {
     {"one pair twice on a band minutes apart, and duplicates",
      "--stations 40 --qsos 80 --rate rework 100 --rate dup 60 --seed 8"},
     {"clocks far off", "--stations 40 --qsos 100 --far 6 --errors 100 --seed 9"},
-    {"stations without an entry", "--stations 50 --qsos 60 --absent 0.4 --uniques 10 --errors 100 --seed 10"},
+    {"stations without an entry",
+     "--stations 50 --qsos 60 --absent 0.4 --uniques 10 --errors 100 --seed 10"},
 };
 
 TEST_F(ContestCheckTest, EveryVerdictEqualsTheTruth) {
@@ -182,8 +182,7 @@ TEST_F(ContestCheckTest, TheRescoringEqualsACountOfTheQsosThatStand) {
             uint32_t qsos = 0, points = 0;
             std::set<std::pair<int, std::string>> multis;
             for (const CCheckQso& q : e.Qsos) {
-                const std::string verdict =
-                    truth.Verdicts.at({e.Call, q.Band, q.Minute, q.Call});
+                const std::string verdict = truth.Verdicts.at({e.Call, q.Band, q.Minute, q.Call});
                 const bool stands = verdict == "confirmed" || verdict == "unchecked" ||
                                     (verdict == "unique" && !removeUniques);
                 if (!stands || q.Marked)
@@ -202,7 +201,8 @@ TEST_F(ContestCheckTest, TheRescoringEqualsACountOfTheQsosThatStand) {
 }
 
 TEST_F(ContestCheckTest, ThePenaltyTakesPointsPerNotInLogAndBustedCall) {
-    const std::string folder = MakeContest("p", "--stations 40 --qsos 60 --rate nil 60 --rate bust 60 --seed 12");
+    const std::string folder =
+        MakeContest("p", "--stations 40 --qsos 60 --rate nil 60 --rate bust 60 --seed 12");
     const Truth truth = ReadTruth(folder + "/truth.txt");
     CContestCheck plain, penalised;
     penalised.Options.Penalty = 2;
@@ -219,7 +219,8 @@ TEST_F(ContestCheckTest, ThePenaltyTakesPointsPerNotInLogAndBustedCall) {
                 perBand[q.Band] += 2 * q.Points;
         for (int band = 0; band < ContestBands; ++band)
             expected += std::min(perBand[band], a.Checked.Points[band]);
-        EXPECT_EQ(a.Checked.Points[ContestBands] - b.Checked.Points[ContestBands], expected) << a.Call;
+        EXPECT_EQ(a.Checked.Points[ContestBands] - b.Checked.Points[ContestBands], expected)
+            << a.Call;
         taken += expected;
     }
     EXPECT_GT(taken, 0u);
@@ -232,7 +233,8 @@ TEST_F(ContestCheckTest, AContestInAllFormatsChecksAsInOneFormat) {
         SCOPED_TRACE(format);
         const std::string folder = MakeContest(
             std::string("f-") + format,
-            std::string("--stations 40 --qsos 60 --errors 150 --resubmit 0 --seed 13 --format ") + format);
+            std::string("--stations 40 --qsos 60 --errors 150 --resubmit 0 --seed 13 --format ") +
+                format);
         const Truth truth = ReadTruth(folder + "/truth.txt");
         CContestCheck check;
         Check(check, folder, truth);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-cli's --cabrillo and --period, run in-process on a small log.
 #include <gtest/gtest.h>
 

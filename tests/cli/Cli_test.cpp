@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-cli run as a process on a small fixture log: its four reports
 // against the expected files in tests/data/cli, its output streams, exit
 // status, and what it leaves behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-cli on ADIF and Cabrillo logs: totalizing them, --convert, --adif,
 // bad input, and the round trips through the Cabrillo and ADIF logs.
 #include <gtest/gtest.h>
@@ -346,7 +347,7 @@ TEST_F(CliImportTest, ConvertNeverReplacesAFileOfTheProgramsOwn) {
     ASSERT_EQ(Run({Logs.File("other.adi")}).Status, 0);
     Program.Write("KORVANT.ini", "[Define]\r\nCall=JA1ZZZ\r\n");
     Program.Write("KORVANT.TXT", "help");
-    const std::string targets[] = {"KORVANT.ini", "ARRL.DX",   "JA1ZZZ.sum",  "JA1ZZZ.txt",
+    const std::string targets[] = {"KORVANT.ini",  "ARRL.DX",   "JA1ZZZ.sum",  "JA1ZZZ.txt",
                                    "KORVANT.lock", "BELKO.$$$", "KORVANT.TXT", "EKORVANT.TXT"};
     for (const std::string& name : targets) {
         SCOPED_TRACE(name);

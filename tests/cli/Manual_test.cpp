@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual pages and the programs' --help list the same options: the
 // OPTIONS section of each page in packaging/ is the one made from the
 // program's table of options.
@@ -139,8 +140,8 @@ TEST(ManualTest, DesktopHelpNeedsNoDisplay) {
     const std::string program = std::string(KORVANT_BUILD_DIR) + "/korvant";
     if (::access(program.c_str(), X_OK) != 0)
         GTEST_SKIP() << "no desktop program in this build";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                                program + "' --help >/dev/null 2>&1";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program +
+                                "' --help >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvant-cli on the logs other loggers write (tests/data/other-loggers):
 // Cabrillo entries of every exchange layout, ADIF files of an online logbook,
 // a digital-mode program and a contest logger. Each file is converted, run,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What korvant-cli tells on standard error at start-up about a settings file
 // or a prefix table it cannot use.
 #include <sstream>

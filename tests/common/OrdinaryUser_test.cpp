@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test support that runs a test's body as an ordinary user under root:
 // the tests of read-only folders stand on it.
 #include "support/OrdinaryUser.h"

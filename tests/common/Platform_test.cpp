@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform functions the core reaches the system through, on the system
 // the tests run on.
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One ADIF record of a work-log QSO.
 #include <gtest/gtest.h>
 
-#include "reports/ReportsFixture.h"
 #include "formats/AdifWriter.h"
 #include "formats/ImportLog.h"
+#include "reports/ReportsFixture.h"
 #include "support/LogBuilder.h"
 
 TEST(AdifWriterTest, RecordCarriesTheQsoAndLeavesOutEmptyFields) {

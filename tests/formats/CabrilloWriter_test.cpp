@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Cabrillo log of a small contest log, byte for byte against
 // tests/data/cabrillo/JA1ZZZ.log (its CREATED-BY line carries "@VERSION@" in
 // place of the program's version). KORVANT_UPDATE_GOLDEN=1 writes the actual
@@ -9,9 +10,9 @@
 #include <sstream>
 #include <vector>
 
-#include "reports/ReportsFixture.h"
 #include "formats/CabrilloWriter.h"
 #include "reports/Reports.h"
+#include "reports/ReportsFixture.h"
 #include "support/Golden.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of foreign formats: every caller finds a format through its row,
 // and a file is given the kind of the row that recognises it.
 #include <gtest/gtest.h>
@@ -41,13 +42,13 @@ TEST(FormatsTest, ImportTellsThePresenterItIsGiven) {
     ScopedPresenter install{&installed};
     dir.Write("empty.adi", "header <EOH>\r\n");
     ImportResult result;
-    EXPECT_FALSE(ConvertLog(dir.File("missing.adi").c_str(), LogFileKind::Adif,
-                            dir.File("out.nvr"), result, false, nullptr, &own));
+    EXPECT_FALSE(ConvertLog(dir.File("missing.adi").c_str(), LogFileKind::Adif, dir.File("out.nvr"),
+                            result, false, nullptr, &own));
     struct Ignore : CLogImport {
         bool Put(const QSOREC&) override { return true; }
     } ignore;
-    EXPECT_FALSE(ReadLogFile(dir.File("empty.adi").c_str(), LogFileKind::Adif, ignore, result,
-                             &own));
+    EXPECT_FALSE(
+        ReadLogFile(dir.File("empty.adi").c_str(), LogFileKind::Adif, ignore, result, &own));
     ASSERT_EQ(own.Boxes.size(), 2u);
     EXPECT_EQ(own.Boxes[0].Kind, BoxKind::Error);
     EXPECT_NE(own.Boxes[1].Text.find("holds no QSO"), std::string::npos) << own.Boxes[1].Text;

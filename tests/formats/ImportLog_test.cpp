@@ -1,18 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading ADIF and Cabrillo logs into QSO records, and converting them into a
 // log data file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <cstdio>
-#include <chrono>
-#include <thread>
-#include <atomic>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -169,9 +170,9 @@ TEST_F(ImportTest, AdifExchangeFieldsGiveOneReportWhateverTheirLayout) {
     struct Row {
         const char *rst, *exchange, *report;
     } rows[] = {
-        {"599", "45", "59945"},    {"599", "599 45", "59945"}, {"599", "59945", "59945"},
-        {"", "599 45", "59945"},   {"", "59945", "59945"},     {"599", "", "599"},
-        {"599", "599", "599599"},  {"579", "599 45", "579599 45"},
+        {"599", "45", "59945"},   {"599", "599 45", "59945"},     {"599", "59945", "59945"},
+        {"", "599 45", "59945"},  {"", "59945", "59945"},         {"599", "", "599"},
+        {"599", "599", "599599"}, {"579", "599 45", "579599 45"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.rst) + " + " + row.exchange);
@@ -568,7 +569,8 @@ TEST_F(ImportTest, CabrilloQsoLinesBecomeRecords) {
 // Every line end style gives the same records and the same problems: CR LF,
 // LF alone, and CR alone (as an old Macintosh wrote text).
 TEST_F(ImportTest, CabrilloOfEveryLineEndIsReadWhole) {
-    const std::string lines[] = {"START-OF-LOG: 3.0", "CALLSIGN: JA1ZZZ",
+    const std::string lines[] = {"START-OF-LOG: 3.0",
+                                 "CALLSIGN: JA1ZZZ",
                                  "QSO: 14000 RY 2023-11-25 1200 JA1ZZZ 599 45 JA1AAA 599 60",
                                  "QSO: 7025 RY 2023-11-25 1201 JA1ZZZ 599 45 W1AW 599 61",
                                  "QSO: 7025 RY 2023-11-25 1202",
@@ -854,8 +856,8 @@ TEST_F(ConvertTest, FileCutShortWhileItIsReadGivesAMessage) {
         } cut(source);
         ImportResult result;
         Boxes.Boxes.clear();
-        EXPECT_FALSE(ReadLogFile(source.c_str(), *cabrillo ? LogFileKind::Cabrillo : LogFileKind::Adif,
-                                 cut, result));
+        EXPECT_FALSE(ReadLogFile(
+            source.c_str(), *cabrillo ? LogFileKind::Cabrillo : LogFileKind::Adif, cut, result));
         ASSERT_FALSE(Boxes.Boxes.empty());
         EXPECT_EQ(Boxes.Boxes.back().Kind, BoxKind::Error);
         EXPECT_NE(Boxes.Boxes.back().Text.find("changed while it was read"), std::string::npos)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CCountry::Lookup finds its candidates through an index; here it is held
 // against a plain walk of the table, written out again below from the rules of
 // the prefix table: read the file, cut field 2 into items and ranges, and try
@@ -20,10 +21,14 @@
 
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // Bytes of the character at p: a lead byte and a following byte are one.
-size_t CharBytes(const char* p) { return IsLead(static_cast<unsigned char>(p[0])) && p[1] ? 2 : 1; }
+size_t CharBytes(const char* p) {
+    return IsLead(static_cast<unsigned char>(p[0])) && p[1] ? 2 : 1;
+}
 
 struct RefItem {
     std::vector<std::string> candidates;
@@ -51,7 +56,8 @@ std::vector<std::string> SplitItems(const std::string& field) {
         while (i < field.size()) {
             const size_t n = CharBytes(field.c_str() + i);
             if (n == 1 && field[i] == '"') {
-                if (quoted) lastClose = item.size();
+                if (quoted)
+                    lastClose = item.size();
                 quoted = !quoted;
             } else if (n == 1 && field[i] == ',' && !quoted) {
                 ++i;
@@ -81,10 +87,13 @@ RefItem MakeItem(const std::string& text) {
     item.first = start.empty() ? '\0' : start[0];
     item.guarded = item.first == (end.empty() ? '\0' : end[0]);
     size_t p = 0;
-    while (p < start.size() && p < end.size() && start[p] == end[p]) ++p;
-    if (p >= start.size() || p >= end.size()) return item;
+    while (p < start.size() && p < end.size() && start[p] == end[p])
+        ++p;
+    if (p >= start.size() || p >= end.size())
+        return item;
     int n = static_cast<unsigned char>(end[p]) - static_cast<unsigned char>(start[p]) + 1;
-    if (n > 26) n = 26;
+    if (n > 26)
+        n = 26;
     for (int k = 0; k < n; ++k) {
         std::string c = start;
         c[p] = static_cast<char>(static_cast<unsigned char>(start[p]) + k);
@@ -98,14 +107,18 @@ RefItem MakeItem(const std::string& text) {
 std::vector<RefEntry> ReadTable(const std::string& path) {
     std::vector<RefEntry> entries;
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return entries;
+    if (!f)
+        return entries;
     char line[512];
     while (entries.size() < 512 && std::fgets(line, sizeof line, f)) {
-        if (line[0] == '$') break;
+        if (line[0] == '$')
+            break;
         std::string text;
         for (const char* p = line; *p && *p != '\r' && *p != '\n'; ++p)
-            if (*p != '\t') text += *p;
-        if (!text.empty() && text[0] == '!') continue;
+            if (*p != '\t')
+                text += *p;
+        if (!text.empty() && text[0] == '!')
+            continue;
         RefEntry entry;
         entry.number = int(entries.size()) + 1;
         // Field 2 runs from after the first ';' to the second.
@@ -120,11 +133,14 @@ std::vector<RefEntry> ReadTable(const std::string& path) {
             fields.back().append(text, i, n);
             i += n;
         }
-        if (fields.size() > 5) fields.resize(5);
+        if (fields.size() > 5)
+            fields.resize(5);
         if (fields.size() >= 2) {
             std::string field = fields[1];
-            while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
-            for (const std::string& item : SplitItems(field)) entry.items.push_back(MakeItem(item));
+            while (!field.empty() && (field.back() == ' ' || field.back() == '\t'))
+                field.pop_back();
+            for (const std::string& item : SplitItems(field))
+                entry.items.push_back(MakeItem(item));
         }
         entries.push_back(std::move(entry));
     }
@@ -135,25 +151,31 @@ std::vector<RefEntry> ReadTable(const std::string& path) {
 bool Match(const char* p, const char* c, bool whole) {
     while (*p) {
         if (*p == '?') {
-            if (!*c) return false;
+            if (!*c)
+                return false;
             c += CharBytes(c);
             ++p;
         } else if (*p == '\\') {
-            if (*c) return false;
+            if (*c)
+                return false;
             ++p;
         } else if (*p == '*') {
             const std::string rest(p + 1);
             // A closing '*' takes one character or more: the rest of the call.
-            if (rest.empty()) return *c != '\0';
-            while (*c && std::strncmp(c, rest.c_str(), rest.size()) != 0) c += CharBytes(c);
-            if (!*c) return false;
+            if (rest.empty())
+                return *c != '\0';
+            while (*c && std::strncmp(c, rest.c_str(), rest.size()) != 0)
+                c += CharBytes(c);
+            if (!*c)
+                return false;
             const size_t n = CharBytes(rest.c_str());
             p += 1 + n;
             c += n;
         } else {
             const size_t n = CharBytes(p);
             for (size_t k = 0; k < n; ++k)
-                if (p[k] != c[k]) return false;
+                if (p[k] != c[k])
+                    return false;
             p += n;
             c += n;
         }
@@ -173,22 +195,25 @@ bool MayMatch(const std::string& candidate, char first) {
 // call's first byte without trying them (which changes no answer): the list of
 // the others is made once per first byte by filtering the whole table.
 class ReferenceWalk {
-public:
+  public:
     explicit ReferenceWalk(const std::vector<RefEntry>& table) : Table(table) {}
 
     int Lookup(const std::string& call) {
-        if (Table.empty() || call.empty()) return 0;
+        if (Table.empty() || call.empty())
+            return 0;
         const auto& steps = StepsFor(call[0]);
         for (const bool whole : {true, false}) {
             for (const Step& step : steps) {
-                if (step.item->guarded && step.item->first != call[0]) continue;
-                if (Match(step.candidate->c_str(), call.c_str(), whole)) return step.number;
+                if (step.item->guarded && step.item->first != call[0])
+                    continue;
+                if (Match(step.candidate->c_str(), call.c_str(), whole))
+                    return step.number;
             }
         }
         return 0;
     }
 
-private:
+  private:
     struct Step {
         int number;
         const RefItem* item;
@@ -200,7 +225,8 @@ private:
             for (const RefEntry& entry : Table)
                 for (const RefItem& item : entry.items)
                     for (const std::string& candidate : item.candidates)
-                        if (MayMatch(candidate, first)) steps.push_back({entry.number, &item, &candidate});
+                        if (MayMatch(candidate, first))
+                            steps.push_back({entry.number, &item, &candidate});
             Made[static_cast<unsigned char>(first)] = true;
         }
         return steps;
@@ -211,7 +237,7 @@ private:
 };
 
 class CountryIndexTest : public ::testing::Test {
-protected:
+  protected:
     void Load(const std::string& path) {
         Table.LoadTable(path.c_str());
         Reference = ReadTable(path);
@@ -245,27 +271,31 @@ protected:
 std::string RandomText(std::mt19937& rnd, const std::string& alphabet, size_t maxLength) {
     std::string text;
     const size_t n = rnd() % (maxLength + 1);
-    while (text.size() < n) text += alphabet[rnd() % alphabet.size()];
+    while (text.size() < n)
+        text += alphabet[rnd() % alphabet.size()];
     return text;
 }
 
 // Letters, digits, '/', the pattern characters, lowercase and Shift-JIS bytes
 // (lead bytes and a second byte that looks like a backslash).
-const std::string JunkAlphabet = std::string("AAJKWNV0123459//?*\\-,\"aw\x82\x5c\x88\x9f\xe0") +
-                                 "\xa0 ";
+const std::string JunkAlphabet =
+    std::string("AAJKWNV0123459//?*\\-,\"aw\x82\x5c\x88\x9f\xe0") + "\xa0 ";
 
 } // namespace
 
 TEST_F(CountryIndexTest, EveryCallOfTheCallListGetsTheWalksAnswerFromTheShippedTable) {
     const char* const callList = "/usr/share/hamradio-files/MASTER.SCP";
     std::ifstream in(callList);
-    if (!in) GTEST_SKIP() << callList << " is not installed";
+    if (!in)
+        GTEST_SKIP() << callList << " is not installed";
     Load(KORVANT_SOURCE_DIR "/data/ARRL.DX");
     std::vector<std::string> calls;
     std::set<std::string> shortCalls;
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
         calls.push_back(line);
         // The call as a compound call and cut short, as logs hold them too.
         calls.push_back(line + "/P");
@@ -277,7 +307,8 @@ TEST_F(CountryIndexTest, EveryCallOfTheCallListGetsTheWalksAnswerFromTheShippedT
 
     std::mt19937 rnd(1);
     std::vector<std::string> junk;
-    for (int i = 0; i < 20000; ++i) junk.push_back(RandomText(rnd, JunkAlphabet, 18));
+    for (int i = 0; i < 20000; ++i)
+        junk.push_back(RandomText(rnd, JunkAlphabet, 18));
     EXPECT_EQ(Compare(junk), 0);
 }
 
@@ -296,9 +327,11 @@ TEST_F(CountryIndexTest, HandMadeTableWithRangesWildcardsAndQuotes) {
              "$\n"
              "After;K;;NA\n");
     std::vector<std::string> calls = {
-        "K3", "K3ABC", "K5", "W3", "VP2E", "VP2MXX", "AA", "AL1", "AM", "A5", "KG4AB",
-        "KG4ABC", "KG4A", "KH6", "KH6X", "QX", "X", "AX", "Q,R", "\"Q", "JA1ABC", "JA1ABCD",
-        "W1AW", "W1AWX", "KZ", "K1Z", "K", "W", "w1aw", "\x82\xa0", "\x82\xa0X", "\x88\x5c" "A",
+        "K3", "K3ABC", "K5", "W3", "VP2E", "VP2MXX", "AA", "AL1", "AM", "A5", "KG4AB", "KG4ABC",
+        "KG4A", "KH6", "KH6X", "QX", "X", "AX", "Q,R", "\"Q", "JA1ABC", "JA1ABCD", "W1AW", "W1AWX",
+        "KZ", "K1Z", "K", "W", "w1aw", "\x82\xa0", "\x82\xa0X",
+        "\x88\x5c"
+        "A",
         "A\x82\xa2", "\x82\xa2", "K\x82", "K\x82\x40", "11", "?", "*", "\\", "JA",
         // Answered by a wildcard in the leading-part pass only.
         "AXB", "BXX9", "Q1"};
@@ -306,7 +339,8 @@ TEST_F(CountryIndexTest, HandMadeTableWithRangesWildcardsAndQuotes) {
 
     std::mt19937 rnd(2);
     std::vector<std::string> junk;
-    for (int i = 0; i < 20000; ++i) junk.push_back(RandomText(rnd, JunkAlphabet, 8));
+    for (int i = 0; i < 20000; ++i)
+        junk.push_back(RandomText(rnd, JunkAlphabet, 8));
     EXPECT_EQ(Compare(junk), 0);
 }
 
@@ -318,25 +352,31 @@ TEST_F(CountryIndexTest, RandomTablesAgreeOnRandomCalls) {
         std::string text;
         const int lines = 1 + int(rnd() % 40);
         for (int l = 0; l < lines; ++l) {
-            if (rnd() % 10 == 0) text += "!comment";
+            if (rnd() % 10 == 0)
+                text += "!comment";
             text += "E" + std::to_string(l);
             if (rnd() % 8) {
                 text += ';';
                 const int items = int(rnd() % 6);
                 for (int i = 0; i < items; ++i) {
-                    if (i) text += ',';
+                    if (i)
+                        text += ',';
                     text += RandomText(rnd, itemAlphabet, 4);
-                    if (rnd() % 4 == 0) text += "-" + RandomText(rnd, itemAlphabet, 4);
+                    if (rnd() % 4 == 0)
+                        text += "-" + RandomText(rnd, itemAlphabet, 4);
                 }
-                if (rnd() % 5 == 0) text += ',';
+                if (rnd() % 5 == 0)
+                    text += ',';
                 text += ";;AS";
             }
             text += rnd() % 3 ? "\n" : "\r\n";
         }
         LoadText(text);
         std::vector<std::string> calls;
-        for (int i = 0; i < 400; ++i) calls.push_back(RandomText(rnd, "AKWJ0123a\x82\xa0", 6));
-        if (Compare(calls) != 0) break;
+        for (int i = 0; i < 400; ++i)
+            calls.push_back(RandomText(rnd, "AKWJ0123a\x82\xa0", 6));
+        if (Compare(calls) != 0)
+            break;
     }
 }
 
@@ -351,20 +391,24 @@ TEST_F(CountryIndexTest, CallsMadeFromTheShippedTablesTextsGetTheWalksAnswer) {
     for (const RefEntry& entry : Reference) {
         for (const RefItem& item : entry.items) {
             for (std::string text : item.candidates) {
-                while (!text.empty() && text.back() == '\\') text.pop_back();
-                if (text.empty()) continue;
+                while (!text.empty() && text.back() == '\\')
+                    text.pop_back();
+                if (text.empty())
+                    continue;
                 calls.push_back(text);
                 calls.push_back(text + RandomText(rnd, callBytes, 4));
                 calls.push_back(text.substr(0, text.size() - 1));
                 std::string lower = text;
                 for (char& c : lower)
-                    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+                    if (c >= 'A' && c <= 'Z')
+                        c = char(c - 'A' + 'a');
                 calls.push_back(lower);
                 calls.push_back("KH6/" + text);
             }
         }
     }
-    for (int i = 0; i < 30000; ++i) calls.push_back(RandomText(rnd, callBytes, 16));
+    for (int i = 0; i < 30000; ++i)
+        calls.push_back(RandomText(rnd, callBytes, 16));
     ASSERT_GT(calls.size(), 60000u);
     EXPECT_EQ(Compare(calls), 0);
 }
@@ -384,15 +428,19 @@ TEST_F(CountryIndexTest, RandomPlainAndExactTablesWithOtherBytesAgree) {
             text += "E" + std::to_string(l) + ";";
             const int items = 1 + int(rnd() % 8);
             for (int i = 0; i < items; ++i) {
-                if (i) text += ',';
+                if (i)
+                    text += ',';
                 text += RandomText(rnd, itemAlphabet, 5);
-                if (rnd() % 2) text += rnd() % 4 ? "\\" : "\\\\";
+                if (rnd() % 2)
+                    text += rnd() % 4 ? "\\" : "\\\\";
             }
             text += ";;AS\n";
         }
         LoadText(text);
         std::vector<std::string> calls;
-        for (int i = 0; i < 500; ++i) calls.push_back(RandomText(rnd, callAlphabet, 6));
-        if (Compare(calls) != 0) break;
+        for (int i = 0; i < 500; ++i)
+            calls.push_back(RandomText(rnd, callAlphabet, 6));
+        if (Compare(calls) != 0)
+            break;
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/Country.h"
 
 #include <filesystem>
@@ -13,7 +14,7 @@
 namespace {
 
 class CountryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SavedLanguage = Language; }
     void TearDown() override { Language = SavedLanguage; }
 
@@ -107,7 +108,8 @@ TEST_F(CountryTest, OverLongLineIsReadAsSeveralLines) {
 
 TEST_F(CountryTest, ReadingStopsAfter512Entries) {
     std::string bytes;
-    for (int i = 1; i <= 520; ++i) bytes += "E" + std::to_string(i) + ";P" + std::to_string(i) + "\\\n";
+    for (int i = 1; i <= 520; ++i)
+        bytes += "E" + std::to_string(i) + ";P" + std::to_string(i) + "\\\n";
     Load(bytes);
     EXPECT_EQ(Table.GetEntityCount(), 512);
     EXPECT_EQ(Table.Lookup("P512"), 512);
@@ -118,7 +120,8 @@ TEST_F(CountryTest, ReadingStopsAfter512Entries) {
 // set language; comments and what follows a '$' line do not count.
 TEST_F(CountryTest, EntriesBeyondTheLimitAreTold) {
     std::string full;
-    for (int i = 1; i <= 512; ++i) full += "E" + std::to_string(i) + ";P" + std::to_string(i) + "\\\n";
+    for (int i = 1; i <= 512; ++i)
+        full += "E" + std::to_string(i) + ";P" + std::to_string(i) + "\\\n";
     Language = 1;
     Load(full + "! a comment\n$\nX;X\n");
     EXPECT_EQ(Table.GetEntityCount(), 512);
@@ -128,8 +131,9 @@ TEST_F(CountryTest, EntriesBeyondTheLimitAreTold) {
     Load(more);
     ASSERT_EQ(Presenter.Boxes.size(), 1u);
     EXPECT_EQ(Presenter.Boxes[0].Kind, BoxKind::Warning);
-    EXPECT_EQ(Presenter.Boxes[0].Text,
-              "'ARRL.DX' holds more entries than the 512 a table takes: the last 4 lines are not read.");
+    EXPECT_EQ(
+        Presenter.Boxes[0].Text,
+        "'ARRL.DX' holds more entries than the 512 a table takes: the last 4 lines are not read.");
     Language = 0;
     Presenter.Boxes.clear();
     Load(more);
@@ -144,7 +148,8 @@ TEST_F(CountryTest, EntriesBeyondTheLimitAreTold) {
 TEST_F(CountryTest, TableWithoutEntriesIsTold) {
     const std::string crOnly = "! table\rJA;JA;Japan;AS\rW;K,W;United States;NA\r";
     const std::string binary("\0\0\x01\x02;\n", 6);
-    for (const std::string& bytes : {std::string(), std::string("! only\n! comments\n"), crOnly, binary}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("! only\n! comments\n"), crOnly, binary}) {
         SCOPED_TRACE(testing::PrintToString(bytes));
         Language = 1;
         Presenter.Boxes.clear();
@@ -300,7 +305,10 @@ TEST_F(CountryTest, Patterns) {
         {"KG4??", "KG4AB", true},
         {"KG4??", "KG4ABC", true},
         {"KG4??", "KG4A", false},
-        {"A?B", "A\x82\xA0" "B", true},
+        {"A?B",
+         "A\x82\xA0"
+         "B",
+         true},
         // '\' only where the call has ended.
         {"KH6\\", "KH6", true},
         {"KH6\\", "KH6A", false},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's log survives every fault of the multiplier write-back: at every
 // step that changes the disk (opening the journal, a write, a truncation, a
 // flush, a close, a removal) the call fails, or the program stops there, and

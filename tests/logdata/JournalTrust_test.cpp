@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A journal that anybody but the log's owner could have made, or that was made
 // for another file or another state, is never put back; the journal and our
 // scratch files are made only where nothing stands, and a link planted at
@@ -137,7 +138,9 @@ class JournalTrustTest : public ::testing::Test {
         language = Language;
         Language = 1; // English
     }
-    void TearDown() override { Language = language; }
+    void TearDown() override {
+        Language = language;
+    }
 
     static LogBuilder ThreeQsos() {
         LogBuilder b;
@@ -155,7 +158,8 @@ class JournalTrustTest : public ::testing::Test {
     // that wrote what the log holds now.
     static ForgedJournal CallChanger(const std::string& path) {
         ForgedJournal j(path);
-        j.Entry(Original, 512, OtherRecord(1)).Entry(Written, 512, ReadWholeFile(path).substr(512, 256));
+        j.Entry(Original, 512, OtherRecord(1))
+            .Entry(Written, 512, ReadWholeFile(path).substr(512, 256));
         return j;
     }
     void OpenToRead(const std::string& path) {
@@ -219,7 +223,8 @@ TEST_F(JournalTrustTest, JournalThatCannotBeTrustedIsSetAsideWithTheReason) {
         {"a second name of another file",
          [](const std::string& path, TempDir& here) {
              WritePrivate(here, "elsewhere", CallChanger(path).Bytes());
-             std::filesystem::create_hard_link(here.File("elsewhere"), here.File("user.nvr-journal"));
+             std::filesystem::create_hard_link(here.File("elsewhere"),
+                                               here.File("user.nvr-journal"));
          },
          "other names"},
         {"the older kind, which names no file",
@@ -373,7 +378,8 @@ TEST_F(JournalTrustTest, SetAsideJournalsAreBoundedAndTheNewestKept) {
     OpenToRead(path);
     EXPECT_FALSE(dir.Exists("user.nvr-journal"));
     for (int n = 1; n < CJournal::MaxKept; ++n)
-        EXPECT_EQ(dir.Read("user.nvr-journal." + std::to_string(n)), "kept " + std::to_string(n + 1));
+        EXPECT_EQ(dir.Read("user.nvr-journal." + std::to_string(n)),
+                  "kept " + std::to_string(n + 1));
     EXPECT_EQ(dir.Read("user.nvr-journal." + std::to_string(CJournal::MaxKept)),
               "the newest, no journal of ours");
     EXPECT_FALSE(dir.Exists("user.nvr-journal." + std::to_string(CJournal::MaxKept + 1)));

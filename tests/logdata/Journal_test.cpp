@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rollback journal beside a user's log: what an open does with one it
 // finds, and which files never get one.
 #include "logdata/Journal.h"

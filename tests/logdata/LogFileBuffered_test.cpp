@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buffered CLogFile against a straightforward one: the same operations on
 // the same file give the same records at every read and the same file bytes
 // after Close. The straightforward log below keeps the whole file as bytes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An update of the user's own log data file (the multiplier correction's
 // write-back) never removes the file, and a failed open leaves the log as
 // the last successful one left it.

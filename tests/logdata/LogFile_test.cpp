@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/LogFile.h"
 
 #include <chrono>
@@ -16,7 +17,7 @@
 namespace {
 
 class LogFileTest : public ::testing::Test {
-protected:
+  protected:
     std::string Log(const LogBuilder& b, const std::string& name = "log.nvr") {
         return b.WriteTo(dir.File(name));
     }
@@ -247,7 +248,9 @@ TEST_F(LogFileTest, OnlyAnAppendedLastRecordWithoutDateOrTimeIsDropped) {
     // The user's log ends with a QSO logged at 00:00:00: time 0.
     auto userLog = [] {
         LogBuilder b;
-        b.Add("JA1AAA", 24, 901, TimeOf(23, 58)).Add("JA1MID", 24, 902, 0).Add("JA1END", 24, 902, 0);
+        b.Add("JA1AAA", 24, 901, TimeOf(23, 58))
+            .Add("JA1MID", 24, 902, 0)
+            .Add("JA1END", 24, 902, 0);
         return b;
     };
     struct Row {
@@ -334,14 +337,31 @@ TEST_F(LogFileTest, SortByTimeKeepsEqualRecordsInTheOrderTheGapsGive) {
     } rows[] = {
         // Gap 2 moves A in front of B1, past B2: the two equal records end reversed.
         {"equal records reversed by a wide gap",
-         LogBuilder().Add("B1", 24, 901, 2).Add("B2", 24, 901, 2).Add("A", 24, 901, 1).Add("C", 24, 901, 3),
-         0, 3, {"A", "B2", "B1", "C"}, 2},
+         LogBuilder()
+             .Add("B1", 24, 901, 2)
+             .Add("B2", 24, 901, 2)
+             .Add("A", 24, 901, 1)
+             .Add("C", 24, 901, 3),
+         0,
+         3,
+         {"A", "B2", "B1", "C"},
+         2},
         {"equal neighbours are never exchanged",
          LogBuilder().Add("X1", 24, 901, 5).Add("X2", 24, 901, 5).Add("X3", 24, 901, 5),
-         0, 2, {"X1", "X2", "X3"}, 0},
+         0,
+         2,
+         {"X1", "X2", "X3"},
+         0},
         {"a part of the file",
-         LogBuilder().Add("D", 24, 901, 9).Add("C", 24, 901, 3).Add("B", 24, 901, 2).Add("A", 24, 901, 1),
-         1, 2, {"D", "B", "C", "A"}, 2},
+         LogBuilder()
+             .Add("D", 24, 901, 9)
+             .Add("C", 24, 901, 3)
+             .Add("B", 24, 901, 2)
+             .Add("A", 24, 901, 1),
+         1,
+         2,
+         {"D", "B", "C", "A"},
+         2},
         {"one record", LogBuilder().Add("A", 24, 901, 1), 0, 0, {"A"}, 0},
     };
     for (const Row& row : rows) {
@@ -381,7 +401,8 @@ TEST_F(LogFileTest, StoredIndexThatCannotBeUsedIsRebuilt) {
         {"another older form", FiveQsos().IndexForm(0x81), -1, "TAIL-BLOCK"},
         // Cut inside the index: the trailing block is gone from the file.
         {"index cut short", FiveQsos(), 256 + 5 * 256 + 40, std::string(10, '\0')},
-        {"tail longer than the file", FiveQsos().TailLength(16), -1, "TAIL-BLOCK" + std::string(6, '\0')},
+        {"tail longer than the file", FiveQsos().TailLength(16), -1,
+         "TAIL-BLOCK" + std::string(6, '\0')},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -475,7 +496,7 @@ TEST_F(LogFileTest, RenumberedModesKeepTheirNamesInTheFile) {
     LogBuilder b;
     b.IndexForm(0).ModeName(0, "AAA").ModeName(1, "BBB").ModeName(3, "DDD");
     b.Add(MakeQso("JA1AAA", 24, 901, 10, 49))
-        .Add(MakeQso("JA1BBB", 24, 901, 20, 50))  // entry 2 is empty: names no mode
+        .Add(MakeQso("JA1BBB", 24, 901, 20, 50)) // entry 2 is empty: names no mode
         .Add(MakeQso("JA1CCC", 24, 901, 30, 5));
     std::string path = Log(b);
     struct Expect {
@@ -542,12 +563,14 @@ TEST_F(LogFileTest, FileThatIsNoLogIsRefusedInBothModes) {
         {"empty file", ""},
         {"100 bytes", std::string(100, 'x')},
         {"header cut short", FiveQsos().Bytes().substr(0, 239)},
-        {"wrong magic", [this] {
+        {"wrong magic",
+         [this] {
              std::string s = FiveQsos().Bytes();
              s[0] = 'M';
              return s;
          }()},
-        {"magic without the 1A byte", [this] {
+        {"magic without the 1A byte",
+         [this] {
              std::string s = FiveQsos().Bytes();
              s[18] = 0;
              return s;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/LogFormat.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +42,9 @@ TEST(BandName, Table) {
     struct Row {
         int code;
         const char* name;
-    } rows[] = {{0, ""},       {1, "1.9"},  {2, "3.5"},   {3, "3.8"},   {4, "7"},    {6, "14"},
-                {8, "21"},     {10, "28"},  {11, "50"},   {17, "10.1G"}, {18, "10.4G"},
-                {24, "4630"},  {25, "220"}, {26, "SAT"},  {27, ""},     {255, ""},   {-1, ""}};
+    } rows[] = {{0, ""},     {1, "1.9"},  {2, "3.5"}, {3, "3.8"},    {4, "7"},      {6, "14"},
+                {8, "21"},   {10, "28"},  {11, "50"}, {17, "10.1G"}, {18, "10.4G"}, {24, "4630"},
+                {25, "220"}, {26, "SAT"}, {27, ""},   {255, ""},     {-1, ""}};
     for (const Row& row : rows)
         EXPECT_STREQ(BandName(row.code), row.name) << "code " << row.code;
 }
@@ -56,9 +57,8 @@ TEST(ModeName, FixedAndUserCodes) {
     struct Row {
         int code;
         const char* name;
-    } rows[] = {{0, ""},       {1, "CW"},     {5, "RTTY"}, {15, "A3A"}, {43, "PSK"},
-                {47, "MFSK"},  {48, "MYMODE"}, {49, ""},    {50, ""},    {79, ""},
-                {80, ""},      {255, ""}};
+    } rows[] = {{0, ""},        {1, "CW"}, {5, "RTTY"}, {15, "A3A"}, {43, "PSK"}, {47, "MFSK"},
+                {48, "MYMODE"}, {49, ""},  {50, ""},    {79, ""},    {80, ""},    {255, ""}};
     for (const Row& row : rows)
         EXPECT_EQ(ModeName(head, row.code), row.name) << "code " << row.code;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's log between two KORVANTs: a change holds it alone, a read never
 // meets a change half way nor puts back the journal of a change that runs;
 // and what is not a regular file is refused at once.

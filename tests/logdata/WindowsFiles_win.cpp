@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows side of the core's file access, with the system's own calls:
 // a log the logging program holds open, the read-only attribute, locks held
 // by two opens, folders deeper than the classic path limit and folder names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis file.
 #include "ReportsFixture.h"
 #include "reports/Reports.h"
@@ -177,15 +178,19 @@ TEST_F(ReportsTest, CallsignTableRunsInBlocksOfTwoHundred) {
     }
     EXPECT_TRUE(Run());
     std::string text = Report(".ana");
-    EXPECT_NE(text.find(Crlf("[Number of QSOs according to a callsign (201/201)]\n"
-                             "1    ( 1) C0000        ( 1) C0050        ( 1) C0100        ( 1) C0150        \n")),
+    EXPECT_NE(
+        text.find(Crlf(
+            "[Number of QSOs according to a callsign (201/201)]\n"
+            "1    ( 1) C0000        ( 1) C0050        ( 1) C0100        ( 1) C0150        \n")),
+        std::string::npos);
+    EXPECT_NE(text.find(Crlf(
+                  "50   ( 1) C0049        ( 1) C0099        ( 1) C0149        ( 1) C0199        \n"
+                  "\n"
+                  "201  ( 1) C0200        \n"
+                  "202  \n")),
               std::string::npos);
-    EXPECT_NE(text.find(Crlf("50   ( 1) C0049        ( 1) C0099        ( 1) C0149        ( 1) C0199        \n"
-                             "\n"
-                             "201  ( 1) C0200        \n"
-                             "202  \n")),
+    EXPECT_NE(text.find(Crlf("250  \n\n[Number of QSOs according to a JA's area]")),
               std::string::npos);
-    EXPECT_NE(text.find(Crlf("250  \n\n[Number of QSOs according to a JA's area]")), std::string::npos);
 }
 
 TEST_F(ReportsTest, AnalysisThatCannotBeCreatedIsReported) {

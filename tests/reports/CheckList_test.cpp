@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The duplicate check list, written straight from the state a pass leaves:
 // the bands' scoring QSO counts and callsign sets.
 #include "ReportsFixture.h"
@@ -6,7 +7,7 @@
 namespace {
 
 class CheckListTest : public ReportsTest {
-protected:
+  protected:
     void SetUp() override {
         ReportsTest::SetUp();
         Contest.ReportPath[ReportCheckList] = Dir.File("JA1ZZZ.chk");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-made report fields against the printf conversions they stand for,
 // over tables of values that fit their field, fill it exactly and overflow it.
 #include <gtest/gtest.h>

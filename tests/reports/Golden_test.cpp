@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four reports of a small contest log, byte for byte against the expected
 // files in tests/data/reports/. Run with KORVANT_UPDATE_GOLDEN=1 to write the
 // actual reports there instead (then review them before checking them in).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report file writer: CR LF line ends, all-or-nothing replacement.
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 namespace {
 
 class ReportFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Language = 1; }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -43,8 +44,8 @@ TEST_F(ReportFileTest, LineFeedsBecomeCrLfAndOtherBytesPass) {
     f.Print("%s", std::string(3000, 'z').c_str()); // longer than any line buffer
     f.Write(std::string_view("\x83\x5c\0q\n", 5));
     ASSERT_TRUE(f.Commit());
-    EXPECT_EQ(Dir.Read("r.txt"),
-              "a 1\r\n\r\n\r\nx\r\r\ny" + std::string(3000, 'z') + std::string("\x83\x5c\0q\r\n", 6));
+    EXPECT_EQ(Dir.Read("r.txt"), "a 1\r\n\r\n\r\nx\r\r\ny" + std::string(3000, 'z') +
+                                     std::string("\x83\x5c\0q\r\n", 6));
     EXPECT_TRUE(Boxes.Boxes.empty());
     EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report base name is a file name in the program folder: no byte of it may
 // lead into a subfolder.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared fixture of the report tests: a program folder in a temp folder, the
 // work log open in it, a recording contest view and a message recorder, and a
 // verb to add tagged contest QSOs to the work log.
@@ -23,7 +24,7 @@ enum : uint8_t { B80 = 2, B40 = 4, B20 = 6, B15 = 8, B10 = 10 };
 
 // Everything a run shows, in order: "rows 9", "warnings", "select 3", "open 4".
 class RecordingView : public IContestView {
-public:
+  public:
     void SetGridRowCount(int32_t rows) override { Calls.push_back("rows " + std::to_string(rows)); }
     void SetWarningsText(const std::string& text) override {
         Calls.push_back("warnings");
@@ -67,7 +68,7 @@ struct Qso {
 
 // A work-log QSO with every field the reports print.
 inline Qso Q(uint8_t band, uint16_t date, int hour, int minute, const char* call, const char* sent,
-      const char* rcvd, const char* points, const char* opt1) {
+             const char* rcvd, const char* points, const char* opt1) {
     Qso q;
     q.Band = band;
     q.Date = date;
@@ -83,12 +84,12 @@ inline Qso Q(uint8_t band, uint16_t date, int hour, int minute, const char* call
 
 // File access without the pause the log file makes before creating a missing file.
 class NoPauseFileOps : public CPosixFileOps {
-public:
+  public:
     void Pause(int) override {}
 };
 
 class ReportsTest : public ProgramTest {
-protected:
+  protected:
     void SetUp() override {
         ProgramTest::SetUp();
         SysSet.Call = "JA1ZZZ";
@@ -99,9 +100,7 @@ protected:
     }
     void TearDown() override { WorkLog.Close(); }
 
-    void Add(const Qso& q) {
-        ASSERT_TRUE(WorkLog.WriteRecord(WorkLog.GetCount(), q.Record()));
-    }
+    void Add(const Qso& q) { ASSERT_TRUE(WorkLog.WriteRecord(WorkLog.GetCount(), q.Record())); }
     QSOREC Read(int32_t i) {
         QSOREC r;
         WorkLog.ReadRecord(i, r);
@@ -109,7 +108,9 @@ protected:
     }
     // Runs the pass with the base name "JA1ZZZ".
     bool Run() { return MakeReports(Contest, "JA1ZZZ"); }
-    std::string Report(const char* extension) const { return Dir.Read(std::string("JA1ZZZ") + extension); }
+    std::string Report(const char* extension) const {
+        return Dir.Read(std::string("JA1ZZZ") + extension);
+    }
 
     NoPauseFileOps FileOps;
     ScopedFileOps FileOpsGuard{&FileOps};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scoring pass: duplicates, multiplier categories, totals, the warnings
 // text, the log sheet and the closing step through the view.
 #include <sys/stat.h>
@@ -82,13 +83,15 @@ TEST_F(ReportsTest, DuplicateOnOneBandIsMarkedButNotAcrossBands) {
     EXPECT_EQ(Read(2).OPT1(), "JA1");
     EXPECT_EQ(Contest.DupCount, 1u);
 
-    EXPECT_EQ(Report(".txt"),
-              Crlf("[JA1ZZZ.40]" + Hyphens47 + "\n"
-                   "7    11/25 1210 JA1ABC        599 45  599 30  JA1      2\n"
-                   "[JA1ZZZ.20]" + Hyphens47 + "\n"
-                   "14   11/25 1200 JA1ABC        599 45  599 30  JA1      2\n"
-                   "14   11/25 1205 JA1ABC        599 45  599 30  *DUP*    0\n"
-                   "14   11/25 1215 JA2XYZ        599 45  599 30  JA2      2\n"));
+    EXPECT_EQ(Report(".txt"), Crlf("[JA1ZZZ.40]" + Hyphens47 +
+                                   "\n"
+                                   "7    11/25 1210 JA1ABC        599 45  599 30  JA1      2\n"
+                                   "[JA1ZZZ.20]" +
+                                   Hyphens47 +
+                                   "\n"
+                                   "14   11/25 1200 JA1ABC        599 45  599 30  JA1      2\n"
+                                   "14   11/25 1205 JA1ABC        599 45  599 30  *DUP*    0\n"
+                                   "14   11/25 1215 JA2XYZ        599 45  599 30  JA2      2\n"));
     EXPECT_EQ(Contest.WarningsText,
               "2    11/25 1205Z    14 JA1ABC        59945   59930   : *DUP*\r\n"
               "Warning\tDUP(1)\t\r\n"
@@ -124,10 +127,10 @@ TEST_F(ReportsTest, InvalidQsoDoesNotOccupyItsCallsign) {
     EXPECT_EQ(Contest.DupCount, 0u);
     EXPECT_EQ(Read(1).OPT1(), "JA1");
     EXPECT_EQ(Contest.Multipliers[MultCalls][2].count, 1);
-    EXPECT_EQ(Report(".txt"),
-              Crlf("[JA1ZZZ.20]" + Hyphens47 + "\n"
-                   "14   11/25 1200 JA1ABC        599 45  599     *INV*    0\n"
-                   "14   11/25 1205 JA1ABC        599 45  599 30  JA1      2\n"));
+    EXPECT_EQ(Report(".txt"), Crlf("[JA1ZZZ.20]" + Hyphens47 +
+                                   "\n"
+                                   "14   11/25 1200 JA1ABC        599 45  599     *INV*    0\n"
+                                   "14   11/25 1205 JA1ABC        599 45  599 30  JA1      2\n"));
     EXPECT_EQ(Contest.WarningsText,
               "1    11/25 1200Z    14 JA1ABC        59945   599     : *INV*\r\n"
               "Warning\tInvalid(1)\t\r\n"
@@ -141,10 +144,10 @@ TEST_F(ReportsTest, MultiplierTextsAreFiledByCategory) {
         int Category; // -1: unclassified
     };
     const Row rows[] = {
-        {"JA", -1},        {"123", -1},         {"K?", -1},         {"", -1},
-        {"JA1", MultJA},   {"JA10", MultJA},    {"VE3", MultVE},    {"VK2", MultVK},
-        {"W6", MultW},     {"VE", MultDXCC},    {"VE12", MultDXCC}, {"VEX", MultDXCC},
-        {"W", MultDXCC},   {"W10", MultDXCC},   {"WA", MultDXCC},   {"DL", MultDXCC},
+        {"JA", -1},      {"123", -1},       {"K?", -1},         {"", -1},
+        {"JA1", MultJA}, {"JA10", MultJA},  {"VE3", MultVE},    {"VK2", MultVK},
+        {"W6", MultW},   {"VE", MultDXCC},  {"VE12", MultDXCC}, {"VEX", MultDXCC},
+        {"W", MultDXCC}, {"W10", MultDXCC}, {"WA", MultDXCC},   {"DL", MultDXCC},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -157,11 +160,13 @@ TEST_F(ReportsTest, MultiplierTextsAreFiledByCategory) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Text);
         for (int category = MultJA; category <= MultDXCC; ++category)
-            EXPECT_EQ(Contest.Multipliers[category][3].Get(row.Text), category == row.Category ? 1 : 0);
+            EXPECT_EQ(Contest.Multipliers[category][3].Get(row.Text),
+                      category == row.Category ? 1 : 0);
         if (row.Category < 0) {
             ++unknown;
-            EXPECT_NE(Contest.WarningsText.find(std::string(": DXCC Unknown [") + row.Text + "]\r\n"),
-                      std::string::npos);
+            EXPECT_NE(
+                Contest.WarningsText.find(std::string(": DXCC Unknown [") + row.Text + "]\r\n"),
+                std::string::npos);
         }
     }
     EXPECT_EQ(Contest.UnknownCount, unknown);
@@ -170,7 +175,8 @@ TEST_F(ReportsTest, MultiplierTextsAreFiledByCategory) {
     EXPECT_EQ(Contest.BandPoints[3], uint32_t(2 * n));
     EXPECT_EQ(Contest.BandMultis[3], uint32_t(n) - unknown);
     // ... and their new-multiplier column is empty.
-    EXPECT_NE(Report(".txt").find("K0AA          599 45  599 30           2\r\n"), std::string::npos);
+    EXPECT_NE(Report(".txt").find("K0AA          599 45  599 30           2\r\n"),
+              std::string::npos);
 }
 
 TEST_F(ReportsTest, UnknownEntitiesWarnInsteadOfOpeningViewers) {
@@ -238,7 +244,9 @@ TEST_F(ReportsTest, YearAndAgeComeFromTheFirstQso) {
         const char* ExpectedAge;
     };
     const Row rows[] = {
-        {0, "59945", 2000, "45"}, {49, "599123", 2049, "123"}, {50, "59907", 1950, "07"},
+        {0, "59945", 2000, "45"},
+        {49, "599123", 2049, "123"},
+        {50, "59907", 1950, "07"},
         {99, "599", 1999, ""},
     };
     for (const Row& row : rows) {
@@ -294,7 +302,8 @@ TEST_F(ReportsTest, ReadOnlyLogSheetIsLeftAsItWas) {
     ASSERT_EQ(chmod(Dir.File("JA1ZZZ.txt").c_str(), 0444), 0);
     EXPECT_FALSE(Run());
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_EQ(Boxes.Boxes[0].Text, "'" + Dir.File("JA1ZZZ.txt") + "' is read-only (fail to update).");
+    EXPECT_EQ(Boxes.Boxes[0].Text,
+              "'" + Dir.File("JA1ZZZ.txt") + "' is read-only (fail to update).");
     EXPECT_EQ(Report(".txt"), "submitted\r\n");
     EXPECT_FALSE(Dir.Exists("JA1ZZZ.sum"));
 }
@@ -345,8 +354,7 @@ TEST_F(ReportsTest, ReportSetIsReplacedWholeOrNotAtAll) {
     }
     // No temporary file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(Dir.path()))
-        EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
 }
 
 TEST_F(ReportsTest, TemporaryReportsOfAKilledRunAreRemoved) {

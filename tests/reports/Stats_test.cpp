@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of a scoring pass: hours, standings, continents, and their
 // agreement with the analysis file of the same run.
 #include <array>

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The summary sheet.
 #include "ReportsFixture.h"
 #include "reports/Reports.h"
 
 namespace {
 
-std::string S(int n) { return std::string(size_t(n), ' '); }
+std::string S(int n) {
+    return std::string(size_t(n), ' ');
+}
 
 const char* const Declaration =
     "-----------------------------------------------------------\n"
@@ -74,7 +77,8 @@ TEST_F(ReportsTest, SummaryOfEmptyWorkLogIsCompleteWithZeros) {
     EXPECT_EQ(text.rfind("\r\n2000 BELKO RTTY CONTEST SUMMARY SHEET\r\n\r\n", 0), 0u);
     EXPECT_NE(text.find("[Callsign]-------------------------------------------------\r\n\r\n\r\n"),
               std::string::npos);
-    EXPECT_NE(text.find("messsage)]------------------\r\n\r\n\r\n[Score Table]"), std::string::npos);
+    EXPECT_NE(text.find("messsage)]------------------\r\n\r\n\r\n[Score Table]"),
+              std::string::npos);
     EXPECT_NE(text.find("\r\nTotal" + S(11) + "0" + S(13) + "0" + S(13) + "0\r\n"),
               std::string::npos);
     EXPECT_NE(text.find("(0 x 0) = 0\r\n\r\n"), std::string::npos);
@@ -97,7 +101,7 @@ TEST_F(ReportsTest, LargeNumbersWidenTheirColumns) {
 
 TEST_F(ReportsTest, ShiftJisStationTextsAreWrittenAsBytes) {
     Contest.ReportPath[ReportSummary] = Dir.File("sjis.sum");
-    SysSet.Name = "\x8e\x52\x93\x63\x91\xbe\x98\x59"; // a name in Shift-JIS
+    SysSet.Name = "\x8e\x52\x93\x63\x91\xbe\x98\x59";   // a name in Shift-JIS
     SysSet.Equipments = "\x83\x5c\x83\x74\x83\x67\r\n"; // the second bytes are '\' and 't'
     ASSERT_TRUE(WriteSummaryNow(Contest));
     std::string text = Dir.Read("sjis.sum");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its files: the portable and the installed layout,
 // the folders an installed program makes, and the paths the rest of the
 // program is given in each.
@@ -104,8 +105,8 @@ TEST_F(LayoutTest, InstalledFoldersFollowTheBaseDirectoryRules) {
     };
     const std::string home = Home + "/";
     const Case cases[] = {
-        {"defaults", nullptr, nullptr, "", home + ".config/korvant/", home + ".local/share/korvant/",
-         home + "Documents/KORVANT/"},
+        {"defaults", nullptr, nullptr, "", home + ".config/korvant/",
+         home + ".local/share/korvant/", home + "Documents/KORVANT/"},
         {"empty variables", "", "", "", home + ".config/korvant/", home + ".local/share/korvant/",
          home + "Documents/KORVANT/"},
         {"absolute variables", "/cfg/x/", "/data", "", "/cfg/x/korvant/", "/data/korvant/",
@@ -113,9 +114,11 @@ TEST_F(LayoutTest, InstalledFoldersFollowTheBaseDirectoryRules) {
         {"relative variables are ignored", "cfg", "data", "", home + ".config/korvant/",
          home + ".local/share/korvant/", home + "Documents/KORVANT/"},
         {"the desktop's documents folder", nullptr, nullptr,
-         "XDG_DOCUMENTS_DIR=\"$HOME/\xe3\x83\x89\xe3\x82\xad\xe3\x83\xa5\xe3\x83\xa1\xe3\x83\xb3\xe3\x83\x88\"\n",
+         "XDG_DOCUMENTS_DIR=\"$HOME/"
+         "\xe3\x83\x89\xe3\x82\xad\xe3\x83\xa5\xe3\x83\xa1\xe3\x83\xb3\xe3\x83\x88\"\n",
          home + ".config/korvant/", home + ".local/share/korvant/",
-         home + "\xe3\x83\x89\xe3\x82\xad\xe3\x83\xa5\xe3\x83\xa1\xe3\x83\xb3\xe3\x83\x88/KORVANT/"},
+         home +
+             "\xe3\x83\x89\xe3\x82\xad\xe3\x83\xa5\xe3\x83\xa1\xe3\x83\xb3\xe3\x83\x88/KORVANT/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -368,7 +371,8 @@ TEST_F(InstalledCliTest, ReportsGoToTheDocumentsFolderWithTheInstalledPrefixTabl
     const std::string reports = Home + "/Documents/KORVANT/";
     struct stat st;
     EXPECT_EQ(stat((reports + "JA1ZZZ.sum").c_str(), &st), 0);
-    EXPECT_EQ(stat((data + "BELKO.$$$").c_str(), &st), 0) << "the work log stays in the data folder";
+    EXPECT_EQ(stat((data + "BELKO.$$$").c_str(), &st), 0)
+        << "the work log stays in the data folder";
     EXPECT_EQ(stat((data + "KORVANT.lock").c_str(), &st), 0);
     EXPECT_NE(stat((data + "JA1ZZZ.sum").c_str(), &st), 0);
     EXPECT_NE(stat(Dir.File("bin/JA1ZZZ.sum").c_str(), &st), 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program folder and a log far deeper than 128 bytes: the command-line run
 // reads the settings and the prefix table there and writes its files there.
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest period in the settings: its text form and its two keys in
 // KORVANT.ini, which a station that never set a period never sees.
 #include <cstring>
@@ -5,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "SettingsFixture.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
-#include "SettingsFixture.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings tests' fixture: each test runs with its own program folder and
 // fresh settings, English messages, and recording fakes for the boxes and the cursor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FakePresenter.h"
 
 BoxResult FakePresenter::Show(BoxKind kind, const std::string& caption, const std::string& text) {

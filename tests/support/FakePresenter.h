@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording fakes for the front-end interfaces of the core: message boxes and
 // the wait cursor. Install them with the Scoped* guards for one test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comparing an output with its expected file in tests/data/.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/LogBuilder.h"
 
 #include <algorithm>
@@ -29,7 +30,9 @@ std::string ReadWholeFile(const std::string& path) {
 
 namespace {
 
-std::string ReadWhole(const std::string& path) { return ReadWholeFile(path); }
+std::string ReadWhole(const std::string& path) {
+    return ReadWholeFile(path);
+}
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
     std::ofstream out(SystemPath(path), std::ios::binary | std::ios::trunc);
@@ -53,7 +56,9 @@ QSOREC MakeQso(std::string_view call, uint8_t year, uint16_t date, uint16_t time
     return r;
 }
 
-LogBuilder::LogBuilder() { Head.InitNew(); }
+LogBuilder::LogBuilder() {
+    Head.InitNew();
+}
 
 LogBuilder& LogBuilder::Add(const QSOREC& record) {
     Records.push_back(record);
@@ -102,7 +107,8 @@ std::string LogBuilder::Bytes() const {
     LOGHEAD head = Head;
     head.setCount(HasCountOverride ? CountOverride : int32_t(Records.size()));
     head.setIndexForm(Form);
-    head.setTailLength(uint16_t(TailLengthOverride >= 0 ? TailLengthOverride : int(TailBytes.size())));
+    head.setTailLength(
+        uint16_t(TailLengthOverride >= 0 ? TailLengthOverride : int(TailBytes.size())));
     std::string out(reinterpret_cast<const char*>(head.raw.data()), HeaderSize);
     out.append(reinterpret_cast<const char*>(Reserved), sizeof Reserved);
     for (const QSOREC& r : Records)
@@ -136,7 +142,8 @@ void TruncateFile(const std::string& path, int64_t length) {
 void SetReadOnly(const std::string& path, bool readOnly) {
     std::error_code ec;
     if (readOnly)
-        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::permissions(path,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove, ec);
     else
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
@@ -169,7 +176,8 @@ LogContents ReadLog(const std::string& path) {
     if (c.Records.size() != size_t(count))
         return c;
     if (c.Head.indexForm() == 2) {
-        for (int64_t i = 0; i < count && at + IndexEntrySize <= bytes.size(); ++i, at += IndexEntrySize)
+        for (int64_t i = 0; i < count && at + IndexEntrySize <= bytes.size();
+             ++i, at += IndexEntrySize)
             c.Index.emplace_back(logfield::GetText(
                 reinterpret_cast<const uint8_t*>(bytes.data() + at), IndexEntrySize));
     } else if (c.Head.indexForm() != 0) {

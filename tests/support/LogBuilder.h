@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Log data files for tests: build one in a temp folder from records, index
 // form, trailing block and user mode names; damage it on purpose; read it back.
 // CFaultyFileOps fails chosen file calls and makes the missing-file wait free.
@@ -20,7 +21,7 @@ constexpr uint16_t TimeOf(int hour, int minute, int second = 0) {
 }
 
 class LogBuilder {
-public:
+  public:
     LogBuilder();
 
     LogBuilder& Add(const QSOREC& record);
@@ -45,7 +46,7 @@ public:
     LOGHEAD Head;
     std::vector<QSOREC> Records;
 
-private:
+  private:
     uint8_t Reserved[HeaderBlockSize - HeaderSize] = {};
     uint8_t Form = 2;
     std::string TailBytes;
@@ -86,10 +87,9 @@ LogContents ReadLog(const std::string& path);
 // after it do nothing and fail, as if the program had died at that point
 // (a descriptor is still released, as the system does for a dead process).
 class CFaultyFileOps : public CPosixFileOps {
-public:
+  public:
     FileHandle OpenFile(const char* path, FileAccess access) override;
-    int64_t WriteAt(FileHandle handle, const void* buffer, size_t length,
-                    int64_t offset) override;
+    int64_t WriteAt(FileHandle handle, const void* buffer, size_t length, int64_t offset) override;
     int64_t ReadAt(FileHandle handle, void* buffer, size_t length, int64_t offset) override;
     bool Truncate(FileHandle handle, int64_t length) override;
     bool Flush(FileHandle handle) override;
@@ -103,11 +103,11 @@ public:
     void Pause(int milliseconds) override;
     void Reset();
 
-    int FailWrite = 0;        // this WriteAt call fails (nothing written)
+    int FailWrite = 0;            // this WriteAt call fails (nothing written)
     int64_t FailWriteOffset = -1; // every WriteAt at this offset fails (0: the header)
-    int ShortWrite = 0;       // this WriteAt call writes only half
+    int ShortWrite = 0;           // this WriteAt call writes only half
     bool FailFlush = false;
-    bool FailClose = false;   // the descriptor is closed, but the call reports failure
+    bool FailClose = false; // the descriptor is closed, but the call reports failure
     bool RealPause = false;
     // Faults of calls that change nothing on the disk, counted apart (1 = the
     // first such call since Reset; 0 = never).
@@ -122,8 +122,8 @@ public:
 
     int FailStep = 0;
     int StopStep = 0;
-    bool TornStop = false;    // a WriteAt at StopStep writes its first half before the stop
-    std::string StopAtName;   // the process stops at the first step of this name ("DeleteFile")
+    bool TornStop = false;  // a WriteAt at StopStep writes its first half before the stop
+    std::string StopAtName; // the process stops at the first step of this name ("DeleteFile")
 
     int Writes = 0;
     int Reads = 0;
@@ -135,7 +135,7 @@ public:
     bool Fired = false; // FailStep, StopStep or a Fail* count of the calls above was reached
     std::vector<std::string> StepNames; // "WriteAt", "Flush", ... in order
 
-private:
+  private:
     // Counts a step; true when it is to fail (or the process has stopped).
     bool Faulted(const char* name);
 };

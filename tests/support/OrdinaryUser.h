@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of what an ordinary user meets (a folder or file the user may not
 // write) mean nothing to the superuser, who writes everywhere. When the tests
 // run as root, AsOrdinaryUser runs the test's body in a child process that has

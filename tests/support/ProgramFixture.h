@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's globals in tests: the program folder, the log folder, the
 // language, the installed layout's folders and the settings record live for
 // the whole process, and a test that changes them must leave them as it found

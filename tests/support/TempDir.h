@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A unique folder under /tmp for one test, removed with everything in it
 // (read-only files and folders included) when the object ends.
 #pragma once

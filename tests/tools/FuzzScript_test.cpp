@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tools/fuzz.sh: the smoke run of make test and the long run of make fuzz
 // keep their builds, logs and crashes in folders of their own, and a folder in
 // use by one run is not shared with another.

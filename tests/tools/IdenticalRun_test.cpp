@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole totalization run on a large generated log, against output kept
 // from the program before its file access, sorting, multiplier sets and
 // prefix table were made fast: the work log (every record, in its order, equal
@@ -33,8 +34,8 @@ const char* const CallList = "/usr/share/hamradio-files/MASTER.SCP";
 
 // The generated log: a station's year of QSOs with a contest weekend of about
 // 3,000 QSOs in it, as a real entrant's log looks.
-const std::vector<std::string> GeneratorArgs = {"--records", "24000", "--contest-fraction",
-                                                "0.125", "--seed", "6"};
+const std::vector<std::string> GeneratorArgs = {"--records", "24000",  "--contest-fraction",
+                                                "0.125",     "--seed", "6"};
 
 const char* const Settings =
     "[Define]\r\nCall=JA1ZZZ\r\nClass=Single-Op.\r\nName=Ichiro Suzuki\r\n"
@@ -61,7 +62,8 @@ std::string Hex(uint64_t v) {
 std::string DescribeLogFile(const std::string& bytes) {
     std::ostringstream out;
     out << "file " << bytes.size() << " bytes " << Hex(Fnv64(bytes)) << "\n";
-    if (bytes.size() < HeaderBlockSize) return out.str();
+    if (bytes.size() < HeaderBlockSize)
+        return out.str();
     LOGHEAD head;
     std::memcpy(head.raw.data(), bytes.data(), HeaderSize);
     const int32_t count = head.count();
@@ -69,20 +71,20 @@ std::string DescribeLogFile(const std::string& bytes) {
         << head.tailLength() << " " << Hex(Fnv64(bytes, 0, HeaderBlockSize)) << "\n";
     for (int32_t i = 0; i < count; ++i) {
         const size_t at = HeaderBlockSize + size_t(i) * RecordSize;
-        if (at + RecordSize > bytes.size()) break;
+        if (at + RecordSize > bytes.size())
+            break;
         QSOREC rec;
         std::memcpy(&rec.raw[0], bytes.data() + at, RecordSize);
         char line[96];
         std::snprintf(line, sizeof line, "%6d %02u %04u %05u %-16.16s %s\n", int(i),
                       unsigned(rec.year()), unsigned(rec.date()), unsigned(rec.time()),
-                      std::string(rec.call()).c_str(),
-                      Hex(Fnv64(bytes, at, RecordSize)).c_str());
+                      std::string(rec.call()).c_str(), Hex(Fnv64(bytes, at, RecordSize)).c_str());
         out << line;
     }
     const size_t after = HeaderBlockSize + size_t(count) * RecordSize;
     if (after <= bytes.size())
-        out << "after records " << bytes.size() - after << " bytes "
-            << Hex(Fnv64(bytes, after)) << "\n";
+        out << "after records " << bytes.size() - after << " bytes " << Hex(Fnv64(bytes, after))
+            << "\n";
     return out.str();
 }
 
@@ -90,7 +92,8 @@ bool Generate(const std::string& output) {
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv{const_cast<char*>(GeneratorPath.c_str())};
-        for (const std::string& a : GeneratorArgs) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : GeneratorArgs)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(const_cast<char*>(output.c_str()));
         argv.push_back(nullptr);
         execv(GeneratorPath.c_str(), argv.data());
@@ -108,9 +111,11 @@ int EqualTimes(const std::string& description) {
     std::string line, previous;
     int equal = 0;
     while (std::getline(in, line)) {
-        if (line.size() < 22 || line[6] != ' ') continue;
+        if (line.size() < 22 || line[6] != ' ')
+            continue;
         const std::string key = line.substr(7, 14);
-        if (key == previous) ++equal;
+        if (key == previous)
+            ++equal;
         previous = key;
     }
     return equal;
@@ -119,17 +124,19 @@ int EqualTimes(const std::string& description) {
 // The real file system without the wait for a missing file (the work log is
 // made afresh by every run here).
 class CNoWaitFileOps : public CPosixFileOps {
-public:
+  public:
     void Pause(int) override {}
 };
 
 class IdenticalRunTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
-        if (access(CallList, R_OK) != 0 || access(GeneratorPath.c_str(), X_OK) != 0) return;
+        if (access(CallList, R_OK) != 0 || access(GeneratorPath.c_str(), X_OK) != 0)
+            return;
         Logs = new TempDir;
         LogPath = Logs->File("year.nvr");
-        if (!Generate(LogPath)) LogPath.clear();
+        if (!Generate(LogPath))
+            LogPath.clear();
     }
     static void TearDownTestSuite() {
         delete Logs;
@@ -137,10 +144,12 @@ protected:
     }
 
     void SetUp() override {
-        if (access(CallList, R_OK) != 0) GTEST_SKIP() << CallList << " is not installed";
+        if (access(CallList, R_OK) != 0)
+            GTEST_SKIP() << CallList << " is not installed";
         ASSERT_FALSE(LogPath.empty()) << "make-sample-log did not make the log";
         const char* write = std::getenv("KORVANT_WRITE_IDENTICAL");
-        if (write && *write) WriteDir = std::string(write) + "/";
+        if (write && *write)
+            WriteDir = std::string(write) + "/";
     }
 
     // The expected text of name, or (when writing) stores actual as it.
@@ -202,8 +211,8 @@ std::string IdenticalRunTest::LogPath;
 // The generator must still make the same log, or the comparison below means nothing.
 TEST_F(IdenticalRunTest, GeneratedLogIsTheOneTheOutputWasKeptFor) {
     const std::string bytes = TempDir::ReadFile(LogPath);
-    Compare("input.digest", "file " + std::to_string(bytes.size()) + " bytes " +
-                                Hex(Fnv64(bytes)) + "\n");
+    Compare("input.digest",
+            "file " + std::to_string(bytes.size()) + " bytes " + Hex(Fnv64(bytes)) + "\n");
 }
 
 TEST_F(IdenticalRunTest, EnglishRunWithCheckListForBigBands) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The country-file reader and the prefix table maker behind korvant-prefixes,
 // and the program itself on good and bad input.
 #include <sys/resource.h>
@@ -6,10 +7,10 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
-#include <iterator>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,10 +54,11 @@ const char* const SmallCountryFile =
 std::string ManyEntities(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        const std::string prefix = std::string(1, char('A' + i / 26 % 26)) + char('A' + i % 26) +
-                                   std::to_string(i / 676);
-        text += "Land " + std::to_string(i) + ":  14:  27:  EU:  50.00:  -10.00:  -1.0:  " + prefix +
-                ":\n    " + prefix + "," + prefix + "Z,=" + prefix + "XYZ;\n";
+        const std::string prefix =
+            std::string(1, char('A' + i / 26 % 26)) + char('A' + i % 26) + std::to_string(i / 676);
+        text += "Land " + std::to_string(i) +
+                ":  14:  27:  EU:  50.00:  -10.00:  -1.0:  " + prefix + ":\n    " + prefix + "," +
+                prefix + "Z,=" + prefix + "XYZ;\n";
     }
     return text;
 }
@@ -66,7 +68,8 @@ std::string ManyEntities(int count) {
 std::vector<std::string> CallsToTry(const CCountryRule& rule) {
     std::vector<std::string> calls;
     for (const auto& [prefix, answer] : rule.Prefixes()) {
-        for (const char* tail : {"", "1", "1AB", "X", "A1ZZ"}) calls.push_back(prefix + tail);
+        for (const char* tail : {"", "1", "1AB", "X", "A1ZZ"})
+            calls.push_back(prefix + tail);
     }
     for (const auto& [call, answer] : rule.ExactCalls()) {
         calls.push_back(call);
@@ -77,7 +80,7 @@ std::vector<std::string> CallsToTry(const CCountryRule& rule) {
 }
 
 class PrefixesTest : public ::testing::Test {
-protected:
+  protected:
     COUNTRYFILE Parse(const std::string& text) {
         COUNTRYFILE file;
         std::string error;
@@ -89,7 +92,8 @@ protected:
     PREFIXTABLE MakeAndLoad(const COUNTRYFILE& file) {
         PREFIXTABLE table = MakePrefixTable(file);
         std::string error;
-        EXPECT_TRUE(WritePrefixTable(Dir.File("ARRL.DX").c_str(), {" test table"}, table.Lines, error))
+        EXPECT_TRUE(
+            WritePrefixTable(Dir.File("ARRL.DX").c_str(), {" test table"}, table.Lines, error))
             << error;
         Table.LoadTable(Dir.File("ARRL.DX").c_str());
         return table;
@@ -98,13 +102,16 @@ protected:
     // The table's answer for the call, as "multiplier/continent" or "?/?".
     std::string TableAnswer(const std::string& call) {
         const int n = Table.Lookup(call.c_str());
-        if (n == 0) return "?/?";
+        if (n == 0)
+            return "?/?";
         std::string answer = Table.EntityName(n);
         return answer + "/" + Table.EntityContinent(n);
     }
-    static std::string RuleAnswer(const COUNTRYFILE& file, const CCountryRule& rule, const std::string& call) {
+    static std::string RuleAnswer(const COUNTRYFILE& file, const CCountryRule& rule,
+                                  const std::string& call) {
         const CTYANSWER answer = rule.Find(call);
-        if (answer.Entity < 0) return "?/?";
+        if (answer.Entity < 0)
+            return "?/?";
         return MultiplierText(file, answer.Entity) + "/" + answer.Continent;
     }
 
@@ -112,7 +119,8 @@ protected:
     void ExpectTableAgrees(const COUNTRYFILE& file, const std::vector<std::string>& dropped = {}) {
         const CCountryRule rule(file);
         for (const std::string& call : CallsToTry(rule)) {
-            if (std::find(dropped.begin(), dropped.end(), call) != dropped.end()) continue;
+            if (std::find(dropped.begin(), dropped.end(), call) != dropped.end())
+                continue;
             EXPECT_EQ(TableAnswer(call), RuleAnswer(file, rule, call)) << call;
         }
     }
@@ -120,7 +128,8 @@ protected:
     static void ExpectWellFormed(const PREFIXTABLE& table) {
         EXPECT_LE(table.Lines.size(), static_cast<size_t>(PrefixTableMaxLines));
         for (const std::string& line : table.Lines) {
-            EXPECT_LE(line.size(), static_cast<size_t>(PrefixTableMaxLineBytes)) << line.substr(0, 40);
+            EXPECT_LE(line.size(), static_cast<size_t>(PrefixTableMaxLineBytes))
+                << line.substr(0, 40);
             ASSERT_FALSE(line.empty());
             EXPECT_NE(line[0], '!');
             EXPECT_NE(line[0], '$');
@@ -148,9 +157,11 @@ std::string RandomCountryFile(unsigned seed, int entities, int exactPerEntity) {
         for (int p = 0; p < prefixes; ++p) {
             std::string prefix(1, pick("ABKNW"));
             const int length = random() % 4;
-            for (int i = 0; i < length; ++i) prefix += pick("AH0126");
+            for (int i = 0; i < length; ++i)
+                prefix += pick("AH0126");
             text += prefix;
-            if (random() % 5 == 0) text += std::string("{") + continents[random() % 6] + "}";
+            if (random() % 5 == 0)
+                text += std::string("{") + continents[random() % 6] + "}";
             text += ",";
         }
         for (int x = 0; x < exactPerEntity; ++x) {
@@ -159,11 +170,14 @@ std::string RandomCountryFile(unsigned seed, int entities, int exactPerEntity) {
             call += pick("AH0126");
             if (random() % 8 == 0) {
                 // As short as a prefix: may be another entity's prefix too.
-                if (random() % 2) call += pick("AH0126");
+                if (random() % 2)
+                    call += pick("AH0126");
             } else {
                 call += pick("0123456789");
-                for (int i = 0; i < 3; ++i) call += pick("ABCDEFGHXYZ");
-                if (random() % 4 == 0) call += "/P";
+                for (int i = 0; i < 3; ++i)
+                    call += pick("ABCDEFGHXYZ");
+                if (random() % 4 == 0)
+                    call += "/P";
             }
             text += call + ",";
         }
@@ -239,7 +253,8 @@ TEST_F(PrefixesTest, BadInputGivesWarningsAndKeepsTheRest) {
          "Empty: 1: 2: EU: 0: 0: 0: EM:\n  ;\nA Land: 1: 2: EU: 0: 0: 0: AL:\n  AL,AM;\n",
          "has no prefixes"},
         {"unknown mark", "A Land: 1: 2: EU: 0: 0: 0: AL:\n  AL(5)#3,AM(1;\n", "unknown mark"},
-        {"unknown continent mark", "A Land: 1: 2: EU: 0: 0: 0: AL:\n  AL{XYZ},AM;\n", "unknown continent"},
+        {"unknown continent mark", "A Land: 1: 2: EU: 0: 0: 0: AL:\n  AL{XYZ},AM;\n",
+         "unknown continent"},
         {"unusable characters", "A Land: 1: 2: EU: 0: 0: 0: AL:\n  AL,AM,A-B,A?,A*,A\"B;\n",
          "cannot carry"},
         {"short header", "A Land: 1: 2: EU:\n  XX;\nA Land: 1: 2: EU: 0: 0: 0: AL:\n  AL,AM;\n",
@@ -258,7 +273,8 @@ TEST_F(PrefixesTest, BadInputGivesWarningsAndKeepsTheRest) {
         if (row.warning) {
             ASSERT_FALSE(file.Warnings.empty());
             bool found = false;
-            for (const std::string& warning : file.Warnings) found |= warning.find(row.warning) != std::string::npos;
+            for (const std::string& warning : file.Warnings)
+                found |= warning.find(row.warning) != std::string::npos;
             EXPECT_TRUE(found) << file.Warnings[0];
         } else {
             EXPECT_TRUE(file.Warnings.empty()) << file.Warnings[0];
@@ -270,7 +286,8 @@ TEST_F(PrefixesTest, BadInputGivesWarningsAndKeepsTheRest) {
 }
 
 TEST_F(PrefixesTest, NothingUsableIsAnError) {
-    for (const char* text : {"", "\n\n", "just some text\n", "A Land: 1: 2: EU: 0: 0: 0: AL:\n  ;\n"}) {
+    for (const char* text :
+         {"", "\n\n", "just some text\n", "A Land: 1: 2: EU: 0: 0: 0: AL:\n  ;\n"}) {
         SCOPED_TRACE(text);
         COUNTRYFILE file;
         std::string error;
@@ -285,8 +302,9 @@ TEST_F(PrefixesTest, CountryFileLargerThanAnyRealOneIsRefusedWithItsSize) {
     COUNTRYFILE file;
     std::string error;
     EXPECT_FALSE(ReadCountryFile(Dir.File("huge.dat").c_str(), file, error));
-    EXPECT_NE(error.find(std::to_string(MaxCountryFileBytes + 1) + " bytes, more than any country file"),
-              std::string::npos)
+    EXPECT_NE(
+        error.find(std::to_string(MaxCountryFileBytes + 1) + " bytes, more than any country file"),
+        std::string::npos)
         << error;
 }
 
@@ -333,12 +351,14 @@ TEST_F(PrefixesTest, CutShortCountryFileIsKnown) {
     ASSERT_TRUE(ParseCountryFile(some, file, error));
     EXPECT_FALSE(file.EndsInsideEntity);
     EXPECT_FALSE(LooksComplete(file, reason));
-    EXPECT_EQ(reason.rfind("only " + std::to_string(MinCountryFileEntities - 1) + " DXCC entities", 0),
-              0u)
+    EXPECT_EQ(
+        reason.rfind("only " + std::to_string(MinCountryFileEntities - 1) + " DXCC entities", 0),
+        0u)
         << reason;
     // Cut inside a header line and inside a list.
-    for (const std::string& cut : {whole + "Land X:  14:  27:", whole + "Land X:  14:  27:  EU:  50.00:  "
-                                                                      "-10.00:  -1.0:  XX:\n    XX,"}) {
+    for (const std::string& cut :
+         {whole + "Land X:  14:  27:", whole + "Land X:  14:  27:  EU:  50.00:  "
+                                               "-10.00:  -1.0:  XX:\n    XX,"}) {
         ASSERT_TRUE(ParseCountryFile(cut, file, error));
         EXPECT_TRUE(file.EndsInsideEntity);
         EXPECT_FALSE(LooksComplete(file, reason));
@@ -359,14 +379,14 @@ TEST_F(PrefixesTest, TableGivesTheCountryFilesAnswers) {
     // The cases spelled out.
     EXPECT_EQ(TableAnswer("K1ABC"), "W/NA");
     EXPECT_EQ(TableAnswer("KH6AB"), "KH6/OC");
-    EXPECT_EQ(TableAnswer("KH6XY"), "W/NA");   // KH6X beats KH6 beats K
-    EXPECT_EQ(TableAnswer("KH6ABC"), "W/NA");  // exact call beats KH6
+    EXPECT_EQ(TableAnswer("KH6XY"), "W/NA");  // KH6X beats KH6 beats K
+    EXPECT_EQ(TableAnswer("KH6ABC"), "W/NA"); // exact call beats KH6
     EXPECT_EQ(TableAnswer("KH6ABCD"), "KH6/OC");
-    EXPECT_EQ(TableAnswer("KH7"), "W/NA");     // exact call, also Hawaii's prefix
+    EXPECT_EQ(TableAnswer("KH7"), "W/NA"); // exact call, also Hawaii's prefix
     EXPECT_EQ(TableAnswer("KH7AA"), "KH6/OC");
     EXPECT_EQ(TableAnswer("W1AW"), "KH6/OC");
     EXPECT_EQ(TableAnswer("W1AWX"), "W/NA");
-    EXPECT_EQ(TableAnswer("R9FZ"), "UA9/EU");  // continent mark
+    EXPECT_EQ(TableAnswer("R9FZ"), "UA9/EU"); // continent mark
     EXPECT_EQ(TableAnswer("R9FA"), "UA9/AS");
     EXPECT_EQ(TableAnswer("TA1ABC"), "TA/EU"); // part filed under Turkey, its own continent
     EXPECT_EQ(TableAnswer("TA2ABC"), "TA/AS");
@@ -393,12 +413,14 @@ TEST_F(PrefixesTest, FullTableDropsCompoundCallsFirst) {
     // (with '/') are the first to go, prefixes are all kept.
     const std::string tail(20, 'X');
     std::string text = "Home: 1: 2: EU: 0: 0: 0: HM:\n  HM;\nAway: 1: 2: AS: 0: 0: 0: AW:\n  AW";
-    for (int i = 0; i < 12000; ++i) text += ",=HM" + std::to_string(i) + tail;
-    for (int i = 0; i < 1000; ++i) text += ",=HM" + std::to_string(i) + tail + "/P";
+    for (int i = 0; i < 12000; ++i)
+        text += ",=HM" + std::to_string(i) + tail;
+    for (int i = 0; i < 1000; ++i)
+        text += ",=HM" + std::to_string(i) + tail + "/P";
     text += ";\n";
     for (int e = 0; e < 100; ++e) {
-        text += "Land " + std::to_string(e) + ": 1: 2: EU: 0: 0: 0: L" + std::to_string(e) + ":\n  L" +
-                std::to_string(e) + ",=HM" + std::to_string(e) + "Y;\n";
+        text += "Land " + std::to_string(e) + ": 1: 2: EU: 0: 0: 0: L" + std::to_string(e) +
+                ":\n  L" + std::to_string(e) + ",=HM" + std::to_string(e) + "Y;\n";
     }
     const COUNTRYFILE file = Parse(text);
     const PREFIXTABLE table = MakeAndLoad(file);
@@ -406,7 +428,8 @@ TEST_F(PrefixesTest, FullTableDropsCompoundCallsFirst) {
     ASSERT_FALSE(table.Dropped.empty());
     EXPECT_EQ(table.Lines.size(), static_cast<size_t>(PrefixTableMaxLines));
     int compound = 0;
-    for (const std::string& call : table.Dropped) compound += call.find('/') != std::string::npos;
+    for (const std::string& call : table.Dropped)
+        compound += call.find('/') != std::string::npos;
     EXPECT_EQ(compound, 1000);
     EXPECT_GT(table.Dropped.size(), 1000u);
     EXPECT_EQ(table.PrefixCount, 102);
@@ -422,7 +445,8 @@ TEST_F(PrefixesTest, FullTableDropsCompoundCallsFirst) {
     int kept = 0;
     for (int i = 0; i < 12000; i += 37) {
         const std::string call = "HM" + std::to_string(i) + tail;
-        const bool dropped = std::find(table.Dropped.begin(), table.Dropped.end(), call) != table.Dropped.end();
+        const bool dropped =
+            std::find(table.Dropped.begin(), table.Dropped.end(), call) != table.Dropped.end();
         EXPECT_EQ(TableAnswer(call), dropped ? "HM/EU" : "AW/AS") << call;
         kept += !dropped;
     }
@@ -432,8 +456,8 @@ TEST_F(PrefixesTest, FullTableDropsCompoundCallsFirst) {
 TEST_F(PrefixesTest, TooManyEntitiesIsAnError) {
     std::string text;
     for (int e = 0; e < 600; ++e) {
-        text += "Land " + std::to_string(e) + ": 1: 2: EU: 0: 0: 0: L" + std::to_string(e) + ":\n  L" +
-                std::to_string(e) + "A;\n";
+        text += "Land " + std::to_string(e) + ": 1: 2: EU: 0: 0: 0: L" + std::to_string(e) +
+                ":\n  L" + std::to_string(e) + "A;\n";
     }
     const PREFIXTABLE table = MakePrefixTable(Parse(text));
     EXPECT_NE(table.Error.find("600 lines"), std::string::npos) << table.Error;
@@ -480,9 +504,10 @@ TEST_F(PrefixesTest, FailedWriteLeavesTheOldTable) {
 // The program
 
 class PrefixesProgram : public PrefixesTest {
-protected:
+  protected:
     void SetUp() override {
-        if (!std::filesystem::exists(Program)) GTEST_SKIP() << Program << " is not built";
+        if (!std::filesystem::exists(Program))
+            GTEST_SKIP() << Program << " is not built";
     }
     // Runs the program; its standard error goes to Dir/stderr.txt.
     int Run(const std::string& arguments) {
@@ -500,7 +525,8 @@ TEST_F(PrefixesProgram, MakesATableFromACountryFile) {
     Dir.Write("cty.dat", SmallCountryFile);
     ASSERT_EQ(Run("--force " + Dir.File("cty.dat") + " " + Dir.File("ARRL.DX")), 0) << Errors();
     const std::string written = Dir.Read("ARRL.DX");
-    EXPECT_EQ(written.rfind("! DXCC prefix table for KORVANT, made by korvant-prefixes on ", 0), 0u) << written;
+    EXPECT_EQ(written.rfind("! DXCC prefix table for KORVANT, made by korvant-prefixes on ", 0), 0u)
+        << written;
     EXPECT_NE(written.find("version entry: European Russia (UA)"), std::string::npos);
     Table.LoadTable(Dir.File("ARRL.DX").c_str());
     EXPECT_EQ(TableAnswer("KH6XY"), "W/NA");
@@ -515,7 +541,8 @@ TEST_F(PrefixesProgram, BadInputStopsWithoutTouchingTheOutput) {
     EXPECT_EQ(Run(Dir.File("missing.dat") + " " + Dir.File("ARRL.DX")), 1);
     EXPECT_NE(Errors().find("cannot read"), std::string::npos) << Errors();
     EXPECT_EQ(Run(Dir.File("empty.dat")), 2);
-    EXPECT_NE(Errors().find("usage: korvant-prefixes [--force] COUNTRY_FILE OUTPUT"), std::string::npos);
+    EXPECT_NE(Errors().find("usage: korvant-prefixes [--force] COUNTRY_FILE OUTPUT"),
+              std::string::npos);
     EXPECT_EQ(Dir.Read("ARRL.DX"), "JA;JA;Japan;AS\n");
 }
 

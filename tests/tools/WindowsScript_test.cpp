@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tools/test-windows.sh and tools/windows-zip.sh refuse to run on a missing
 // Wine or a missing or unfinished Windows build with a message that names the
 // step to run, and leave nothing behind that a later run would take as made.
@@ -185,12 +186,27 @@ TEST(WindowsScript, ZipHoldsTheDesktopProgramWithWhatItNeeds) {
     ASSERT_EQ(run.Status, 0) << run.Output;
     run = RunCommand("cd '" + dir.File("out") + "' && cmake -E tar tf korvant-*-windows-x64.zip");
     ASSERT_EQ(run.Status, 0) << run.Output;
-    for (const char* file :
-         {"korvant.exe", "korvant-cli.exe", "korvant-prefixes.exe", "Qt6Core.dll", "Qt6Gui.dll",
-          "Qt6Widgets.dll", "plugins/platforms/qwindows.dll", "libstdc++-6.dll",
-          "libgcc_s_seh-1.dll", "libwinpthread-1.dll", "qt.conf", "ARRL.DX", "KORVANT.TXT",
-          "EKORVANT.TXT", "README.txt", "README-ja.txt", "sample.nvr", "licenses/README.txt",
-          "licenses/COPYING.txt", "licenses/Qt-LGPL-3.0.txt", "licenses/MinGW-GCC-runtime.txt"})
+    for (const char* file : {"korvant.exe",
+                             "korvant-cli.exe",
+                             "korvant-prefixes.exe",
+                             "Qt6Core.dll",
+                             "Qt6Gui.dll",
+                             "Qt6Widgets.dll",
+                             "plugins/platforms/qwindows.dll",
+                             "libstdc++-6.dll",
+                             "libgcc_s_seh-1.dll",
+                             "libwinpthread-1.dll",
+                             "qt.conf",
+                             "ARRL.DX",
+                             "KORVANT.TXT",
+                             "EKORVANT.TXT",
+                             "README.txt",
+                             "README-ja.txt",
+                             "sample.nvr",
+                             "licenses/README.txt",
+                             "licenses/COPYING.txt",
+                             "licenses/Qt-LGPL-3.0.txt",
+                             "licenses/MinGW-GCC-runtime.txt"})
         EXPECT_NE(run.Output.find("-windows-x64/" + std::string(file) + "\n"), std::string::npos)
             << file << " is missing from\n"
             << run.Output;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The callsign rules and the tagging of contest QSOs.
 #include <gtest/gtest.h>
 

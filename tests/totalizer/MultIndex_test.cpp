@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMULT finds its texts through a hash index; here it is held against a plain
 // list searched from the first entry, on long random sequences of every
 // operation: same results, same values, same entries in the same order, the
@@ -16,7 +17,7 @@ namespace {
 
 // The set as a list in insertion order, searched linearly.
 class PlainSet {
-public:
+  public:
     bool Add(const std::string& text) {
         for (auto& e : Entries)
             if (e.first == text) {
@@ -37,12 +38,14 @@ public:
     }
     int32_t Get(const std::string& text) const {
         for (const auto& e : Entries)
-            if (e.first == text) return e.second;
+            if (e.first == text)
+                return e.second;
         return 0;
     }
     int32_t Total() const {
         int32_t sum = 0;
-        for (const auto& e : Entries) sum += e.second;
+        for (const auto& e : Entries)
+            sum += e.second;
         return sum;
     }
     void SortByText() {
@@ -62,9 +65,10 @@ public:
     std::vector<std::pair<std::string, int32_t>> Entries;
     int32_t Capacity = 0;
 
-private:
+  private:
     void Append(const std::string& text, int32_t value) {
-        if (int32_t(Entries.size()) >= Capacity) Capacity = Capacity ? Capacity * 2 : 256;
+        if (int32_t(Entries.size()) >= Capacity)
+            Capacity = Capacity ? Capacity * 2 : 256;
         Entries.emplace_back(text, value);
     }
 };
@@ -73,8 +77,10 @@ void ExpectSame(const CMULT& set, const PlainSet& plain, int step) {
     ASSERT_EQ(set.count, int32_t(plain.Entries.size())) << "step " << step;
     ASSERT_EQ(set.GetCapacity(), plain.Capacity) << "step " << step;
     for (int32_t i = 0; i < set.count; ++i) {
-        ASSERT_EQ(set.At(i).text, plain.Entries[size_t(i)].first) << "step " << step << " entry " << i;
-        ASSERT_EQ(set.At(i).value, plain.Entries[size_t(i)].second) << "step " << step << " entry " << i;
+        ASSERT_EQ(set.At(i).text, plain.Entries[size_t(i)].first)
+            << "step " << step << " entry " << i;
+        ASSERT_EQ(set.At(i).value, plain.Entries[size_t(i)].second)
+            << "step " << step << " entry " << i;
     }
 }
 
@@ -85,11 +91,13 @@ std::string PickText(std::mt19937& rnd, int pool) {
     const int n = int(rnd() % unsigned(pool));
     // Texts that share their first eight bytes and differ after them, and an
     // eight-byte text that begins longer ones.
-    static const char* const Prefixes[] = {"JA", "ja", "W", "JA1", "", "\x82\xa0", "7K", "VK",
-                                           "KH0/JA1A", "KH0/JA1"};
+    static const char* const Prefixes[] = {"JA",       "ja", "W",  "JA1",      "",
+                                           "\x82\xa0", "7K", "VK", "KH0/JA1A", "KH0/JA1"};
     std::string text = Prefixes[n % 10];
-    if (n >= 10) text += std::to_string(n / 10);
-    if (n % 5 == 0) text += "/P";
+    if (n >= 10)
+        text += std::to_string(n / 10);
+    if (n % 5 == 0)
+        text += "/P";
     return text;
 }
 
@@ -123,20 +131,24 @@ TEST(MultIndexTest, RandomOperationsGiveThePlainListsResults) {
                 set.Clear();
                 plain.Clear();
             }
-            if (step % 997 == 0 || op >= 990) ExpectSame(set, plain, step);
+            if (step % 997 == 0 || op >= 990)
+                ExpectSame(set, plain, step);
         }
         ExpectSame(set, plain, -1);
         // After sorts, every text is still found where it now stands.
-        for (const auto& entry : plain.Entries) ASSERT_EQ(set.Get(entry.first.c_str()), entry.second);
+        for (const auto& entry : plain.Entries)
+            ASSERT_EQ(set.Get(entry.first.c_str()), entry.second);
     }
 }
 
 // A band of a big contest: thousands of worked callsigns, every one found again.
 TEST(MultIndexTest, ThousandsOfCallsignsAreEachFoundOnce) {
     CMULT set;
-    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(set.Add(("JA" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(set.Add(("JA" + std::to_string(i)).c_str()));
     EXPECT_EQ(set.GetCapacity(), 32768);
-    for (int i = 0; i < 20000; ++i) ASSERT_FALSE(set.Add(("JA" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_FALSE(set.Add(("JA" + std::to_string(i)).c_str()));
     EXPECT_EQ(set.Total(), 40000);
     EXPECT_EQ(set.Get("JA19999"), 2);
     EXPECT_EQ(set.Get("JA20000"), 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMULT: the multiplier and callsign sets of the scoring pass.
 #include <gtest/gtest.h>
 

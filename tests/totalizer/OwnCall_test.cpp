@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's test for the station's own callsign: letter case does not count,
 // but a double-byte character is one character whose bytes are no letters.
 #include <gtest/gtest.h>
@@ -28,9 +29,7 @@ class OwnCallTest : public ProgramTest {
         SysSet.CheckOver200 = 0;
         DxccTable.ClearTable();
     }
-    void TearDown() override {
-        WorkLog.Close();
-    }
+    void TearDown() override { WorkLog.Close(); }
 
     // True when a contest QSO with call is kept for the work log of a station
     // whose callsign is own.
@@ -64,8 +63,7 @@ TEST_F(OwnCallTest, LetterCaseIsIgnoredButDoubleByteCharactersAreComparedWhole) 
         {"same double-byte character", "JA1\x83\x41", "JA1\x83\x41", false},
         // 83 41 and 83 61 are two different characters; their second bytes
         // only happen to carry the codes of A and a.
-        {"double-byte characters differing in the second byte", "JA1\x83\x41",
-         "JA1\x83\x61", true},
+        {"double-byte characters differing in the second byte", "JA1\x83\x41", "JA1\x83\x61", true},
         {"and the other way round", "JA1\x83\x61", "JA1\x83\x41", true},
         {"letter after a double-byte character", "\x83\x41Z", "\x83\x41z", false},
     };

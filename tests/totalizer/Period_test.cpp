@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest period in the run: QSOs outside it are left out and counted, at
 // minute resolution on the UTC time the run gives each QSO.
 #include <gtest/gtest.h>
@@ -40,9 +41,7 @@ class PeriodRunTest : public ProgramTest {
         DxccTable.ClearTable();
         Contest.View = &View;
     }
-    void TearDown() override {
-        WorkLog.Close();
-    }
+    void TearDown() override { WorkLog.Close(); }
 
     // A contest QSO as the log holds it, in Japan time.
     static QSOREC Rtty(const char* call, uint8_t year, uint16_t date, uint16_t time,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run that failed (a disk full in the middle of it, a record of the log
 // that cannot be read) says so and replaces no report; what killed runs left
 // in the program folder is cleared at the start of the next one.
@@ -95,7 +96,8 @@ class RunFailureTest : public ::testing::Test {
     }
     void ExpectOldReports() {
         for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
-            EXPECT_EQ(TempDir::ReadFile(ReportFilePath("JA1ZZZ", kind)), "old " + std::to_string(kind))
+            EXPECT_EQ(TempDir::ReadFile(ReportFilePath("JA1ZZZ", kind)),
+                      "old " + std::to_string(kind))
                 << kind;
     }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The totalization run: time shift, exchange check, band filter, and the run
 // from a user's log data file to the work log.
 #include <gtest/gtest.h>
@@ -521,7 +522,8 @@ TEST_F(TotalizeTest, ManyThreadsGiveWhatOneThreadGives) {
     ScopedFileOps realFiles(nullptr); // ranges are read on threads only from the real files
     SysSet.PeriodStart = PeriodTime(2024, 1, 6, 0, 0);
     SysSet.PeriodEnd = PeriodTime(2024, 1, 7, 23, 59);
-    const char* calls[] = {"JA1AAA", "JA3BBB", "W1AW", "VE3XX", "DL1ABC", "VK2ZZ", "JA1ZZZ", "ZZ9ZZ"};
+    const char* calls[] = {"JA1AAA", "JA3BBB", "W1AW",   "VE3XX",
+                           "DL1ABC", "VK2ZZ",  "JA1ZZZ", "ZZ9ZZ"};
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     struct Case {
@@ -540,10 +542,10 @@ TEST_F(TotalizeTest, ManyThreadsGiveWhatOneThreadGives) {
         LogBuilder log;
         for (int i = 0; i < c.records; ++i) {
             const uint32_t r = next();
-            QSOREC rec = Rtty(calls[r % 8], uint16_t(105 + (r >> 3) % 4),
-                              uint16_t((r >> 5) % 43200), uint8_t(2 + (r >> 7) % 9),
-                              (r >> 11) % 13 == 0 ? "59A45" : "59945",
-                              (r >> 13) % 11 == 0 ? "599" : "59960");
+            QSOREC rec =
+                Rtty(calls[r % 8], uint16_t(105 + (r >> 3) % 4), uint16_t((r >> 5) % 43200),
+                     uint8_t(2 + (r >> 7) % 9), (r >> 11) % 13 == 0 ? "59A45" : "59945",
+                     (r >> 13) % 11 == 0 ? "599" : "59960");
             if ((r >> 17) % 5 == 0)
                 rec = MakeQso(calls[r % 8], 24, 106, TimeOf(10, 0), 1 /* CW */, 6);
             if ((r >> 19) % 97 == 0)

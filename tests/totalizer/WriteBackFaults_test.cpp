@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multiplier write-back on the faults that its loop meets itself: a QSO
 // of the call that cannot be read, and a last QSO logged at midnight.
 #include "totalizer/WriteBack.h"
@@ -14,7 +15,9 @@ namespace {
 
 constexpr const char* Call = "VP8XYZ";
 
-int64_t RecordOffset(int i) { return HeaderBlockSize + int64_t(RecordSize) * i; }
+int64_t RecordOffset(int i) {
+    return HeaderBlockSize + int64_t(RecordSize) * i;
+}
 
 // A disk on which every read that takes in one byte fails (a bad sector).
 class CBadSectorFileOps : public CFaultyFileOps {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Proportional layout: controls keep their design place, size and font height
 // in proportion to the parent's client size.
 #include <QComboBox>
@@ -20,7 +21,7 @@ const QRect Reference(QPoint(0, 0), QPoint(791, 571)); // 792 x 572
 struct Scaled {
     const char* Name;
     int ParentWidth, ParentHeight;
-    QRect Expected; // of a control designed at 101,51 300x31
+    QRect Expected;        // of a control designed at 101,51 300x31
     int ExpectedPixelSize; // of a font designed -18
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of the Cabrillo log and the contest period: the File menu
 // entry and its save dialog, and the period's fields in the setup dialog.
 #include <QGroupBox>
@@ -15,8 +16,8 @@
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
-#include "support/ProgramFixture.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "ui/Main.h"
 #include "ui/OptDlg.h"
@@ -45,7 +46,6 @@ class CabrilloWindowTest : public MainWindowTest {
         Dir.Write("ARRL.DX", "DL;DA-DR;;EU;\r\n$\r\n");
         Dir.Write("KORVANT.ini", "[Define]\r\nCall=JA1ABC\r\n");
     }
-
 
     void Load(const std::vector<QSOREC>& records) {
         LogBuilder builder;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File: "Check entries...": the check runs with a progress bar, the results
 // table lists the entries, each report opens in the viewer; both languages.
 #include <QAction>
@@ -6,12 +7,12 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -45,8 +46,8 @@ class CheckWindowTest : public MainWindowTest {
         Dir.Write("entries/JA1AAA.txt", "[JA1AAA.20]------\r\n" +
                                             SheetLine("14", "0100", "JA2BBB", "45", "50") +
                                             SheetLine("14", "0110", "JA3CCC", "45", "33"));
-        Dir.Write("entries/JA2BBB.txt", "[JA2BBB.20]------\r\n" +
-                                            SheetLine("14", "0101", "JA1AAA", "50", "44"));
+        Dir.Write("entries/JA2BBB.txt",
+                  "[JA2BBB.20]------\r\n" + SheetLine("14", "0101", "JA1AAA", "50", "44"));
         DxccTable.LoadTable(KORVANT_SOURCE_DIR "/data/ARRL.DX");
     }
     void TearDown() override {
@@ -164,7 +165,8 @@ TEST_F(CheckWindowTest, TheWindowIsAsWideAsItsColumnsAsTheScreenLetsIt) {
             const QString heading = table->horizontalHeaderItem(c)->text();
             int widest = 0;
             for (const QString& line : heading.split(u'\n'))
-                widest = std::max(widest, table->horizontalHeader()->fontMetrics().horizontalAdvance(line));
+                widest = std::max(widest,
+                                  table->horizontalHeader()->fontMetrics().horizontalAdvance(line));
             EXPECT_GE(table->columnWidth(c), widest) << heading.toStdString();
         }
     }
@@ -200,7 +202,8 @@ TEST_F(CheckWindowTest, AnOutputFolderInTheWayIsToldInTheLanguage) {
         ASSERT_EQ(Boxes.Boxes.size(), 1u);
         EXPECT_NE(Boxes.Boxes[0].Text.find(c.Said), std::string::npos) << Boxes.Boxes[0].Text;
         EXPECT_EQ(Boxes.Boxes[0].Text.find("--out"), std::string::npos);
-        EXPECT_FALSE(window.StatusLine()->text().contains(c.Language ? u"Outputs in"_s : u"出力先"_s));
+        EXPECT_FALSE(
+            window.StatusLine()->text().contains(c.Language ? u"Outputs in"_s : u"出力先"_s));
         if (c.Foreign) {
             EXPECT_EQ(Dir.Read(out + "/results.txt"), "the committee's own notes\r\n");
         }
@@ -268,10 +271,9 @@ TEST_F(CheckWindowTest, TheFolderChooserSpeaksTheProgramsLanguage) {
         EXPECT_TRUE(ChooseEntriesFolder(nullptr, FromPath(Dir.path())).isEmpty());
         EXPECT_EQ(look.Count, 1);
         EXPECT_EQ(title, language ? u"Folder of the entries"_s : u"エントリーのフォルダの選択"_s);
-        EXPECT_EQ(date.toStdString(),
-                  QLocale(language ? QLocale::English : QLocale::Japanese)
-                      .toString(made, QLocale::ShortFormat)
-                      .toStdString());
+        EXPECT_EQ(date.toStdString(), QLocale(language ? QLocale::English : QLocale::Japanese)
+                                          .toString(made, QLocale::ShortFormat)
+                                          .toStdString());
     }
     Language = 1;
 }

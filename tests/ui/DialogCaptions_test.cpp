@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user sees in the dialogs, checked in both languages: every caption
 // and every field text fits its control, nothing is cut off at the dialog's
 // edge or scrolled out of its field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup dialog, the multiplier edit dialog and the Qt front end of the
 // message boxes and the wait cursor, driven offscreen.
 #include <QApplication>
@@ -18,8 +19,8 @@
 #include "logdata/Country.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
-#include "support/ProgramFixture.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "ui/OptDlg.h"
 #include "ui/QsoDlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report viewer: loading a Shift-JIS report, Find Next, Save As, the
 // close query, the Edit menu's enabling and the hand-over to the text editor.
 #include <QAction>
@@ -8,10 +9,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <filesystem>
 #include <functional>
-#include <QTextBlock>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -36,15 +37,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // A summary sheet as the report writer leaves it: Shift-JIS, CR LF.
-const std::string SummaryBytes =
-    "BELKO RTTY Contest Summary Sheet\r\n"
-    "Callsign: JA1XYZ\r\n"
-    "\x91\x8d\x93\xbe\x93\x5f 1234\r\n"
-    "\r\n"
-    "End\r\n";
+const std::string SummaryBytes = "BELKO RTTY Contest Summary Sheet\r\n"
+                                 "Callsign: JA1XYZ\r\n"
+                                 "\x91\x8d\x93\xbe\x93\x5f 1234\r\n"
+                                 "\r\n"
+                                 "End\r\n";
 
 class RecordingStarter : public IProgramStarter {
-public:
+  public:
     // A program started counts as its last argument opened (the file given
     // to Notepad), and is remembered by its name.
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override {
@@ -63,7 +63,7 @@ public:
 };
 
 class FileEditTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SavedLanguage = Language;
         Language = 1;
@@ -183,7 +183,11 @@ TEST_F(FileEditTest, FindNextIsOfferedOnlyWithASearchText) {
     viewer->KSClick();
     EXPECT_TRUE(viewer->KSN->isEnabled());
     viewer->KSN->trigger();
-    EXPECT_EQ(Selection(*viewer), std::make_pair(int(u"BELKO RTTY Contest Summary Sheet\nCallsign: JA1XYZ\n総得点 1234\n\n"_s.size()), 3));
+    EXPECT_EQ(
+        Selection(*viewer),
+        std::make_pair(
+            int(u"BELKO RTTY Contest Summary Sheet\nCallsign: JA1XYZ\n総得点 1234\n\n"_s.size()),
+            3));
 }
 
 TEST_F(FileEditTest, SaveAsProposesNameExtensionAndFilterOfTheReportKind) {
@@ -428,7 +432,8 @@ TEST(ReportText, LineEndsAndShiftJisRoundTrip) {
 TEST_F(FileEditTest, FindDialogMovesOffTheTextItFound) {
     std::string text;
     for (int k = 0; k < 30; ++k)
-        text += (k == 12 ? "line 12 TARGET here" : "line " + std::to_string(k)) + std::string("\r\n");
+        text +=
+            (k == 12 ? "line 12 TARGET here" : "line " + std::to_string(k)) + std::string("\r\n");
     Dir.Write("long.txt", text);
     TFileEdit viewer(nullptr, &Starter);
     viewer.setGeometry(100, 100, 640, 400);
@@ -441,7 +446,8 @@ TEST_F(FileEditTest, FindDialogMovesOffTheTextItFound) {
     // The dialog stands over the middle of the text, where the match will be.
     const QTextBlock block = viewer.Editor()->document()->findBlockByNumber(12);
     QTextCursor at(block);
-    const QPoint place = viewer.Editor()->viewport()->mapToGlobal(viewer.Editor()->cursorRect(at).topLeft());
+    const QPoint place =
+        viewer.Editor()->viewport()->mapToGlobal(viewer.Editor()->cursorRect(at).topLeft());
     dialog->move(place - QPoint(20, 20));
     QApplication::processEvents();
     ASSERT_TRUE(dialog->frameGeometry().contains(place));

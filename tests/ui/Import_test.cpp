@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load log with an ADIF or Cabrillo log: converted into a log data file beside
 // it, that file totalized and corrected; Save ADIF log.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture for the window tests that drive the main window: a program folder
 // of its own, every box answered by a recording fake, and the window closed,
 // the work log let go and the program's globals put back after each test.

@@ -1,20 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven offscreen: start-up in each language, Load log to the
 // grid and the warnings pane, a warning line selecting its QSO, the multiplier
 // edit written back into both files, Setup and Re-totalize, the View menu, and
 // closing.
 #include <QAbstractItemModelTester>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
-#include <QImage>
-#include <QIcon>
-#include <QMenuBar>
-#include <QFontInfo>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -22,7 +24,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
-#include <QAbstractTextDocumentLayout>
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
@@ -45,8 +46,8 @@
 #include "ui/QsoDlg.h"
 #include "ui/QsoGrid.h"
 #include "ui/QtFrontEnd.h"
-#include "ui/WebRef.h"
 #include "ui/Sjis.h"
+#include "ui/WebRef.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -853,7 +854,8 @@ TEST(ViewerPlacementTest, BesideTheMainWindowElseAboveItsWarningsPane) {
         const QRect pane(row.Main.left(), row.Main.top() + 260, row.Main.width(), 120);
         QRect previous;
         for (int place = 0; place < 4; ++place) {
-            const ViewerPlacement at = PlaceViewer(row.Screen, row.Main, pane, viewer, 24, place, 4);
+            const ViewerPlacement at =
+                PlaceViewer(row.Screen, row.Main, pane, viewer, 24, place, 4);
             EXPECT_TRUE(row.Screen.contains(at.Frame)) << place;
             EXPECT_EQ(at.Covers, row.Expected == Covering) << place;
             switch (row.Expected) {
@@ -1092,7 +1094,8 @@ TEST_F(MainWndTest, HelpOffersOnlyTheWebPagesTheBuildHasAnAddressFor) {
     } pages[] = {{Wnd->KHM, DownloadPage}, {Wnd->KHR, ReflectorPage}, {Wnd->KHW, ContestHomePage}};
     bool any = false;
     for (const auto& page : pages) {
-        EXPECT_EQ(page.Item->isVisible(), *page.Address != 0) << page.Item->objectName().toStdString();
+        EXPECT_EQ(page.Item->isVisible(), *page.Address != 0)
+            << page.Item->objectName().toStdString();
         any |= *page.Address != 0;
     }
     QAction* separator = Wnd->findChild<QAction*>(u"N1"_s);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a new user meets it, in Japanese and in English: boxes under a
 // long operation, Qt's own texts, the first-start hint and the first Load
 // dialog, programs that cannot be started, the help window's font and frame,

@@ -1,18 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help: Update prefix table and the About box: a country file made into the
 // user's own ARRL.DX and read again at once, a file that cannot serve leaving
 // the table in use, and the About box telling which table that is.
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
-#include <QPushButton>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -23,8 +23,8 @@
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
-#include "support/ProgramFixture.h"
 #include "support/LogBuilder.h"
+#include "support/ProgramFixture.h"
 #include "support/TempDir.h"
 #include "ui/AboutDlg.h"
 #include "ui/Main.h"
@@ -204,10 +204,9 @@ TEST_F(PrefixUpdateTest, FileDialogShowsDatesInTheProgramsLanguage) {
         EXPECT_TRUE(wide);
         EXPECT_EQ(title, language == 0 ? u"カントリーファイルの選択"_s
                                        : u"Country file for the prefix table"_s);
-        EXPECT_EQ(shown.toStdString(),
-                  QLocale(language == 0 ? QLocale::Japanese : QLocale::English)
-                      .toString(written, QLocale::ShortFormat)
-                      .toStdString());
+        EXPECT_EQ(shown.toStdString(), QLocale(language == 0 ? QLocale::Japanese : QLocale::English)
+                                           .toString(written, QLocale::ShortFormat)
+                                           .toStdString());
     }
     EXPECT_TRUE(Boxes.Boxes.empty());
     EXPECT_FALSE(Data.Exists("ARRL.DX"));

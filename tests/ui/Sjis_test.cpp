@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Shift-JIS texts of the log data files shown in the window and written
 // back: whole texts convert both ways, a damaged one still shows with the bad
 // bytes marked, and a character Shift-JIS has not is written as "?".

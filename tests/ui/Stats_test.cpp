@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics window: what it charts for a run, in both languages, how it
 // follows a new run, the picture it saves, and a run without contest QSOs.
+#include <QApplication>
+#include <QGraphicsTextItem>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -7,6 +11,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
@@ -16,10 +21,6 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
-#include <QApplication>
-#include <QGraphicsTextItem>
-#include <QHelpEvent>
-#include <QToolTip>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -89,7 +90,6 @@ class StatsWindowTest : public MainWindowTest {
         Wnd->KVTClick();
         return Wnd->StatsWindow();
     }
-
 };
 
 } // namespace

@@ -1,29 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text window: proportional layout, the font button, Execute and
 // ShowTextFile with the help texts of the program folder.
+#include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListView>
+#include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QMenu>
 #include <QRegularExpression>
-#include <QAction>
-#include <QLocale>
+#include <QScreen>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "logdata/LogFile.h"
 #include "settings/Settings.h"
 #include "support/FakePresenter.h"
 #include "support/TempDir.h"
 #include "ui/FEdit.h"
 #include "ui/Main.h"
-#include "logdata/LogFile.h"
 #include "ui/Sjis.h"
 #include "ui/TextEdit.h"
 #include "ui/WindowTest.h"
@@ -38,7 +39,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 class TextEditTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SavedLanguage = Language;
         SavedFolder = ProgramFolder;
@@ -91,8 +92,8 @@ TEST_F(TextEditTest, LayoutFollowsTheWindowSize) {
     for (const Design& d : Controls(dialog)) {
         QWidget* control = d.Control;
         SCOPED_TRACE(control->metaObject()->className());
-        EXPECT_EQ(control->geometry(),
-                  QRect(d.Place.x() * 2, d.Place.y() * 2, d.Place.width() * 2, d.Place.height() * 2));
+        EXPECT_EQ(control->geometry(), QRect(d.Place.x() * 2, d.Place.y() * 2, d.Place.width() * 2,
+                                             d.Place.height() * 2));
         EXPECT_EQ(control->font().pixelSize(), 36);
     }
 
@@ -110,7 +111,8 @@ TEST_F(TextEditTest, OpensCentredOnTheScreenWithLanguageCaptions) {
     TTextEditDlg dialog(nullptr);
     if (area.width() >= 792 && area.height() >= 572) {
         EXPECT_EQ(dialog.size(), QSize(792, 572));
-        EXPECT_EQ(dialog.pos(), area.topLeft() + QPoint((area.width() - 792) / 2, (area.height() - 572) / 2));
+        EXPECT_EQ(dialog.pos(),
+                  area.topLeft() + QPoint((area.width() - 792) / 2, (area.height() - 572) / 2));
     } else {
         EXPECT_EQ(dialog.size(), area.size());
     }
@@ -220,7 +222,8 @@ Shown RunShowTextFile(const char* fileName, int* windows) {
 TEST_F(TextEditTest, ShowTextFileShowsTheHelpTextReadOnly) {
     // Shift-JIS text, CR LF and LF line ends, and a line longer than a piece.
     const std::string longLine(2047 + 10, 'x');
-    Dir.Write("HELP.TXT", "KORVANT \x83\x77\x83\x8b\x83\x76\r\nsecond\n" + longLine + "\r\nend\r\n");
+    Dir.Write("HELP.TXT",
+              "KORVANT \x83\x77\x83\x8b\x83\x76\r\nsecond\n" + longLine + "\r\nend\r\n");
     int windows = 0;
     Shown shown = RunShowTextFile("HELP.TXT", &windows);
     EXPECT_EQ(windows, 1);
@@ -250,7 +253,8 @@ TEST_F(TextEditTest, ShowTextFileReportsAMissingFileAndOpensNoWindow) {
     };
     const std::string path = Dir.File("EKORVANT.TXT");
     const Row rows[] = {
-        {1, "'" + path + "' was not found.\r\n\r\nProbably this file will be provided in the future."},
+        {1,
+         "'" + path + "' was not found.\r\n\r\nProbably this file will be provided in the future."},
         {0, "'" + path + "'が見つかりません."},
     };
     for (const Row& row : rows) {
@@ -271,7 +275,8 @@ TEST_F(TextEditTest, ShowTextFileReportsAMissingFileAndOpensNoWindow) {
 TEST(HelpTexts, AreShiftJisWithCrLfAndExplainTheWarningsAndFiles) {
     for (const char* name : {"EKORVANT.TXT", "KORVANT.TXT"}) {
         SCOPED_TRACE(name);
-        const std::string bytes = TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/" + name);
+        const std::string bytes =
+            TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/" + name);
         ASSERT_FALSE(bytes.empty());
         for (size_t i = 0; i < bytes.size(); ++i) {
             if (bytes[i] == '\n') {
@@ -281,13 +286,14 @@ TEST(HelpTexts, AreShiftJisWithCrLfAndExplainTheWarningsAndFiles) {
         const QString text = TextFromFile(bytes);
         EXPECT_FALSE(text.contains(QChar(0xFFFD))) << "not Shift-JIS";
         EXPECT_EQ(TextToFile(text), bytes);
-        for (const QString& term : {u"*DUP*"_s, u"*INV*"_s, u"DXCC Unknown"_s, u"Too many Warnings"_s,
-                                    u"ARRL.DX"_s, u"KORVANT.ini"_s, u"Edit multi"_s, u".sum"_s,
-                                    u".chk"_s, u".ana"_s})
+        for (const QString& term :
+             {u"*DUP*"_s, u"*INV*"_s, u"DXCC Unknown"_s, u"Too many Warnings"_s, u"ARRL.DX"_s,
+              u"KORVANT.ini"_s, u"Edit multi"_s, u".sum"_s, u".chk"_s, u".ana"_s})
             EXPECT_TRUE(text.contains(term)) << term.toStdString();
     }
-    EXPECT_TRUE(TextFromFile(TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/KORVANT.TXT"))
-                    .contains(u"マルチプライヤの修正"_s));
+    EXPECT_TRUE(
+        TextFromFile(TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/KORVANT.TXT"))
+            .contains(u"マルチプライヤの修正"_s));
 }
 
 // Each help text names every command of the main window's menus, as its
@@ -299,8 +305,8 @@ TEST(HelpTexts, NameEveryMenuItemOfTheirLanguage) {
     for (const char* name : {"EKORVANT.TXT", "KORVANT.TXT"}) {
         SCOPED_TRACE(name);
         const bool english = name[0] == 'E';
-        const QString text = TextFromFile(
-            TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/" + name));
+        const QString text =
+            TextFromFile(TempDir::ReadFile(std::string(KORVANT_SOURCE_DIR) + "/data/" + name));
         TempDir folder;
         TMainWnd wnd(FromPath(folder.path()),
                      QLocale(english ? QLocale::English : QLocale::Japanese));

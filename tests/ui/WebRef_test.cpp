@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser launcher: the command line built from the system's template,
 // split into a program and its arguments, started without a shell.
 #include <gtest/gtest.h>
@@ -18,8 +19,9 @@ struct Started {
 };
 
 class RecordingStarter : public IProgramStarter {
-public:
-    bool StartProgram(const std::string& program, const std::vector<std::string>& arguments) override {
+  public:
+    bool StartProgram(const std::string& program,
+                      const std::vector<std::string>& arguments) override {
         Programs.push_back({program, arguments});
         return true;
     }
@@ -42,7 +44,8 @@ TEST(SplitCommandLine, SplitsAtBlanksOutsideDoubleQuotes) {
     const Row rows[] = {
         {"plain", "xdg-open http://a/", {"xdg-open", "http://a/"}},
         {"runs of blanks and tabs", "  a \t b  ", {"a", "b"}},
-        {"quoted program with blanks", "\"C:\\Program Files\\b.exe\" -url x",
+        {"quoted program with blanks",
+         "\"C:\\Program Files\\b.exe\" -url x",
          {"C:\\Program Files\\b.exe", "-url", "x"}},
         {"quotes inside a part", "a\"b c\"d", {"ab cd"}},
         {"empty quotes give an empty argument", "a \"\" b", {"a", "", "b"}},
@@ -84,10 +87,13 @@ TEST(CWebRef, TemplateRulesOfTheCommandLine) {
     };
     const char* url = "http://x/";
     const Row rows[] = {
-        {"address inside quotes", "\"C:\\Program Files\\b.exe\" -url \"%1\"",
+        {"address inside quotes",
+         "\"C:\\Program Files\\b.exe\" -url \"%1\"",
          {"C:\\Program Files\\b.exe", "-url", "http://x/"}},
         {"address inside a part", "b --open=%1", {"b", "--open=http://x/"}},
-        {"no %1: appended as its own argument", "b --new-window", {"b", "--new-window", "http://x/"}},
+        {"no %1: appended as its own argument",
+         "b --new-window",
+         {"b", "--new-window", "http://x/"}},
         {"two percent signs give one", "b --zoom=100%% %1", {"b", "--zoom=100%", "http://x/"}},
         {"other pairs and a second %1 give nothing", "b %2-%1-%1", {"b", "-http://x/-"}},
     };

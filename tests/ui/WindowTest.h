@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the window tests: answering a modal dialog from inside its own
 // event loop, and a program folder with the files a test needs.
 #pragma once
@@ -45,15 +46,17 @@ inline QString ShownFileDate(QFileDialog& dialog, const QString& name) {
     if (!view)
         return QString();
     QString date;
-    (void)QTest::qWaitFor([&] {
-        const QAbstractItemModel* model = view->model();
-        const QModelIndex root = view->rootIndex();
-        for (int row = 0; row < model->rowCount(root); ++row)
-            if (model->index(row, 0, root).data().toString() == name) {
-                date = model->index(row, 3, root).data().toString();
-                return true;
-            }
-        return false;
-    }, 5000);
+    (void)QTest::qWaitFor(
+        [&] {
+            const QAbstractItemModel* model = view->model();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < model->rowCount(root); ++row)
+                if (model->index(row, 0, root).data().toString() == name) {
+                    date = model->index(row, 3, root).data().toString();
+                    return true;
+                }
+            return false;
+        },
+        5000);
     return date;
 }

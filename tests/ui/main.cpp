@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests' main: an offscreen QApplication (unless a platform was
 // chosen), then every GoogleTest test of the program.
 //
@@ -171,7 +172,8 @@ bool RenderLanguage(const QString& folder, bool english) {
         const std::string contest = program.File("belko");
         const std::string make = std::string(KORVANT_BUILD_DIR "/make-contest --prefixes ") +
                                  KORVANT_SOURCE_DIR "/data/ARRL.DX --stations 40 --qsos 120 "
-                                 "--seed 3 " + contest + " >/dev/null 2>&1";
+                                                    "--seed 3 " +
+                                 contest + " >/dev/null 2>&1";
         bool checkSaved = false;
         if (std::system(make.c_str()) == 0) {
             TCheckWnd check(&wnd);

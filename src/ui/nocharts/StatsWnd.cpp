@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics window of a build made without Qt Charts: the main window
 // does not offer it (Available() is false), and what remains keeps the
 // interface whole for the code that holds one.

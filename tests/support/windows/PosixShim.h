@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Forced into every test source of the Windows build: the few POSIX calls
 // that the tests use to set up folders, in their Windows form.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows build of the tests: what <sys/inotify.h> declares, so that the
 // tests that watch a folder compile; watching fails there, and those tests
 // skip themselves on Windows (OnWindows).

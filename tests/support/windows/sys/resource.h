@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows build of the tests: what <sys/resource.h> declares, so that
 // tests which limit the process's resources compile; the limits cannot be
 // set there, and those tests skip themselves on Windows (OnWindows).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows build of the tests: what <sys/wait.h> declares, so that tests
 // which start child processes with fork compile; fork fails there, and those
 // tests skip themselves on Windows (OnWindows).
