@@ -15,6 +15,7 @@
 
 #include "check/CheckText.h"
 #include "common/Platform.h"
+#include "common/TextUtil.h"
 #include "logdata/LogFormat.h"
 #include "reports/Reports.h"
 #include "settings/Settings.h"
@@ -22,21 +23,6 @@
 const char* const CheckManifestName = "korvant-check.files";
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(n > 0 ? size_t(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), size_t(n) + 1, format, again);
-    va_end(again);
-    return text;
-}
 
 // text followed by spaces up to columns of a fixed-pitch font: a Japanese
 // character (three bytes of UTF-8 or more, outside the half-width forms)
@@ -76,13 +62,13 @@ Clock ClockOf(int32_t minute) {
 std::string QsoLine(const CCheckEntry& e, const CCheckQso& q, int lang) {
     const Clock c = ClockOf(q.Minute);
     static const int Codes[ContestBands] = {2, 4, 6, 8, 10};
-    std::string line = Format("%-4s %2u/%02u %02u%02u %-13s %-7s %-7s", BandName(Codes[q.Band]),
-                              c.Month, c.Day, c.Hour, c.Minute, q.Call, q.Sent, q.Rcvd);
+    std::string line = FormatText("%-4s %2u/%02u %02u%02u %-13s %-7s %-7s", BandName(Codes[q.Band]),
+                                  c.Month, c.Day, c.Hour, c.Minute, q.Call, q.Sent, q.Rcvd);
     const bool record = e.Format == EntryFormat::Adif || e.Format == EntryFormat::LogData;
-    line += Format(lang == 0 ? "  (%s %u)" : "  (%s %u)",
-                   record ? CheckText(lang, "record", "レコード").c_str()
-                          : CheckText(lang, "line", "行").c_str(),
-                   q.Place);
+    line += FormatText(lang == 0 ? "  (%s %u)" : "  (%s %u)",
+                       record ? CheckText(lang, "record", "レコード").c_str()
+                              : CheckText(lang, "line", "行").c_str(),
+                       q.Place);
     return line;
 }
 
@@ -91,7 +77,7 @@ const char* ScoreLabel(int slot) {
 }
 
 std::string SignedMinutes(int32_t m) {
-    return Format("%+d", m);
+    return FormatText("%+d", m);
 }
 
 std::string SafeName(const std::string& call) {
@@ -190,7 +176,7 @@ std::string RulesText(const CContestCheck& check) {
     const CCheckOptions& o = check.Options;
     const int lang = o.Language;
     std::string text;
-    text += CheckText(lang, "Window: ", "時刻の許容幅: ") + Format("%d", o.Window) +
+    text += CheckText(lang, "Window: ", "時刻の許容幅: ") + FormatText("%d", o.Window) +
             CheckText(lang, " minutes\n", " 分\n");
     text += CheckText(lang, "RST checked: ", "RSTの照合: ") +
             (o.CheckRst ? CheckText(lang, "yes\n", "する\n") : CheckText(lang, "no\n", "しない\n"));
@@ -199,7 +185,7 @@ std::string RulesText(const CContestCheck& check) {
                              : CheckText(lang, "kept\n", "採用\n"));
     text += CheckText(lang, "Penalty per not-in-log and busted call: ",
                       "相手ログになし・コールサイン誤り1件ごとの減点: ") +
-            Format("%u", o.Penalty) + CheckText(lang, " QSO(s)' points\n", " QSO分の得点\n");
+            FormatText("%u", o.Penalty) + CheckText(lang, " QSO(s)' points\n", " QSO分の得点\n");
     text += CheckText(lang, "Contest period: ", "コンテスト期間: ");
     if (o.PeriodStart == 0 && o.PeriodEnd == 0)
         text += CheckText(lang, "not set\n", "指定なし\n");
@@ -284,7 +270,7 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
     const CCheckEntry& e = check.Entries[entry];
     const int lang = check.Options.Language;
     std::string t;
-    t += Format("\n%04u BELKO RTTY CONTEST ", unsigned(check.Year));
+    t += FormatText("\n%04u BELKO RTTY CONTEST ", unsigned(check.Year));
     t += CheckText(lang, "LOG CHECK REPORT\n\n", "ログチェックレポート\n\n");
     t += CheckText(lang, "Callsign:  ", "コールサイン: ") + e.Call + "\n";
     t += CheckText(lang, "Class:     ", "部門:         ") + e.Class + "\n";
@@ -300,31 +286,32 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
     t += CheckText(lang, "Band      Claimed: QSO's Points  Multi   Checked: QSO's Points  Multi\n",
                    "バンド       申告:  QSO   得点  マルチ      確認:  QSO   得点  マルチ\n");
     for (int slot = 0; slot <= ContestBands; ++slot)
-        t += Format("%-5s            %5u  %5u  %5u             %5u  %5u  %5u\n", ScoreLabel(slot),
-                    e.Claimed.Qsos[slot], e.Claimed.Points[slot], e.Claimed.Multis[slot],
-                    e.Checked.Qsos[slot], e.Checked.Points[slot], e.Checked.Multis[slot]);
+        t += FormatText("%-5s            %5u  %5u  %5u             %5u  %5u  %5u\n",
+                        ScoreLabel(slot), e.Claimed.Qsos[slot], e.Claimed.Points[slot],
+                        e.Claimed.Multis[slot], e.Checked.Qsos[slot], e.Checked.Points[slot],
+                        e.Checked.Multis[slot]);
     t += "\n";
     t += CheckText(lang, "Claimed score: ", "申告得点: ") +
-         Format("(%u x %u) = %u\n", e.Claimed.Points[ContestBands], e.Claimed.Multis[ContestBands],
-                e.Claimed.Score());
+         FormatText("(%u x %u) = %u\n", e.Claimed.Points[ContestBands],
+                    e.Claimed.Multis[ContestBands], e.Claimed.Score());
     t += CheckText(lang, "Checked score: ", "確認得点: ") +
-         Format("(%u x %u) = %u\n", e.Checked.Points[ContestBands], e.Checked.Multis[ContestBands],
-                e.Checked.Score());
+         FormatText("(%u x %u) = %u\n", e.Checked.Points[ContestBands],
+                    e.Checked.Multis[ContestBands], e.Checked.Score());
     if (e.Penalty != 0)
-        t += CheckText(lang, "Penalty:       ", "減点:     ") + Format("%u", e.Penalty) +
+        t += CheckText(lang, "Penalty:       ", "減点:     ") + FormatText("%u", e.Penalty) +
              CheckText(lang, " points\n", " 点\n");
     t += "\n";
     t += CheckText(lang, "[Verdicts]-------------------------------------------------\n",
                    "[判定]-----------------------------------------------------\n");
     for (int v = 0; v < VerdictCount; ++v)
-        t += PadToColumns(VerdictName(Verdict(v), lang), 28) + Format(" %6u\n", e.Counts[v]);
+        t += PadToColumns(VerdictName(Verdict(v), lang), 28) + FormatText(" %6u\n", e.Counts[v]);
     size_t byOffset = 0;
     for (const CCheckQso& q : e.Qsos)
         byOffset += q.Result == Verdict::Confirmed && q.ByOffset;
     if (byOffset != 0)
         t += PadToColumns(
                  CheckText(lang, "  of them after the offset", "  うち時計のずれを補正して"), 28) +
-             Format(" %6zu\n", byOffset);
+             FormatText(" %6zu\n", byOffset);
     t += "\n";
 
     if (byOffset != 0) {
@@ -383,7 +370,7 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
         const CCheckEntry& other = check.Entries[size_t(o)];
         // The other station's call in a column of its own, so that the QSO
         // lines after it stand one under the other.
-        t += Format("%-14s ", (other.Call + ":").c_str()) +
+        t += FormatText("%-14s ", (other.Call + ":").c_str()) +
              QsoLine(other, other.Qsos[size_t(r)], lang) + "\n";
     }
     if (e.Missing.empty())
@@ -395,14 +382,14 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
         for (const std::string& p : e.Problems)
             t += p + "\n";
         if (e.ProblemCount > e.Problems.size())
-            t += Format("(+%llu)\n", (unsigned long long)(e.ProblemCount - e.Problems.size()));
+            t += FormatText("(+%llu)\n", (unsigned long long)(e.ProblemCount - e.Problems.size()));
     }
     return CrLf(t);
 }
 
 std::string ResultsText(const CContestCheck& check) {
     const int lang = check.Options.Language;
-    std::string t = Format("\n%04u BELKO RTTY CONTEST ", unsigned(check.Year)) +
+    std::string t = FormatText("\n%04u BELKO RTTY CONTEST ", unsigned(check.Year)) +
                     CheckText(lang, "RESULTS\n", "結果\n");
     const std::vector<std::string> columns = ResultColumns(lang);
     std::string currentClass;
@@ -442,7 +429,7 @@ std::string ResultsCsv(const CContestCheck& check) {
 
 std::string ResultsHtml(const CContestCheck& check) {
     const int lang = check.Options.Language;
-    const std::string title = Format("%04u BELKO RTTY CONTEST ", unsigned(check.Year)) +
+    const std::string title = FormatText("%04u BELKO RTTY CONTEST ", unsigned(check.Year)) +
                               CheckText(lang, "Results", "結果");
     std::string t =
         "<!DOCTYPE html>\n<html lang=\"" + CheckText(lang, "en", "ja") +
@@ -490,7 +477,7 @@ std::string ResultsHtml(const CContestCheck& check) {
 
 std::string CheckSummary(const CContestCheck& check) {
     const int lang = check.Options.Language;
-    std::string t = Format("\n%04u BELKO RTTY CONTEST ", unsigned(check.Year)) +
+    std::string t = FormatText("\n%04u BELKO RTTY CONTEST ", unsigned(check.Year)) +
                     CheckText(lang, "LOG CHECK SUMMARY\n\n", "ログチェック集計\n\n");
     uint64_t qsos = 0, counts[VerdictCount] = {};
     std::map<std::string, uint32_t> busted;
@@ -512,8 +499,8 @@ std::string CheckSummary(const CContestCheck& check) {
                    "[判定]-----------------------------------------------------\n");
     for (int v = 0; v < VerdictCount; ++v)
         t += PadToColumns(VerdictName(Verdict(v), lang), 28) +
-             Format(" %9llu %6.2f%%\n", (unsigned long long)counts[v],
-                    qsos ? 100.0 * double(counts[v]) / double(qsos) : 0.0);
+             FormatText(" %9llu %6.2f%%\n", (unsigned long long)counts[v],
+                        qsos ? 100.0 * double(counts[v]) / double(qsos) : 0.0);
     t += "\n";
 
     auto top = [](std::vector<std::pair<uint32_t, std::string>> list) {
@@ -530,7 +517,7 @@ std::string CheckSummary(const CContestCheck& check) {
     for (const auto& [call, n] : busted)
         list.push_back({n, call});
     for (const auto& [n, call] : top(list))
-        t += Format("%-13s %6u\n", call.c_str(), n);
+        t += FormatText("%-13s %6u\n", call.c_str(), n);
     if (list.empty())
         t += CheckText(lang, "(none)\n", "(なし)\n");
     t += "\n";
@@ -542,7 +529,7 @@ std::string CheckSummary(const CContestCheck& check) {
         if (check.Appearances(id) >= 2)
             list.push_back({check.Appearances(id), check.CallOf(id)});
     for (const auto& [n, call] : top(list))
-        t += Format("%-13s %6u\n", call.c_str(), n);
+        t += FormatText("%-13s %6u\n", call.c_str(), n);
     if (list.empty())
         t += CheckText(lang, "(none)\n", "(なし)\n");
     t += "\n";

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/Options.h"
+#include "common/TextUtil.h"
 #include "logdata/CountryFile.h"
 
 namespace {
@@ -14,16 +15,8 @@ void Print(std::ostream& stream, const char* format, ...) __attribute__((format(
 void Print(std::ostream& stream, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
+    stream << FormatTextV(format, args);
     va_end(args);
-    if (n > 0) {
-        std::string text(size_t(n), '\0');
-        std::vsnprintf(text.data(), size_t(n) + 1, format, again);
-        stream << text;
-    }
-    va_end(again);
     stream.flush();
 }
 

@@ -381,3 +381,22 @@ std::string SubstituteArgument(const char* templ, const char* argument) {
     }
     return out;
 }
+
+std::string FormatTextV(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(text.data(), size_t(n) + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+std::string FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatTextV(format, args);
+    va_end(args);
+    return text;
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -131,3 +132,8 @@ std::string UnescapeIniText(const char* text);
 // argument, any other pair nothing; without a "%1" a blank and the argument are
 // appended.
 std::string SubstituteArgument(const char* templ, const char* argument);
+
+// printf-style into a text of any length; FormatTextV takes the arguments
+// as a va_list, for functions of their own variable arguments.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextV(const char* format, va_list args);

@@ -69,22 +69,6 @@ std::string SafeBaseName(const char* name) {
     return safe;
 }
 
-// printf-style into a string of any length.
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatText(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(n > 0 ? size_t(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), size_t(n) + 1, format, again);
-    va_end(again);
-    return text;
-}
-
 // The analysis file's walk over the work log, on a thread of its own: each
 // band's records as soon as the scoring pass is done with the band (it marks
 // the band's duplicates), while the pass goes on with the next bands and then

@@ -1199,12 +1199,15 @@ TEST_F(MainWndTest, AMultiplierThePrefixTableGivesIsShownAsTheRunWillGiveIt) {
     // W8ABC stays as it was.
     const LogContents contents = ReadLog(Dir.File("station.nvr"));
     for (const QSOREC& r : contents.Records) {
-        if (r.call() == "W8ABC")
+        if (r.call() == "W8ABC") {
             EXPECT_EQ(r.OPT1(), "");
-        if (r.call() == "JA3XYZ")
+        }
+        if (r.call() == "JA3XYZ") {
             EXPECT_EQ(r.OPT2(), "AF");
-        if (r.call() == "5X1AA")
+        }
+        if (r.call() == "5X1AA") {
             EXPECT_EQ(r.OPT1(), "5X");
+        }
     }
 }
 
