@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/CliRunFixture.h"
 #include "common/FileOps.h"
 #include "logdata/LogFile.h"
 #include "settings/Settings.h"
@@ -19,55 +20,17 @@
 
 namespace {
 
-class NoPauseOps : public CPosixFileOps {
-  public:
-    void Pause(int) override {}
-};
-
-struct CliRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
 std::string F(const std::string& name, const std::string& data) {
     return "<" + name + ":" + std::to_string(data.size()) + ">" + data;
 }
 
-const char* const Reports[] = {"JA1ZZZ.txt", "JA1ZZZ.sum", "JA1ZZZ.chk", "JA1ZZZ.ana"};
-
-class CliImportTest : public ::testing::Test {
+class CliImportTest : public CliRunTest {
   protected:
-    void SetUp() override {
-        Program.Write("ARRL.DX", TempDir::ReadFile(KORVANT_TEST_DATA "/ARRL-test.DX"));
-    }
-
-    CliRun Run(std::vector<std::string> extra) {
-        std::vector<std::string> args{"--folder",   Program.path(), "--call",           "JA1ZZZ",
-                                      "--language", "en",           "--check-over-200", "off"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::ostringstream out, err;
-        CliRun r;
-        r.Status = RunCli(args, Program.path(), out, err);
-        r.Out = out.str();
-        r.Err = err.str();
-        return r;
-    }
-    std::vector<std::string> ReportTexts() const {
-        std::vector<std::string> texts;
-        for (const char* name : Reports)
-            texts.push_back(Program.Read(name));
-        return texts;
-    }
     // No scratch file is made or left in the program folder.
     void ExpectOnlyReports() const {
         EXPECT_FALSE(Program.Exists("IMPORT.$$$"));
         EXPECT_FALSE(Program.Exists("BELKO.$$$"));
     }
-
-    ScopedGlobals Globals; // korvant-cli sets the program folder, the language, the settings
-    TempDir Program, Logs;
-    NoPauseOps Ops;
-    ScopedFileOps UseOps{&Ops};
 };
 
 const std::string SmallAdif =
