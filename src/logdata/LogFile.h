@@ -218,11 +218,13 @@ class CLogFile {
     // used). The room stays where it is until the buffer is forgotten, the
     // sort or the close; an empty room for any other log.
     FillRoom ReserveFillRoom();
-    // Asks the system for the memory of slots first to end - 1 of the room
-    // now, ahead of their use, without changing a byte of it: safe on another
-    // thread while the buffer is being filled, so that the page faults of a
-    // large fill are not all taken on the filling thread. Only a hint.
-    static void PrefaultFillRoom(const FillRoom& room, int32_t first, int32_t end);
+    // The fill put records first to first + n - 1 into slots first to
+    // first + n - 1 of that room itself: they become this log's next records
+    // as if WriteRecord had written each of them, without a copy. False, with
+    // nothing changed, unless they are the next records and the room still
+    // holds every record written since it was reserved (none went out to the
+    // file) with room for these.
+    bool TakePlaced(int32_t first, int32_t n);
     // Records a to b into date and time order: the order of a Shell sort with
     // halving gaps over the records' times, records of equal time included.
     void SortByTime(int32_t a, int32_t b);

@@ -259,21 +259,24 @@ CLogFile::FillRoom CLogFile::ReserveFillRoom() {
     return {buffer.get(), bufferRoom};
 }
 
-void CLogFile::PrefaultFillRoom(const FillRoom& room, int32_t first, int32_t end) {
-    first = std::max(first, 0);
-    end = std::min(end, room.Records);
-    if (!room.Bytes || first >= end)
-        return;
-#if defined(MADV_POPULATE_WRITE)
-    // Whole pages inside the room (it starts at a page boundary): the system
-    // maps them as a write would, leaving their bytes as they are.
-    const uintptr_t from = reinterpret_cast<uintptr_t>(room.Bytes + size_t(first) * RecordSize) &
-                           ~uintptr_t(PageSize - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(room.Bytes + size_t(end) * RecordSize) &
-                         ~uintptr_t(PageSize - 1);
-    if (from < to)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#endif
+bool CLogFile::TakePlaced(int32_t first, int32_t n) {
+    if (!isOpen || readOnly || failed || kind != LogKind::Scratch || n < 0 ||
+        first != head.count() || !bufferInOrder || int64_t(first) + n > bufferRoom)
+        return false;
+    // Every record so far still in the room, from its first slot.
+    const size_t held = bufferNumbers.size();
+    if (held != size_t(first) || (held != 0 && bufferFirst != 0))
+        return false;
+    if (n == 0)
+        return true;
+    bufferFirst = 0;
+    bufferNumbers.resize(size_t(first) + size_t(n));
+    std::iota(bufferNumbers.begin() + first, bufferNumbers.end(), first);
+    for (int32_t i = first; i < first + n; ++i)
+        NoteIndexEntry(i, &buffer[size_t(i) * RecordSize + QSOREC::CallAt]);
+    modified = true;
+    head.setCount(first + n);
+    return true;
 }
 
 void CLogFile::NoteIndexEntry(int32_t i, const uint8_t* entry) {
