@@ -120,8 +120,10 @@ class CIndex {
 
     int32_t capacity = 0;
     int32_t used = 0;
-    std::vector<uint8_t> entries; // capacity * 16 bytes
-    std::vector<uint8_t> tail;    // 32768 bytes once allocated
+    // capacity * 16 bytes, of which only the entries in use are written: the
+    // system gives the memory of the rest only once it is used.
+    std::unique_ptr<uint8_t[]> entries;
+    std::vector<uint8_t> tail; // 32768 bytes once allocated
     bool tailUnread = false;
 };
 
@@ -225,6 +227,11 @@ class CLogFile {
     // holds every record written since it was reserved (none went out to the
     // file) with room for these.
     bool TakePlaced(int32_t first, int32_t n);
+    // The fill is over: the memory of the write-behind room past the records
+    // it holds goes back to the system (a room of large pages is held in
+    // whole 2 MB pages, most of the last one unused otherwise). Only a hint;
+    // a record written there later takes new memory.
+    void GiveBackUnusedRoom();
     // Records a to b into date and time order: the order of a Shell sort with
     // halving gaps over the records' times, records of equal time included.
     void SortByTime(int32_t a, int32_t b);

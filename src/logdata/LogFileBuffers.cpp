@@ -279,6 +279,21 @@ bool CLogFile::TakePlaced(int32_t first, int32_t n) {
     return true;
 }
 
+void CLogFile::GiveBackUnusedRoom() {
+#if defined(MADV_DONTNEED)
+    if (!buffer || bufferRoom <= BufferRecords)
+        return;
+    // Slots 0 to bufferNumbers.size() - 1 are in use; the whole pages after
+    // them, inside the room (which starts at a page boundary), are not.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(buffer.get());
+    const uintptr_t from =
+        (start + bufferNumbers.size() * RecordSize + PageSize - 1) & ~uintptr_t(PageSize - 1);
+    const uintptr_t to = (start + size_t(bufferRoom) * RecordSize) & ~uintptr_t(PageSize - 1);
+    if (from < to)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#endif
+}
+
 void CLogFile::NoteIndexEntry(int32_t i, const uint8_t* entry) {
     if (indexAsStored && !index.EntryHolds(i, entry))
         indexAsStored = false;

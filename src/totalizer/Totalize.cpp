@@ -369,6 +369,7 @@ class CWorkLogFill final : public IRecordIntake {
         // A run that failed replaces no report: the old ones stay whole.
         if (Failed || WorkLog.WriteFailed())
             return false;
+        WorkLog.GiveBackUnusedRoom();
         WorkLog.SortByTime(0, Written);
         if (WorkLog.WriteFailed())
             return false;

@@ -345,6 +345,9 @@ TEST_F(LogFileBufferedTest, RecordsPlacedInTheFillRoomAreTheLogsRecords) {
     const int32_t count = plain.Count();
     EXPECT_FALSE(log.TakePlaced(count, room.Records - count + 1)) << "past the room";
     EXPECT_EQ(log.GetCount(), count);
+    // The memory past the records given back: they stay, and the room still
+    // takes more.
+    log.GiveBackUnusedRoom();
     // Written on past the room: the room goes out to the file, and nothing
     // more may be taken from it.
     for (int32_t i = count; i < 6500; ++i) {
