@@ -168,7 +168,9 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
                     continue;
                 // Records s to k are a block.
                 const int32_t length = k - s + 1;
-                for (int32_t g = n / 2; g > 0; g /= 2) {
+                // A block of one record (most of a log nearly in order) is
+                // in its place already.
+                for (int32_t g = length > 1 ? n / 2 : 0; g > 0; g /= 2) {
                     if (g >= length)
                         continue;
                     for (int32_t i = s + g; i <= k; ++i) {
