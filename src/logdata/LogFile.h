@@ -353,11 +353,13 @@ class CLogFile {
     int32_t windowCount = 0;
     int32_t readAhead = 0;
 
-    // Write-behind buffer: slot k holds record bufferNumbers[k]. While the
+    // Write-behind buffer: slots 0 to bufferCount - 1 are in use. While the
     // records were written one after another from bufferFirst, slot k is
-    // record bufferFirst + k and bufferSlots is not used.
+    // record bufferFirst + k, and neither bufferNumbers nor bufferSlots is
+    // used; otherwise slot k holds record bufferNumbers[k].
     RecordRoom buffer;      // room for bufferRoom records once allocated
     int32_t bufferRoom = 0; // BufferRecords, or SortRoom() for a work log filled in order
+    int32_t bufferCount = 0;
     std::vector<int32_t> bufferNumbers;
     std::unordered_map<int32_t, int32_t> bufferSlots;
     bool bufferInOrder = true;

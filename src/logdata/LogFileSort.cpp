@@ -110,8 +110,8 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         // The records of the range are put in order in memory where they are
         // there already (a work log just filled, still in the write-behind
         // buffer) or fit (read once, in one piece, into a room).
-        const bool inBuffer = bufferInOrder && !bufferNumbers.empty() && a >= bufferFirst &&
-                              int64_t(b) < int64_t(bufferFirst) + int64_t(bufferNumbers.size());
+        const bool inBuffer = bufferInOrder && bufferCount != 0 && a >= bufferFirst &&
+                              int64_t(b) < int64_t(bufferFirst) + bufferCount;
         RecordRoom records;
         uint8_t* held = nullptr;
         if (inBuffer) {
