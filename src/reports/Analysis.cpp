@@ -2,9 +2,11 @@
 // The analysis file: how often each station was worked, the QSOs per call area
 // and DXCC entity and band, and the QSOs and new multipliers per day and hour
 // (UTC).
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/TextUtil.h"
 #include "reports/Format.h"
@@ -150,18 +152,23 @@ void WriteTimeTable(CReportFile& f, TimeTable<Slots>& count, bool isDayTable, co
 
 } // namespace
 
-CAnalysisWalk::CAnalysisWalk(CAnalysisCounts& counts, int32_t records) : Counts(counts) {
+CAnalysisWalk::CAnalysisWalk(CAnalysisCounts& counts, int32_t records)
+    : Counts(counts), Tables(counts) {
     Counts.Calls.Reserve(records); // at most one station per QSO
 }
 
 void CAnalysisWalk::Take(const uint8_t* rec) {
+    if (Tables.Take(rec))
+        Counts.Calls.Add(logfield::GetText(rec + QSOREC::CallAt, QSOREC::CallSize));
+}
+
+bool CAnalysisTables::Take(const uint8_t* rec) {
     // A QSO with points counts; marked ones read "0".
     if (ParseDigits(logfield::GetText(rec + QSOREC::PointsAt, QSOREC::PointsSize), -1) == 0)
-        return;
-    Counts.Calls.Add(logfield::GetText(rec + QSOREC::CallAt, QSOREC::CallSize));
+        return false;
     int band = BandIndex(rec[QSOREC::BandAt]);
     if (band < 0)
-        return;
+        return true;
 
     unsigned day = unsigned(logfield::Get16(rec + QSOREC::DateAt)) % 100;
     unsigned hour = unsigned(logfield::Get16(rec + QSOREC::TimeAt)) / 30 / 60;
@@ -176,7 +183,7 @@ void CAnalysisWalk::Take(const uint8_t* rec) {
     // band, whatever category the pass filed it under.
     const std::string_view m = logfield::GetText(rec + QSOREC::Opt1At, QSOREC::Opt1Size);
     if (m.empty() || m.find('?') != std::string_view::npos)
-        return;
+        return true;
     // While every QSO of the band had both a day and an hour, or neither,
     // the band's two sets would hold the same texts: the day set serves
     // for both, and the hour set is made from it when they part.
@@ -191,12 +198,97 @@ void CAnalysisWalk::Take(const uint8_t* rec) {
             ++Counts.MultiDays[band][day - 1];
             ++Counts.MultiHours[band][hour];
         }
-        return;
+        return true;
     }
     if (dayOk && NewByDay[band].Add(m))
         ++Counts.MultiDays[band][day - 1];
     if (hourOk && NewByHour[band].Add(m))
         ++Counts.MultiHours[band][hour];
+    return true;
+}
+
+namespace {
+
+// The first eight bytes of a text as one big-endian number (zero bytes after
+// a shorter text): most texts are told apart by it alone.
+uint64_t TextHead(const std::string& text) {
+    uint64_t head = 0;
+    const size_t n = text.size() < 8 ? text.size() : 8;
+    for (size_t i = 0; i < n; ++i)
+        head = head << 8 | static_cast<unsigned char>(text[i]);
+    return n == 0 ? 0 : head << (8 * (8 - n));
+}
+
+// Byte order (unsigned) of two texts whose heads are given: <0, 0 or >0.
+int CompareTexts(const std::string& a, uint64_t headA, const std::string& b, uint64_t headB) {
+    if (headA != headB)
+        return headA < headB ? -1 : 1;
+    if (a.size() <= 8 || b.size() <= 8)
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    return a.compare(8, std::string::npos, b, 8, std::string::npos);
+}
+
+} // namespace
+
+void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, size_t n) {
+    // The sets' entries in byte order, merged: each text once, with what it
+    // counts over all the sets, kept in a list by that count. The lists from
+    // the highest count down are the order of a sort by value.
+    struct Cursor {
+        const CMULT* Set;
+        const uint8_t* Counted;
+        int32_t At;
+        uint64_t Head;
+    };
+    std::vector<Cursor> cursors;
+    for (size_t k = 0; k < n; ++k)
+        if (parts[k].Calls && parts[k].Calls->count > 0) {
+            const CMULT& set = *parts[k].Calls;
+            cursors.push_back({&set, parts[k].Counted.data(), 0, TextHead(set.At(0).text)});
+        }
+    std::vector<std::vector<const std::string*>> byCount(cursors.size() + 1);
+    size_t distinct = 0;
+    while (!cursors.empty()) {
+        size_t first = 0;
+        for (size_t c = 1; c < cursors.size(); ++c)
+            if (CompareTexts(cursors[c].Set->At(cursors[c].At).text, cursors[c].Head,
+                             cursors[first].Set->At(cursors[first].At).text,
+                             cursors[first].Head) < 0)
+                first = c;
+        const std::string& text = cursors[first].Set->At(cursors[first].At).text;
+        const uint64_t head = cursors[first].Head;
+        size_t count = 0;
+        for (size_t c = 0; c < cursors.size();) {
+            Cursor& at = cursors[c];
+            if (at.Head == head && CompareTexts(at.Set->At(at.At).text, at.Head, text, head) == 0) {
+                count += at.Counted[at.At];
+                if (++at.At == at.Set->count) {
+                    cursors.erase(cursors.begin() + std::ptrdiff_t(c));
+                    continue;
+                }
+                at.Head = TextHead(at.Set->At(at.At).text);
+            }
+            ++c;
+        }
+        if (count > 0) {
+            byCount[count].push_back(&text);
+            ++distinct;
+        }
+    }
+    CMULT& calls = counts.Calls;
+    calls.Clear();
+    calls.Reserve(int32_t(distinct));
+    for (size_t c = byCount.size(); c-- > 1;)
+        for (const std::string* text : byCount[c])
+            calls.Set(*text, int32_t(c));
+    bool others = false;
+    for (size_t k = 0; k < n; ++k)
+        for (const std::string& call : parts[k].Others) {
+            calls.Add(call);
+            others = true;
+        }
+    if (others)
+        calls.SortByValue();
 }
 
 void GatherAnalysis(CAnalysisCounts& counts) {

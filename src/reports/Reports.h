@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "logdata/LogFormat.h"
 #include "reports/ReportFile.h"
@@ -100,9 +102,25 @@ struct CAnalysisCounts {
     uint32_t QsoHours[ContestBands][Hours + 1] = {};
     uint32_t MultiHours[ContestBands][Hours + 1] = {};
 };
-// The analysis file's walk, one work-log record at a time (a record that
-// cannot be read as zero bytes). The records of one band come in the work
-// log's order; the bands may come one after another, and the records of no
+// The day and hour tables of the analysis file, one work-log record at a time
+// (a record that cannot be read as zero bytes). The records of one band come
+// in the work log's order; the tables of a band depend on its records alone,
+// so that the bands may be taken one after another, or each by a walk of its
+// own (each walk then fills only its band's tables of counts).
+class CAnalysisTables {
+  public:
+    explicit CAnalysisTables(CAnalysisCounts& counts) : Counts(counts) {}
+    // False for a QSO without points, which counts nowhere; true when the
+    // QSO counts, and with it its call in the calls table.
+    bool Take(const uint8_t* record);
+
+  private:
+    CAnalysisCounts& Counts;
+    CMULT NewByDay[ContestBands], NewByHour[ContestBands];
+    bool SameSets[ContestBands] = {true, true, true, true, true};
+};
+// The analysis file's walk, one work-log record at a time: the tables and
+// the calls. The bands may come one after another, and the records of no
 // contest band last: the counts of the calls and of the tables do not depend
 // on the order between bands, and a band's new multipliers only on its own.
 class CAnalysisWalk {
@@ -115,9 +133,22 @@ class CAnalysisWalk {
 
   private:
     CAnalysisCounts& Counts;
-    CMULT NewByDay[ContestBands], NewByHour[ContestBands];
-    bool SameSets[ContestBands] = {true, true, true, true, true};
+    CAnalysisTables Tables;
 };
+// What the QSOs of one band give the calls table, when the scoring pass
+// counts the calls with the band's callsign set: the set, sorted by text, and
+// for each of its entries 1 when the QSO that brought the call counts, else
+// 0; and the calls of the band's other QSOs that count (a QSO that came
+// marked but kept its points), once for each. A part without a set (Calls
+// null) gives only such calls (the records of no contest band).
+struct CAnalysisCalls {
+    const CMULT* Calls = nullptr;
+    std::vector<uint8_t> Counted;
+    std::vector<std::string> Others;
+};
+// The calls table (counts.Calls, sorted by value) from the parts of the
+// bands: the same table as a walk over their records gives.
+void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, size_t n);
 // The walk over WorkLog in its order.
 void GatherAnalysis(CAnalysisCounts& counts);
 
