@@ -34,10 +34,12 @@ void Cell(CReportLine& line, uint32_t count) {
     }
 }
 
-void CallsignTable(CReportFile& f, const CMULT& calls) {
-    const int32_t n = calls.count;
-    f.Print("[Number of QSOs according to a callsign (%u/%u)]\n", unsigned(n),
-            unsigned(calls.Total()));
+void CallsignTable(CReportFile& f, const std::vector<CAnalysisCounts::Station>& stations) {
+    const int32_t n = int32_t(stations.size());
+    uint32_t qsos = 0;
+    for (const CAnalysisCounts::Station& station : stations)
+        qsos += uint32_t(station.Qsos);
+    f.Print("[Number of QSOs according to a callsign (%u/%u)]\n", unsigned(n), unsigned(qsos));
     // Blocks of 50 rows: the row number as "%-4u ", then up to four stations
     // down the columns, each as "(%2u) %-13s" (QSOs, call).
     CReportLine line;
@@ -49,7 +51,7 @@ void CallsignTable(CReportFile& f, const CMULT& calls) {
             for (int32_t c = 0; c < CallBlockColumns; ++c) {
                 int32_t at = off + c * CallBlockRows + k;
                 if (at < n)
-                    room += 3 + NumberRoom(2) + 13 + calls.At(at).text.size();
+                    room += 3 + NumberRoom(2) + 13 + stations[size_t(at)].Call.size();
             }
             line.Clear();
             char* end = line.Extend(room);
@@ -59,9 +61,9 @@ void CallsignTable(CReportFile& f, const CMULT& calls) {
                 int32_t at = off + c * CallBlockRows + k;
                 if (at < n) {
                     end = PutChar(end, '(');
-                    end = PutNumber(end, uint32_t(calls.At(at).value), 2);
+                    end = PutNumber(end, uint32_t(stations[size_t(at)].Qsos), 2);
                     end = PutText(end, ") ");
-                    end = PutLeft(end, calls.At(at).text, 13);
+                    end = PutLeft(end, stations[size_t(at)].Call, 13);
                 }
             }
             end = PutChar(end, '\n');
@@ -275,20 +277,37 @@ void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, si
             ++distinct;
         }
     }
+    bool others = false;
+    for (size_t k = 0; k < n; ++k)
+        others = others || !parts[k].Others.empty();
+    if (!others) {
+        counts.Stations.clear();
+        counts.Stations.reserve(distinct);
+        for (size_t c = byCount.size(); c-- > 1;)
+            for (const std::string* text : byCount[c])
+                counts.Stations.push_back({*text, int32_t(c)});
+        return;
+    }
+    // Calls of QSOs that brought no entry (seldom any): counted with the rest
+    // in a set of their own.
     CMULT& calls = counts.Calls;
     calls.Clear();
     calls.Reserve(int32_t(distinct));
     for (size_t c = byCount.size(); c-- > 1;)
         for (const std::string* text : byCount[c])
             calls.Set(*text, int32_t(c));
-    bool others = false;
     for (size_t k = 0; k < n; ++k)
-        for (const std::string& call : parts[k].Others) {
+        for (const std::string& call : parts[k].Others)
             calls.Add(call);
-            others = true;
-        }
-    if (others)
-        calls.SortByValue();
+    counts.Rank();
+}
+
+void CAnalysisCounts::Rank() {
+    Calls.SortByValue();
+    Stations.clear();
+    Stations.reserve(size_t(Calls.count));
+    for (int32_t i = 0; i < Calls.count; ++i)
+        Stations.push_back({Calls.At(i).text, Calls.At(i).value});
 }
 
 void GatherAnalysis(CAnalysisCounts& counts) {
@@ -313,10 +332,9 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* giv
         GatherAnalysis(*own);
     }
     CAnalysisCounts& counts = given ? *given : *own;
-    const CMULT& calls = counts.Calls;
 
     f.Print("\nAnalysis of %04u BELKO RTTY CONTEST\n\n", unsigned(SysSet.Year));
-    CallsignTable(f, calls);
+    CallsignTable(f, counts.Stations);
 
     MultiplierTable(f, contest, MultJA, "[Number of QSOs according to a JA's area]\n",
                     "Area   3.5    7   14   21   28  all\n");

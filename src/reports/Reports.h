@@ -96,7 +96,17 @@ CheckListResult WriteCheckList(CContest& contest, CReportFile& f);
 struct CAnalysisCounts {
     static constexpr int Days = 31;
     static constexpr int Hours = 24;
-    CMULT Calls; // sorted by value
+    CMULT Calls; // the calls gathered by a walk over the records
+    // The calls table: each station worked, with its QSOs, the most first
+    // and equal counts in byte order of the calls. Views into Calls or into
+    // the bands' callsign sets, made by Rank.
+    struct Station {
+        std::string_view Call;
+        int32_t Qsos = 0;
+    };
+    std::vector<Station> Stations;
+    // Stations from Calls, which is sorted by value for it.
+    void Rank();
     uint32_t QsoDays[ContestBands][Days + 1] = {};
     uint32_t MultiDays[ContestBands][Days + 1] = {};
     uint32_t QsoHours[ContestBands][Hours + 1] = {};
@@ -128,8 +138,8 @@ class CAnalysisWalk {
     // counts: filled by the walk; records: the work log's count.
     CAnalysisWalk(CAnalysisCounts& counts, int32_t records);
     void Take(const uint8_t* record);
-    // After the last record: the calls sorted by value.
-    void Finish() { Counts.Calls.SortByValue(); }
+    // After the last record: the calls table made from the calls.
+    void Finish() { Counts.Rank(); }
 
   private:
     CAnalysisCounts& Counts;
@@ -146,8 +156,9 @@ struct CAnalysisCalls {
     std::vector<uint8_t> Counted;
     std::vector<std::string> Others;
 };
-// The calls table (counts.Calls, sorted by value) from the parts of the
-// bands: the same table as a walk over their records gives.
+// The calls table (counts.Stations) from the parts of the bands: the same
+// table as a walk over their records gives. The sets must stay as they are
+// while the table is used.
 void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, size_t n);
 // The walk over WorkLog in its order.
 void GatherAnalysis(CAnalysisCounts& counts);
