@@ -2,11 +2,13 @@
 // The scoring pass over the work log and the log sheet it writes on the way.
 #include "reports/Reports.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,16 +83,18 @@ std::string WarningLine(int32_t index, std::string_view message, const QSOREC& r
 }
 
 // What the walk over one band found, for the run's thread to take in band
-// order: the band's part of the log sheet, of the warnings and of the counts,
-// and the duplicates to be marked in the work log.
-struct CBandOutcome {
-    std::string Sheet;               // log sheet text not yet written ("\n" line ends)
+// order: the band's part of the warnings and of the counts, the duplicates to
+// be marked in the work log, and what the log sheet is still to show of the
+// band's QSOs when the walk did not write it.
+struct alignas(64) CBandOutcome {
+    std::vector<int32_t> Qsos;       // the record numbers of the band's QSOs
+    std::vector<uint8_t> Shown;      // by QSO, unless the sheet was written: a ShownText
     std::string WarningLines;        // the band's first warning lines, as many as can show
     std::vector<size_t> WarningEnds; // where each of them ends in WarningLines
     uint32_t Warnings = 0;           // the band's warnings in all
     int32_t FirstUnknown = -1;       // its first QSO with an unclassified multiplier
     std::vector<int32_t> Duplicates; // its QSOs to be marked "*DUP*", in order
-    uint32_t Qsos = 0, Points = 0, Unknowns = 0;
+    uint32_t Scoring = 0, Points = 0, Unknowns = 0;
     CAnalysisCalls Calls;       // what its QSOs give the analysis's calls table
     std::exception_ptr Failure; // what ended a walk on a thread of its own
 
@@ -101,6 +105,10 @@ struct CBandOutcome {
         }
     }
 };
+
+// What a QSO's line shows in the new-multiplier column: nothing, its OPT1
+// (a new multiplier, or the mark it came with), or the duplicate's mark.
+enum ShownText : uint8_t { ShowNothing = 0, ShowOpt1 = 1, ShowDuplicate = 2 };
 
 // Where a band's walk reads its records: from the work log, or (Held) where
 // the work log holds them in memory, which changes nothing of the work log
@@ -116,35 +124,85 @@ struct CRecordSource {
     }
 };
 
+// The band's heading on the log sheet, before its first QSO.
+void WriteBandHeading(CReportFile& sheet, int band) {
+    sheet.Print("[%s.%s]-----------------------------------------------\n", SysSet.Call.c_str(),
+                BandMeterLabel(band));
+}
+
+// One QSO's line of the log sheet, as "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s
+// %-3s %-3s %-8s %s\n" gives it: band, date, time, call, the sent and the
+// received report each as RST and number, the new multiplier, points.
+void WriteSheetLine(CReportFile& sheet, CReportLine& line, const QSOREC& rec,
+                    std::string_view newMulti) {
+    QsoTime t = TimeOf(rec);
+    const std::string_view bandName = BandName(rec.band()), points = rec.points();
+    const std::string_view call = rec.call(), sent = rec.sent(), rcvd = rec.rcvd();
+    line.Clear();
+    // Room for the longest line these fields can make: every text with its
+    // padding, every number at its widest, the separators.
+    char* const begin =
+        line.Extend(bandName.size() + 4 + 4 * NumberRoom(2) + 13 + call.size() + 4 * 3 +
+                    sent.size() + rcvd.size() + 8 + newMulti.size() + points.size() + 16);
+    char* at = PutLeft(begin, bandName, 4);
+    at = PutChar(at, ' ');
+    at = PutNumber(at, t.Month, 2);
+    at = PutChar(at, '/');
+    at = PutNumber(at, t.Day, 2, NumberFill::Zeros);
+    at = PutChar(at, ' ');
+    at = PutNumber(at, t.Hour, 2, NumberFill::Zeros);
+    at = PutNumber(at, t.Minute, 2, NumberFill::Zeros);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, call, 13);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, Head(sent, 3), 3);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, Tail(sent, 3), 3);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, Head(rcvd, 3), 3);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, Tail(rcvd, 3), 3);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, newMulti, 8);
+    at = PutChar(at, ' ');
+    at = PutText(at, points);
+    at = PutChar(at, '\n');
+    line.CutAt(at);
+    sheet.Write(line.View());
+}
+
 // The scoring pass over the QSOs of one band (bandOf: the band of every
 // record; qsos: the band's count), in the work log's order. It fills the
 // band's sets and its analysis tables and leaves everything else in out; it
 // changes nothing of the work log, and no set or count of another band. The
-// log sheet text goes on to sheet as it is made when one is given (the band
-// whose turn it is), else it stays in out.Sheet. At the end the band's
-// callsign set is sorted by text for the check list and the analysis.
+// band's lines go to sheet as the walk goes when one is given (the band whose
+// turn it is); otherwise out keeps what they show, for WriteBandSheet. At the
+// end the band's callsign set is sorted by text for the check list and the
+// analysis.
 void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, int32_t qsos,
               CRecordSource source, CReportFile* sheet, CAnalysisCounts& analysis,
               CBandOutcome& out) {
-    std::vector<int32_t> bandQsos; // the record numbers of the band's QSOs
-    bandQsos.reserve(size_t(qsos));
+    out.Qsos.reserve(size_t(qsos));
     for (size_t i = 0; i < bandOf.size(); ++i)
         if (bandOf[i] == band)
-            bandQsos.push_back(int32_t(i));
+            out.Qsos.push_back(int32_t(i));
+    // The band's sets and counts are filled apart from those of the other
+    // bands, which other threads may be filling meanwhile in memory next to
+    // them, and put in place at the end.
+    CMULT sets[MultCategories][ContestBands];
+    auto counts = std::make_unique<CAnalysisCounts>();
     // The band's worked calls are at most its QSOs: the set gets the memory
     // at once instead of growing into it.
-    CMULT& calls = contest.Multipliers[MultCalls][band];
+    CMULT& calls = sets[MultCalls][band];
     calls.Reserve(qsos);
-    out.Calls.Calls = &calls;
     out.Calls.Counted.reserve(size_t(qsos));
-    CAnalysisTables tables(analysis);
-    // About a line's length for each QSO; memory not written is not taken.
+    CAnalysisTables tables(*counts);
     if (!sheet)
-        out.Sheet.reserve(size_t(qsos) * 64 + 128);
+        out.Shown.reserve(size_t(qsos));
 
-    bool headingWritten = false;
     QSOREC rec;
     CReportLine line; // one log sheet line, built again for every QSO
+    const std::vector<int32_t>& bandQsos = out.Qsos;
     for (size_t q = 0; q < bandQsos.size(); ++q) {
         const int32_t i = bandQsos[q];
         // A band's QSOs lie scattered over the work log: the records a few
@@ -154,10 +212,10 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
         source.Read(i, rec);
 
         // Views into rec: the marks below change only its points and OPT1.
-        const std::string_view call = rec.call(), sent = rec.sent(), rcvd = rec.rcvd();
+        const std::string_view call = rec.call();
         std::string_view newMulti;
         const std::string_view m = rec.OPT1();
-        const CQsoTally tally = TallyQso(contest.Multipliers, band, call, m, rec.points());
+        const CQsoTally tally = TallyQso(sets, band, call, m, rec.points());
         if (tally.Duplicate) {
             rec.setPoints("0");
             rec.setOPT1("*DUP*");
@@ -173,7 +231,7 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
             }
             out.Points += tally.Points;
             if (tally.Points != 0)
-                ++out.Qsos;
+                ++out.Scoring;
         }
         const std::string_view mark = rec.OPT1();
         if (mark.starts_with("*")) {
@@ -189,55 +247,15 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
         else if (counted)
             out.Calls.Others.emplace_back(call);
 
-        if (!headingWritten) {
-            headingWritten = true;
-            out.Sheet += FormatText("[%s.%s]-----------------------------------------------\n",
-                                    SysSet.Call.c_str(), BandMeterLabel(band));
+        if (sheet) {
+            if (q == 0)
+                WriteBandHeading(*sheet, band);
+            WriteSheetLine(*sheet, line, rec, newMulti);
+        } else {
+            out.Shown.push_back(tally.Duplicate    ? ShowDuplicate
+                                : newMulti.empty() ? ShowNothing
+                                                   : ShowOpt1);
         }
-        // The log sheet line, as "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s %-3s
-        // %-3s %-8s %s\n" gives it: band, date, time, call, the sent and the
-        // received report each as RST and number, the new multiplier, points.
-        QsoTime t = TimeOf(rec);
-        const std::string_view bandName = BandName(rec.band()), points = rec.points();
-        line.Clear();
-        // Room for the longest line these fields can make: every text with
-        // its padding, every number at its widest, the separators.
-        char* const begin =
-            line.Extend(bandName.size() + 4 + 4 * NumberRoom(2) + 13 + call.size() + 4 * 3 +
-                        sent.size() + rcvd.size() + 8 + newMulti.size() + points.size() + 16);
-        char* at = PutLeft(begin, bandName, 4);
-        at = PutChar(at, ' ');
-        at = PutNumber(at, t.Month, 2);
-        at = PutChar(at, '/');
-        at = PutNumber(at, t.Day, 2, NumberFill::Zeros);
-        at = PutChar(at, ' ');
-        at = PutNumber(at, t.Hour, 2, NumberFill::Zeros);
-        at = PutNumber(at, t.Minute, 2, NumberFill::Zeros);
-        at = PutChar(at, ' ');
-        at = PutLeft(at, call, 13);
-        at = PutChar(at, ' ');
-        at = PutLeft(at, Head(sent, 3), 3);
-        at = PutChar(at, ' ');
-        at = PutLeft(at, Tail(sent, 3), 3);
-        at = PutChar(at, ' ');
-        at = PutLeft(at, Head(rcvd, 3), 3);
-        at = PutChar(at, ' ');
-        at = PutLeft(at, Tail(rcvd, 3), 3);
-        at = PutChar(at, ' ');
-        at = PutLeft(at, newMulti, 8);
-        at = PutChar(at, ' ');
-        at = PutText(at, points);
-        at = PutChar(at, '\n');
-        line.CutAt(at);
-        out.Sheet += line.View();
-        if (sheet && out.Sheet.size() >= CReportFile::PieceSize) {
-            sheet->Write(out.Sheet);
-            out.Sheet.clear();
-        }
-    }
-    if (sheet) {
-        sheet->Write(out.Sheet);
-        std::string().swap(out.Sheet);
     }
 
     // The flags of the entries follow them to their places.
@@ -247,7 +265,39 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
     for (size_t k = 0; k < from.size(); ++k)
         counted[k] = out.Calls.Counted[size_t(from[k])];
     out.Calls.Counted.swap(counted);
+
+    for (int category = 0; category < MultCategories; ++category)
+        contest.Multipliers[category][band] = std::move(sets[category][band]);
+    out.Calls.Calls = &contest.Multipliers[MultCalls][band];
+    auto copyRow = [band](auto& to, const auto& from) {
+        std::copy(std::begin(from[band]), std::end(from[band]), std::begin(to[band]));
+    };
+    copyRow(analysis.QsoDays, counts->QsoDays);
+    copyRow(analysis.QsoHours, counts->QsoHours);
+    copyRow(analysis.MultiDays, counts->MultiDays);
+    copyRow(analysis.MultiHours, counts->MultiHours);
 }
+
+// The log sheet lines of a band walked without the sheet, from its records
+// and what the walk found them to show.
+void WriteBandSheet(CReportFile& sheet, int band, CRecordSource source, CBandOutcome& out) {
+    QSOREC rec;
+    CReportLine line;
+    for (size_t q = 0; q < out.Qsos.size(); ++q) {
+        if (q + PrefetchAhead < out.Qsos.size())
+            PrefetchRecord(WorkLog.HeldRecord(out.Qsos[q + PrefetchAhead]));
+        source.Read(out.Qsos[q], rec);
+        if (out.Shown[q] == ShowDuplicate) {
+            rec.setPoints("0");
+            rec.setOPT1("*DUP*");
+        }
+        if (q == 0)
+            WriteBandHeading(sheet, band);
+        WriteSheetLine(sheet, line, rec, out.Shown[q] == ShowNothing ? "" : rec.OPT1());
+    }
+    std::vector<uint8_t>().swap(out.Shown);
+}
+
 const char* ReportsKeptMessage() {
     return Language ? "The reports were not replaced: the reports of the previous run are kept."
                     : "レポートは更新されていません. 前回のレポートがそのまま残っています.";
@@ -384,9 +434,10 @@ bool MakeReports(CContest& contest, const char* baseName) {
     // the work log meanwhile (no view, or one that does not read it) and more
     // than one processor may be used, the bands after the first are walked on
     // threads of their own while this thread walks the first; the bands are
-    // then taken in order here, and the duplicates are marked in the work log
-    // once every walk has ended. A band whose thread cannot start is walked
-    // here in its turn.
+    // then taken in order here, where their log sheet lines are written (the
+    // sheet's text never waits in memory), and the duplicates are marked in
+    // the work log once every walk has ended. A band whose thread cannot
+    // start is walked here in its turn.
     auto analysisCounts = std::make_unique<CAnalysisCounts>();
     CBandOutcome outcomes[ContestBands];
     bool apart =
@@ -426,8 +477,7 @@ bool MakeReports(CContest& contest, const char* baseName) {
             walks[band].join();
             if (out.Failure)
                 std::rethrow_exception(out.Failure);
-            sheet.Write(out.Sheet);
-            std::string().swap(out.Sheet);
+            WriteBandSheet(sheet, band, source, out);
         } else {
             WalkBand(contest, band, bandOf, bandCount[band], source, &sheet, *analysisCounts, out);
         }
@@ -449,7 +499,7 @@ bool MakeReports(CContest& contest, const char* baseName) {
         contest.DupCount += uint32_t(out.Duplicates.size());
         contest.UnknownCount += out.Unknowns;
         contest.BandPoints[band] = out.Points;
-        contest.BandQsos[band] = out.Qsos;
+        contest.BandQsos[band] = out.Scoring;
     }
 
     // The duplicates marked in the work log. A failed write-back has been
