@@ -186,6 +186,15 @@ bool IsDiskFullError(int error);
 // Renames from to to, replacing a file at to.
 bool RenameReplacing(const char* from, const char* to);
 
+// As RenameReplacing, for a file the program writes afresh at every run (a
+// report): where the file system would first write the whole new file out
+// to the disk because it replaces one (ext4 does so on a rename over a
+// file, which costs milliseconds for a large report), the two names are
+// swapped in one step instead and the old file removed. A reader finds the
+// old file or the new one at to, never none; a crash in the next moments
+// may cost the new file's bytes, which the next run writes again.
+bool SwapIntoPlace(const char* from, const char* to);
+
 // Calls visit with the name of every entry of folder (not "." or "..").
 template <class F> void ForEachFolderEntry(const std::string& folder, F visit);
 // The names, as the template above hands them over.

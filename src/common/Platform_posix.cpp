@@ -8,6 +8,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -294,6 +295,27 @@ bool IsDiskFullError(int error) {
 
 bool RenameReplacing(const char* from, const char* to) {
     return std::rename(from, to) == 0;
+}
+
+bool SwapIntoPlace(const char* from, const char* to) {
+#ifdef RENAME_EXCHANGE
+    // Only a regular file is swapped: a link at to is replaced as a rename
+    // replaces it (never followed), and a folder is left to the rename to
+    // refuse.
+    struct stat st;
+    if (::lstat(to, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+        if (::unlink(from) == 0)
+            return true;
+        // What now stands at from could not go (it was swapped for something
+        // no file may replace): it is put back, and to keeps what it had.
+        const int error = errno;
+        ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+        errno = error;
+        return false;
+    }
+#endif
+    return RenameReplacing(from, to);
 }
 
 bool ListFolder(const std::string& folder, void (*visit)(const char* name, void* context),

@@ -482,6 +482,11 @@ bool RenameReplacing(const char* from, const char* to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+// A replacing move writes through on Windows in every case.
+bool SwapIntoPlace(const char* from, const char* to) {
+    return RenameReplacing(from, to);
+}
+
 bool ListFolder(const std::string& folder, void (*visit)(const char* name, void* context),
                 void* context) {
     std::string pattern = folder;

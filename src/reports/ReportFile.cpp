@@ -134,7 +134,7 @@ bool CReportFile::Install() {
     if (!Finished)
         return false;
     Finished = false;
-    bool ok = RenameReplacing(Temp.c_str(), Target.c_str());
+    bool ok = SwapIntoPlace(Temp.c_str(), Target.c_str());
     if (!ok) {
         RemoveFile(Temp.c_str());
         ReportUpdateFailure(Target.c_str());

@@ -71,6 +71,36 @@ TEST(PlatformTest, NewFilesAndReplacingRenames) {
     EXPECT_FALSE(dir.Exists("new.txt"));
 }
 
+// A report put in place: the old file goes, a link at the name is replaced
+// rather than followed, and a folder at the name is refused with the new file
+// left where it was.
+TEST(PlatformTest, SwapIntoPlaceReplacesFilesAndLinksOnly) {
+    TempDir dir;
+    dir.Write("new.txt", "new");
+    EXPECT_TRUE(SwapIntoPlace(dir.File("new.txt").c_str(), dir.File("absent.txt").c_str()));
+    EXPECT_EQ(dir.Read("absent.txt"), "new");
+
+    dir.Write("new.txt", "newer");
+    EXPECT_TRUE(SwapIntoPlace(dir.File("new.txt").c_str(), dir.File("absent.txt").c_str()));
+    EXPECT_EQ(dir.Read("absent.txt"), "newer");
+    EXPECT_FALSE(dir.Exists("new.txt"));
+
+    fs::create_directory(dir.File("folder"));
+    dir.Write("new.txt", "x");
+    EXPECT_FALSE(SwapIntoPlace(dir.File("new.txt").c_str(), dir.File("folder").c_str()));
+    EXPECT_TRUE(fs::is_directory(dir.File("folder")));
+    EXPECT_EQ(dir.Read("new.txt"), "x");
+
+#ifndef _WIN32
+    dir.Write("elsewhere.txt", "someone's");
+    fs::create_symlink(dir.File("elsewhere.txt"), dir.File("link.txt"));
+    EXPECT_TRUE(SwapIntoPlace(dir.File("new.txt").c_str(), dir.File("link.txt").c_str()));
+    EXPECT_FALSE(fs::is_symlink(dir.File("link.txt")));
+    EXPECT_EQ(dir.Read("link.txt"), "x");
+    EXPECT_EQ(dir.Read("elsewhere.txt"), "someone's");
+#endif
+}
+
 TEST(PlatformTest, TemporaryFileBesideItsTarget) {
     TempDir dir;
     std::string first, second;
