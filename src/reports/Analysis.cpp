@@ -331,8 +331,11 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* giv
         own = std::make_unique<CAnalysisCounts>();
         GatherAnalysis(*own);
     }
-    CAnalysisCounts& counts = given ? *given : *own;
+    WriteAnalysisText(contest, f, given ? *given : *own);
+    return f.Finish();
+}
 
+void WriteAnalysisText(const CContest& contest, CReportFile& f, CAnalysisCounts& counts) {
     f.Print("\nAnalysis of %04u BELKO RTTY CONTEST\n\n", unsigned(SysSet.Year));
     CallsignTable(f, counts.Stations);
 
@@ -357,5 +360,4 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* giv
     WriteTimeTable<Hours>(f, counts.MultiHours, false,
                           "[Number of NEW MULTIs according to an hour(UTC)]\n",
                           "Hour   3.5    7   14   21   28  all\n");
-    return f.Finish();
 }

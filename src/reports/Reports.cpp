@@ -371,6 +371,53 @@ void WriteBandSheetAt(CReportFile& sheet, uint64_t start, int band, CRecordSourc
         throw std::logic_error("a band's log sheet lines changed their size");
 }
 
+// The check list (when given, created) and the analysis file, side by side:
+// the analysis gathers its calls table and is written on a thread of its own
+// while this thread writes the check list. Once the check list's sets are
+// sorted, neither changes the work log or anything the other reads. Both are
+// left open, for the caller to finish in turn; false, after the failure
+// message, when the analysis file cannot be created.
+bool WriteListAndAnalysis(CContest& contest, CReportFile* checkList, CReportFile& analysis,
+                          CAnalysisCounts& counts, const CAnalysisCalls* callParts) {
+    if (!analysis.Create(contest.ReportPath[ReportAnalysis]))
+        return false;
+    auto writeAnalysis = [&] {
+        CountAnalysisCalls(counts, callParts, ContestBands + 1);
+        WriteAnalysisText(contest, analysis, counts);
+    };
+    if (!checkList) {
+        writeAnalysis();
+        return true;
+    }
+    SortCheckListSets(contest);
+    std::exception_ptr failure;
+    std::thread tables;
+    struct JoinTables {
+        std::thread& Thread;
+        ~JoinTables() {
+            if (Thread.joinable())
+                Thread.join();
+        }
+    } joinTables{tables};
+    try {
+        tables = std::thread([&] {
+            try {
+                writeAnalysis();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (...) {
+        writeAnalysis();
+    }
+    WriteCheckListText(contest, *checkList);
+    if (tables.joinable())
+        tables.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
+}
+
 const char* ReportsKeptMessage() {
     return Language ? "The reports were not replaced: the reports of the previous run are kept."
                     : "レポートは更新されていません. 前回のレポートがそのまま残っています.";
@@ -668,13 +715,29 @@ bool MakeReports(CContest& contest, const char* baseName) {
     // it was. An older check list that is no longer due goes with the set.
     CReportFile summary, checkList, analysis;
     bool complete = sheet.Finish() && WriteSummary(contest, summary);
-    CheckListResult listed =
-        complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
-    if (complete && listed != CheckListResult::Failed) {
-        CountAnalysisCalls(*analysisCounts, callParts, ContestBands + 1);
-        complete = WriteAnalysis(contest, analysis, analysisCounts.get());
+    CheckListResult listed = CheckListResult::Failed;
+    if (complete && apart) {
+        // Where the bands were walked on threads, so are the check list and
+        // the analysis file written, side by side.
+        listed = !CheckListDue(contest)                                  ? CheckListResult::NotDue
+                 : checkList.Create(contest.ReportPath[ReportCheckList]) ? CheckListResult::Written
+                                                                         : CheckListResult::Failed;
+        complete =
+            listed != CheckListResult::Failed &&
+            WriteListAndAnalysis(contest, listed == CheckListResult::Written ? &checkList : nullptr,
+                                 analysis, *analysisCounts, callParts);
+        // Finished in the order they are written one after the other.
+        if (complete && listed == CheckListResult::Written)
+            complete = checkList.Finish();
+        complete = complete && analysis.Finish();
     } else {
-        complete = false;
+        listed = complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
+        if (complete && listed != CheckListResult::Failed) {
+            CountAnalysisCalls(*analysisCounts, callParts, ContestBands + 1);
+            complete = WriteAnalysis(contest, analysis, analysisCounts.get());
+        } else {
+            complete = false;
+        }
     }
     if (complete && listed == CheckListResult::NotDue) {
         const char* old = contest.ReportPath[ReportCheckList].c_str();

@@ -87,10 +87,6 @@ TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {
 // warnings than the pane shows. The log sheet lines of each band differ in length (calls longer
 // than their column, reports of every length, marks that fill OPT1, a line feed inside a call),
 // so that a band written at a place counted wrongly would show.
-class QuietView : public RecordingView {
-  public:
-    bool ReadsWorkLogMeanwhile() const override { return false; }
-};
 
 TEST_F(ReportsTest, ReportsMadeBesideTheRunAreThoseOfTheRunsThread) {
     SysSet.CheckOver200 = 1;
