@@ -120,8 +120,10 @@ class CIndex {
 
     int32_t capacity = 0;
     int32_t used = 0;
-    std::vector<uint8_t> entries; // capacity * 16 bytes
-    std::vector<uint8_t> tail;    // 32768 bytes once allocated
+    // capacity * 16 bytes, of which only the entries in use are written: the
+    // system gives the memory of the rest only once it is used.
+    std::unique_ptr<uint8_t[]> entries;
+    std::vector<uint8_t> tail; // 32768 bytes once allocated
     bool tailUnread = false;
 };
 
@@ -218,11 +220,18 @@ class CLogFile {
     // used). The room stays where it is until the buffer is forgotten, the
     // sort or the close; an empty room for any other log.
     FillRoom ReserveFillRoom();
-    // Asks the system for the memory of slots first to end - 1 of the room
-    // now, ahead of their use, without changing a byte of it: safe on another
-    // thread while the buffer is being filled, so that the page faults of a
-    // large fill are not all taken on the filling thread. Only a hint.
-    static void PrefaultFillRoom(const FillRoom& room, int32_t first, int32_t end);
+    // The fill put records first to first + n - 1 into slots first to
+    // first + n - 1 of that room itself: they become this log's next records
+    // as if WriteRecord had written each of them, without a copy. False, with
+    // nothing changed, unless they are the next records and the room still
+    // holds every record written since it was reserved (none went out to the
+    // file) with room for these.
+    bool TakePlaced(int32_t first, int32_t n);
+    // The fill is over: the memory of the write-behind room past the records
+    // it holds goes back to the system (a room of large pages is held in
+    // whole 2 MB pages, most of the last one unused otherwise). Only a hint;
+    // a record written there later takes new memory.
+    void GiveBackUnusedRoom();
     // Records a to b into date and time order: the order of a Shell sort with
     // halving gaps over the records' times, records of equal time included.
     void SortByTime(int32_t a, int32_t b);
@@ -344,11 +353,13 @@ class CLogFile {
     int32_t windowCount = 0;
     int32_t readAhead = 0;
 
-    // Write-behind buffer: slot k holds record bufferNumbers[k]. While the
+    // Write-behind buffer: slots 0 to bufferCount - 1 are in use. While the
     // records were written one after another from bufferFirst, slot k is
-    // record bufferFirst + k and bufferSlots is not used.
+    // record bufferFirst + k, and neither bufferNumbers nor bufferSlots is
+    // used; otherwise slot k holds record bufferNumbers[k].
     RecordRoom buffer;      // room for bufferRoom records once allocated
     int32_t bufferRoom = 0; // BufferRecords, or SortRoom() for a work log filled in order
+    int32_t bufferCount = 0;
     std::vector<int32_t> bufferNumbers;
     std::unordered_map<int32_t, int32_t> bufferSlots;
     bool bufferInOrder = true;

@@ -49,6 +49,7 @@ CLogFile::RecordRoom CLogFile::NewRecordRoom(int32_t records) {
 }
 
 void CLogFile::ForgetBuffers() {
+    bufferCount = 0;
     bufferNumbers.clear();
     bufferSlots.clear();
     bufferInOrder = true;
@@ -71,11 +72,11 @@ void CLogFile::ShrinkWindow() {
 }
 
 const uint8_t* CLogFile::Buffered(int32_t i) const {
-    if (bufferNumbers.empty())
+    if (bufferCount == 0)
         return nullptr;
     if (bufferInOrder) {
         int64_t k = int64_t(i) - bufferFirst;
-        if (k < 0 || k >= int64_t(bufferNumbers.size()))
+        if (k < 0 || k >= bufferCount)
             return nullptr;
         return &buffer[size_t(k) * RecordSize];
     }
@@ -111,12 +112,11 @@ const uint8_t* CLogFile::Locate(int32_t i) {
 }
 
 void CLogFile::OverlayBuffered(int32_t first, int32_t n, uint8_t* bytes) const {
-    if (bufferNumbers.empty())
+    if (bufferCount == 0)
         return;
     if (bufferInOrder) {
         int64_t from = std::max<int64_t>(first, bufferFirst);
-        int64_t to = std::min<int64_t>(int64_t(first) + n,
-                                       int64_t(bufferFirst) + int64_t(bufferNumbers.size()));
+        int64_t to = std::min<int64_t>(int64_t(first) + n, int64_t(bufferFirst) + bufferCount);
         if (from < to)
             std::memcpy(bytes + size_t(from - first) * RecordSize,
                         &buffer[size_t(from - bufferFirst) * RecordSize],
@@ -164,7 +164,7 @@ void CLogFile::ReadRange(int32_t first, int32_t n, uint8_t* bytes) {
 }
 
 bool CLogFile::MayReadConcurrently() const {
-    return isOpen && handle != NoFile && bufferNumbers.empty() && RealFileOpsInstalled();
+    return isOpen && handle != NoFile && bufferCount == 0 && RealFileOpsInstalled();
 }
 
 bool CLogFile::ReadStored(int32_t first, int32_t n, uint8_t* bytes) const {
@@ -206,13 +206,13 @@ void CLogFile::Put(int32_t i, const QSOREC& record) {
             buffer = NewRecordRoom(BufferRecords);
             bufferRoom = BufferRecords;
         }
-        int32_t k = int32_t(bufferNumbers.size());
+        int32_t k = bufferCount;
         const bool continues = bufferInOrder && int64_t(i) == int64_t(bufferFirst) + k;
         // A long run written in order goes out whole before the order breaks:
         // only a buffer of BufferRecords is searched by record number.
         if (k > BufferRecords && !continues && !FlushBuffer() && failed)
             return;
-        k = int32_t(bufferNumbers.size());
+        k = bufferCount;
         if (k >= (bufferInOrder ? bufferRoom : BufferRecords)) {
             if (continues && k < SortRoom() && kind == LogKind::Scratch) {
                 // Our own work log, filled in order: the run stays in memory
@@ -225,21 +225,25 @@ void CLogFile::Put(int32_t i, const QSOREC& record) {
                 return;
             }
         }
-        k = int32_t(bufferNumbers.size());
+        k = bufferCount;
         if (k == 0) {
             bufferInOrder = true;
             bufferFirst = i;
         } else if (bufferInOrder && int64_t(i) != int64_t(bufferFirst) + k) {
             // Written out of order: find the slots by record number from now on.
+            bufferNumbers.resize(size_t(k));
+            std::iota(bufferNumbers.begin(), bufferNumbers.end(), bufferFirst);
             bufferSlots.clear();
             bufferSlots.reserve(size_t(BufferRecords) * 2);
             for (int32_t s = 0; s < k; ++s)
                 bufferSlots.emplace(bufferNumbers[size_t(s)], s);
             bufferInOrder = false;
         }
-        bufferNumbers.push_back(i);
-        if (!bufferInOrder)
+        if (!bufferInOrder) {
+            bufferNumbers.push_back(i);
             bufferSlots.emplace(i, k);
+        }
+        ++bufferCount;
         slot = &buffer[size_t(k) * RecordSize];
     }
     std::memcpy(slot, record.raw.data(), RecordSize);
@@ -250,7 +254,7 @@ void CLogFile::Put(int32_t i, const QSOREC& record) {
 
 CLogFile::FillRoom CLogFile::ReserveFillRoom() {
     if (!isOpen || readOnly || failed || kind != LogKind::Scratch || head.count() != 0 ||
-        !bufferNumbers.empty())
+        bufferCount != 0)
         return {};
     if (bufferRoom < SortRoom()) {
         buffer = NewRecordRoom(SortRoom());
@@ -259,20 +263,36 @@ CLogFile::FillRoom CLogFile::ReserveFillRoom() {
     return {buffer.get(), bufferRoom};
 }
 
-void CLogFile::PrefaultFillRoom(const FillRoom& room, int32_t first, int32_t end) {
-    first = std::max(first, 0);
-    end = std::min(end, room.Records);
-    if (!room.Bytes || first >= end)
+bool CLogFile::TakePlaced(int32_t first, int32_t n) {
+    if (!isOpen || readOnly || failed || kind != LogKind::Scratch || n < 0 ||
+        first != head.count() || !bufferInOrder || int64_t(first) + n > bufferRoom)
+        return false;
+    // Every record so far still in the room, from its first slot.
+    if (bufferCount != first || (bufferCount != 0 && bufferFirst != 0))
+        return false;
+    if (n == 0)
+        return true;
+    bufferFirst = 0;
+    bufferCount += n;
+    for (int32_t i = first; i < first + n; ++i)
+        NoteIndexEntry(i, &buffer[size_t(i) * RecordSize + QSOREC::CallAt]);
+    modified = true;
+    head.setCount(first + n);
+    return true;
+}
+
+void CLogFile::GiveBackUnusedRoom() {
+#if defined(MADV_DONTNEED)
+    if (!buffer || bufferRoom <= BufferRecords)
         return;
-#if defined(MADV_POPULATE_WRITE)
-    // Whole pages inside the room (it starts at a page boundary): the system
-    // maps them as a write would, leaving their bytes as they are.
-    const uintptr_t from = reinterpret_cast<uintptr_t>(room.Bytes + size_t(first) * RecordSize) &
-                           ~uintptr_t(PageSize - 1);
-    const uintptr_t to = reinterpret_cast<uintptr_t>(room.Bytes + size_t(end) * RecordSize) &
-                         ~uintptr_t(PageSize - 1);
+    // Slots 0 to bufferCount - 1 are in use; the whole pages after
+    // them, inside the room (which starts at a page boundary), are not.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(buffer.get());
+    const uintptr_t from =
+        (start + size_t(bufferCount) * RecordSize + PageSize - 1) & ~uintptr_t(PageSize - 1);
+    const uintptr_t to = (start + size_t(bufferRoom) * RecordSize) & ~uintptr_t(PageSize - 1);
     if (from < to)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 #endif
 }
 
@@ -283,11 +303,11 @@ void CLogFile::NoteIndexEntry(int32_t i, const uint8_t* entry) {
 }
 
 void CLogFile::IntendBuffered() {
-    if (bufferNumbers.empty())
+    if (bufferCount == 0)
         return;
     if (bufferInOrder) {
         journal.Intend(RecordOffset(bufferFirst), buffer.get(),
-                       bufferNumbers.size() * size_t(RecordSize));
+                       size_t(bufferCount) * size_t(RecordSize));
         return;
     }
     for (size_t k = 0; k < bufferNumbers.size(); ++k)
@@ -295,12 +315,12 @@ void CLogFile::IntendBuffered() {
 }
 
 void CLogFile::DropBufferedFrom(int32_t count) {
-    if (bufferNumbers.empty())
+    if (bufferCount == 0)
         return;
     if (bufferInOrder) {
         int64_t keep = std::max<int64_t>(0, int64_t(count) - bufferFirst);
-        if (keep < int64_t(bufferNumbers.size()))
-            bufferNumbers.resize(size_t(keep));
+        if (keep < bufferCount)
+            bufferCount = int32_t(keep);
         return;
     }
     // Move the records kept to the front, in order of their slots.
@@ -313,13 +333,14 @@ void CLogFile::DropBufferedFrom(int32_t count) {
         bufferNumbers[kept++] = bufferNumbers[k];
     }
     bufferNumbers.resize(kept);
+    bufferCount = int32_t(kept);
     bufferSlots.clear();
     for (size_t k = 0; k < kept; ++k)
         bufferSlots.emplace(bufferNumbers[k], int32_t(k));
 }
 
 bool CLogFile::FlushBuffer() {
-    if (bufferNumbers.empty())
+    if (bufferCount == 0)
         return true;
     if (journal.Active()) {
         IntendBuffered();
@@ -333,7 +354,7 @@ bool CLogFile::FlushBuffer() {
 
 bool CLogFile::WriteBuffered() {
     IFileOps& ops = FileOps();
-    const size_t n = bufferNumbers.size();
+    const size_t n = size_t(bufferCount);
     bool written = true;
     if (n == 0) {
     } else if (bufferInOrder) {
@@ -367,6 +388,7 @@ bool CLogFile::WriteBuffered() {
     // may hold anything there.
     if (!written)
         windowCount = 0;
+    bufferCount = 0;
     bufferNumbers.clear();
     bufferSlots.clear();
     bufferInOrder = true;

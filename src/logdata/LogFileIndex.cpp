@@ -22,7 +22,10 @@ void CIndex::MakeRoom(int32_t i) {
         while (grown <= i)
             grown *= 2;
         grown = std::min<int64_t>(grown, std::numeric_limits<int32_t>::max());
-        entries.resize(size_t(grown) * IndexEntrySize);
+        auto room = std::make_unique_for_overwrite<uint8_t[]>(size_t(grown) * IndexEntrySize);
+        if (used > 0)
+            std::memcpy(room.get(), entries.get(), size_t(used) * IndexEntrySize);
+        entries = std::move(room);
         capacity = int32_t(grown);
     }
 }
@@ -31,6 +34,9 @@ void CIndex::SetEntry(int32_t i, const uint8_t* bytes) {
     if (i < 0)
         return;
     MakeRoom(i);
+    // Entries skipped over are empty.
+    if (i > used)
+        std::memset(&entries[size_t(used) * IndexEntrySize], 0, size_t(i - used) * IndexEntrySize);
     std::memcpy(&entries[size_t(i) * IndexEntrySize], bytes, IndexEntrySize);
     if (i >= used)
         used = i + 1;

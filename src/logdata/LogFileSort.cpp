@@ -110,8 +110,8 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         // The records of the range are put in order in memory where they are
         // there already (a work log just filled, still in the write-behind
         // buffer) or fit (read once, in one piece, into a room).
-        const bool inBuffer = bufferInOrder && !bufferNumbers.empty() && a >= bufferFirst &&
-                              int64_t(b) < int64_t(bufferFirst) + int64_t(bufferNumbers.size());
+        const bool inBuffer = bufferInOrder && bufferCount != 0 && a >= bufferFirst &&
+                              int64_t(b) < int64_t(bufferFirst) + bufferCount;
         RecordRoom records;
         uint8_t* held = nullptr;
         if (inBuffer) {
@@ -168,7 +168,9 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
                     continue;
                 // Records s to k are a block.
                 const int32_t length = k - s + 1;
-                for (int32_t g = n / 2; g > 0; g /= 2) {
+                // A block of one record (most of a log nearly in order) is
+                // in its place already.
+                for (int32_t g = length > 1 ? n / 2 : 0; g > 0; g /= 2) {
                     if (g >= length)
                         continue;
                     for (int32_t i = s + g; i <= k; ++i) {

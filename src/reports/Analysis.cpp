@@ -2,9 +2,11 @@
 // The analysis file: how often each station was worked, the QSOs per call area
 // and DXCC entity and band, and the QSOs and new multipliers per day and hour
 // (UTC).
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/TextUtil.h"
 #include "reports/Format.h"
@@ -32,10 +34,12 @@ void Cell(CReportLine& line, uint32_t count) {
     }
 }
 
-void CallsignTable(CReportFile& f, const CMULT& calls) {
-    const int32_t n = calls.count;
-    f.Print("[Number of QSOs according to a callsign (%u/%u)]\n", unsigned(n),
-            unsigned(calls.Total()));
+void CallsignTable(CReportFile& f, const std::vector<CAnalysisCounts::Station>& stations) {
+    const int32_t n = int32_t(stations.size());
+    uint32_t qsos = 0;
+    for (const CAnalysisCounts::Station& station : stations)
+        qsos += uint32_t(station.Qsos);
+    f.Print("[Number of QSOs according to a callsign (%u/%u)]\n", unsigned(n), unsigned(qsos));
     // Blocks of 50 rows: the row number as "%-4u ", then up to four stations
     // down the columns, each as "(%2u) %-13s" (QSOs, call).
     CReportLine line;
@@ -47,7 +51,7 @@ void CallsignTable(CReportFile& f, const CMULT& calls) {
             for (int32_t c = 0; c < CallBlockColumns; ++c) {
                 int32_t at = off + c * CallBlockRows + k;
                 if (at < n)
-                    room += 3 + NumberRoom(2) + 13 + calls.At(at).text.size();
+                    room += 3 + NumberRoom(2) + 13 + stations[size_t(at)].Call.size();
             }
             line.Clear();
             char* end = line.Extend(room);
@@ -57,9 +61,9 @@ void CallsignTable(CReportFile& f, const CMULT& calls) {
                 int32_t at = off + c * CallBlockRows + k;
                 if (at < n) {
                     end = PutChar(end, '(');
-                    end = PutNumber(end, uint32_t(calls.At(at).value), 2);
+                    end = PutNumber(end, uint32_t(stations[size_t(at)].Qsos), 2);
                     end = PutText(end, ") ");
-                    end = PutLeft(end, calls.At(at).text, 13);
+                    end = PutLeft(end, stations[size_t(at)].Call, 13);
                 }
             }
             end = PutChar(end, '\n');
@@ -150,18 +154,23 @@ void WriteTimeTable(CReportFile& f, TimeTable<Slots>& count, bool isDayTable, co
 
 } // namespace
 
-CAnalysisWalk::CAnalysisWalk(CAnalysisCounts& counts, int32_t records) : Counts(counts) {
+CAnalysisWalk::CAnalysisWalk(CAnalysisCounts& counts, int32_t records)
+    : Counts(counts), Tables(counts) {
     Counts.Calls.Reserve(records); // at most one station per QSO
 }
 
 void CAnalysisWalk::Take(const uint8_t* rec) {
+    if (Tables.Take(rec))
+        Counts.Calls.Add(logfield::GetText(rec + QSOREC::CallAt, QSOREC::CallSize));
+}
+
+bool CAnalysisTables::Take(const uint8_t* rec) {
     // A QSO with points counts; marked ones read "0".
     if (ParseDigits(logfield::GetText(rec + QSOREC::PointsAt, QSOREC::PointsSize), -1) == 0)
-        return;
-    Counts.Calls.Add(logfield::GetText(rec + QSOREC::CallAt, QSOREC::CallSize));
+        return false;
     int band = BandIndex(rec[QSOREC::BandAt]);
     if (band < 0)
-        return;
+        return true;
 
     unsigned day = unsigned(logfield::Get16(rec + QSOREC::DateAt)) % 100;
     unsigned hour = unsigned(logfield::Get16(rec + QSOREC::TimeAt)) / 30 / 60;
@@ -176,7 +185,7 @@ void CAnalysisWalk::Take(const uint8_t* rec) {
     // band, whatever category the pass filed it under.
     const std::string_view m = logfield::GetText(rec + QSOREC::Opt1At, QSOREC::Opt1Size);
     if (m.empty() || m.find('?') != std::string_view::npos)
-        return;
+        return true;
     // While every QSO of the band had both a day and an hour, or neither,
     // the band's two sets would hold the same texts: the day set serves
     // for both, and the hour set is made from it when they part.
@@ -191,12 +200,114 @@ void CAnalysisWalk::Take(const uint8_t* rec) {
             ++Counts.MultiDays[band][day - 1];
             ++Counts.MultiHours[band][hour];
         }
-        return;
+        return true;
     }
     if (dayOk && NewByDay[band].Add(m))
         ++Counts.MultiDays[band][day - 1];
     if (hourOk && NewByHour[band].Add(m))
         ++Counts.MultiHours[band][hour];
+    return true;
+}
+
+namespace {
+
+// The first eight bytes of a text as one big-endian number (zero bytes after
+// a shorter text): most texts are told apart by it alone.
+uint64_t TextHead(const std::string& text) {
+    uint64_t head = 0;
+    const size_t n = text.size() < 8 ? text.size() : 8;
+    for (size_t i = 0; i < n; ++i)
+        head = head << 8 | static_cast<unsigned char>(text[i]);
+    return n == 0 ? 0 : head << (8 * (8 - n));
+}
+
+// Byte order (unsigned) of two texts whose heads are given: <0, 0 or >0.
+int CompareTexts(const std::string& a, uint64_t headA, const std::string& b, uint64_t headB) {
+    if (headA != headB)
+        return headA < headB ? -1 : 1;
+    if (a.size() <= 8 || b.size() <= 8)
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    return a.compare(8, std::string::npos, b, 8, std::string::npos);
+}
+
+} // namespace
+
+void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, size_t n) {
+    // The sets' entries in byte order, merged: each text once, with what it
+    // counts over all the sets, kept in a list by that count. The lists from
+    // the highest count down are the order of a sort by value.
+    struct Cursor {
+        const CMULT* Set;
+        const uint8_t* Counted;
+        int32_t At;
+        uint64_t Head;
+    };
+    std::vector<Cursor> cursors;
+    for (size_t k = 0; k < n; ++k)
+        if (parts[k].Calls && parts[k].Calls->count > 0) {
+            const CMULT& set = *parts[k].Calls;
+            cursors.push_back({&set, parts[k].Counted.data(), 0, TextHead(set.At(0).text)});
+        }
+    std::vector<std::vector<const std::string*>> byCount(cursors.size() + 1);
+    size_t distinct = 0;
+    while (!cursors.empty()) {
+        size_t first = 0;
+        for (size_t c = 1; c < cursors.size(); ++c)
+            if (CompareTexts(cursors[c].Set->At(cursors[c].At).text, cursors[c].Head,
+                             cursors[first].Set->At(cursors[first].At).text,
+                             cursors[first].Head) < 0)
+                first = c;
+        const std::string& text = cursors[first].Set->At(cursors[first].At).text;
+        const uint64_t head = cursors[first].Head;
+        size_t count = 0;
+        for (size_t c = 0; c < cursors.size();) {
+            Cursor& at = cursors[c];
+            if (at.Head == head && CompareTexts(at.Set->At(at.At).text, at.Head, text, head) == 0) {
+                count += at.Counted[at.At];
+                if (++at.At == at.Set->count) {
+                    cursors.erase(cursors.begin() + std::ptrdiff_t(c));
+                    continue;
+                }
+                at.Head = TextHead(at.Set->At(at.At).text);
+            }
+            ++c;
+        }
+        if (count > 0) {
+            byCount[count].push_back(&text);
+            ++distinct;
+        }
+    }
+    bool others = false;
+    for (size_t k = 0; k < n; ++k)
+        others = others || !parts[k].Others.empty();
+    if (!others) {
+        counts.Stations.clear();
+        counts.Stations.reserve(distinct);
+        for (size_t c = byCount.size(); c-- > 1;)
+            for (const std::string* text : byCount[c])
+                counts.Stations.push_back({*text, int32_t(c)});
+        return;
+    }
+    // Calls of QSOs that brought no entry (seldom any): counted with the rest
+    // in a set of their own.
+    CMULT& calls = counts.Calls;
+    calls.Clear();
+    calls.Reserve(int32_t(distinct));
+    for (size_t c = byCount.size(); c-- > 1;)
+        for (const std::string* text : byCount[c])
+            calls.Set(*text, int32_t(c));
+    for (size_t k = 0; k < n; ++k)
+        for (const std::string& call : parts[k].Others)
+            calls.Add(call);
+    counts.Rank();
+}
+
+void CAnalysisCounts::Rank() {
+    Calls.SortByValue();
+    Stations.clear();
+    Stations.reserve(size_t(Calls.count));
+    for (int32_t i = 0; i < Calls.count; ++i)
+        Stations.push_back({Calls.At(i).text, Calls.At(i).value});
 }
 
 void GatherAnalysis(CAnalysisCounts& counts) {
@@ -221,10 +332,9 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* giv
         GatherAnalysis(*own);
     }
     CAnalysisCounts& counts = given ? *given : *own;
-    const CMULT& calls = counts.Calls;
 
     f.Print("\nAnalysis of %04u BELKO RTTY CONTEST\n\n", unsigned(SysSet.Year));
-    CallsignTable(f, calls);
+    CallsignTable(f, counts.Stations);
 
     MultiplierTable(f, contest, MultJA, "[Number of QSOs according to a JA's area]\n",
                     "Area   3.5    7   14   21   28  all\n");

@@ -2,14 +2,14 @@
 // The scoring pass over the work log and the log sheet it writes on the way.
 #include "reports/Reports.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -69,104 +69,234 @@ std::string SafeBaseName(const char* name) {
     return safe;
 }
 
-// The analysis file's walk over the work log, on a thread of its own: each
-// band's records as soon as the scoring pass is done with the band (it marks
-// the band's duplicates), while the pass goes on with the next bands and then
-// the summary and the check list are written (neither touches the work log).
-// The thread reads each record where the work log held it when the pass
-// began (the marks are written there too) and changes nothing. Only where
-// nothing else can read the work log meanwhile (no view, or one that does
-// not read it), with every record in memory, and more than one processor to
-// run on.
-class CAnalysisGatherer {
-  public:
-    CAnalysisGatherer(const CContest& contest, const std::vector<int8_t>& bandOf) : BandOf(bandOf) {
-        if ((contest.View && contest.View->ReadsWorkLogMeanwhile()) ||
-            ProcessorsForThisProcess() < 2)
-            return;
-        try {
-            Records.resize(bandOf.size());
-            for (size_t i = 0; i < Records.size(); ++i)
-                if (!(Records[i] = WorkLog.HeldRecord(int32_t(i))))
-                    return;
-            Counts = std::make_unique<CAnalysisCounts>();
-            Thread = std::thread([this] { Walk(); });
-        } catch (...) {
-            Counts.reset(); // no thread: the analysis gathers its counts itself
+// The lines the warnings pane shows at most: the 100th warning of a pass is
+// "Too many Warnings" instead, and later ones add nothing.
+constexpr uint32_t WarningLinesShown = 99;
+
+// One warning line for work-log record `index` (0-based).
+std::string WarningLine(int32_t index, std::string_view message, const QSOREC& record) {
+    QsoTime t = TimeOf(record);
+    return FormatText("%-4u %2u/%02u %02u%02uZ %5s %-13s %-7s %-7s : %s\r\n", unsigned(index + 1),
+                      t.Month, t.Day, t.Hour, t.Minute, BandName(record.band()),
+                      std::string(record.call()).c_str(), std::string(record.sent()).c_str(),
+                      std::string(record.rcvd()).c_str(), std::string(message).c_str());
+}
+
+// What the walk over one band found, for the run's thread to take in band
+// order: the band's part of the warnings and of the counts, the duplicates to
+// be marked in the work log, and what the log sheet is still to show of the
+// band's QSOs when the walk did not write it.
+struct alignas(64) CBandOutcome {
+    std::vector<int32_t> Qsos;       // the record numbers of the band's QSOs
+    std::vector<uint8_t> Shown;      // by QSO, unless the sheet was written: a ShownText
+    std::string WarningLines;        // the band's first warning lines, as many as can show
+    std::vector<size_t> WarningEnds; // where each of them ends in WarningLines
+    uint32_t Warnings = 0;           // the band's warnings in all
+    int32_t FirstUnknown = -1;       // its first QSO with an unclassified multiplier
+    std::vector<int32_t> Duplicates; // its QSOs to be marked "*DUP*", in order
+    uint32_t Scoring = 0, Points = 0, Unknowns = 0;
+    CAnalysisCalls Calls;       // what its QSOs give the analysis's calls table
+    std::exception_ptr Failure; // what ended a walk on a thread of its own
+
+    void Warn(int32_t index, std::string_view message, const QSOREC& record) {
+        if (++Warnings <= WarningLinesShown) {
+            WarningLines += WarningLine(index, message, record);
+            WarningEnds.push_back(WarningLines.size());
         }
     }
-    CAnalysisGatherer(const CAnalysisGatherer&) = delete;
-    CAnalysisGatherer& operator=(const CAnalysisGatherer&) = delete;
-    ~CAnalysisGatherer() {
-        if (Thread.joinable()) {
-            {
-                std::lock_guard<std::mutex> lock(Mutex);
-                Stopping = true;
-            }
-            BandsDone.notify_one();
-            Thread.join();
-        }
-    }
-
-    // The pass is done with bands 0 to band: their records are as the
-    // reports read them.
-    void Done(int band) {
-        if (!Thread.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(Mutex);
-            DoneBands = band + 1;
-        }
-        BandsDone.notify_one();
-    }
-
-    // The counts when gathered on the thread (null: not gathered there),
-    // after the pass is done with every band. A failure of the thread (out of
-    // memory) is thrown here, as it would have been on this thread.
-    CAnalysisCounts* Take() {
-        if (!Thread.joinable())
-            return nullptr;
-        Done(ContestBands - 1);
-        Thread.join();
-        if (Failure)
-            std::rethrow_exception(std::exchange(Failure, nullptr));
-        return Counts.get();
-    }
-
-  private:
-    void Walk() {
-        try {
-            CAnalysisWalk walk(*Counts, int32_t(Records.size()));
-            for (int band = 0; band < ContestBands; ++band) {
-                {
-                    std::unique_lock<std::mutex> lock(Mutex);
-                    BandsDone.wait(lock, [&] { return Stopping || DoneBands > band; });
-                    if (Stopping)
-                        return;
-                }
-                for (size_t i = 0; i < Records.size(); ++i)
-                    if (BandOf[i] == band)
-                        walk.Take(Records[i]);
-            }
-            for (size_t i = 0; i < Records.size(); ++i)
-                if (BandOf[i] < 0)
-                    walk.Take(Records[i]);
-            walk.Finish();
-        } catch (...) {
-            Failure = std::current_exception();
-        }
-    }
-
-    const std::vector<int8_t>& BandOf;
-    std::vector<const uint8_t*> Records;
-    std::unique_ptr<CAnalysisCounts> Counts;
-    std::exception_ptr Failure;
-    std::mutex Mutex;
-    std::condition_variable BandsDone;
-    int DoneBands = 0;
-    bool Stopping = false;
-    std::thread Thread;
 };
+
+// What a QSO's line shows in the new-multiplier column: nothing, its OPT1
+// (a new multiplier, or the mark it came with), or the duplicate's mark.
+enum ShownText : uint8_t { ShowNothing = 0, ShowOpt1 = 1, ShowDuplicate = 2 };
+
+// Where a band's walk reads its records: from the work log, or (Held) where
+// the work log holds them in memory, which changes nothing of the work log
+// and may be done on several threads at once while the run's thread leaves
+// the work log alone.
+struct CRecordSource {
+    bool Held = false;
+    void Read(int32_t i, QSOREC& rec) const {
+        if (Held)
+            std::memcpy(rec.raw.data(), WorkLog.HeldRecord(i), RecordSize);
+        else
+            WorkLog.ReadRecord(i, rec);
+    }
+};
+
+// The band's heading on the log sheet, before its first QSO.
+void WriteBandHeading(CReportFile& sheet, int band) {
+    sheet.Print("[%s.%s]-----------------------------------------------\n", SysSet.Call.c_str(),
+                BandMeterLabel(band));
+}
+
+// One QSO's line of the log sheet, as "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s
+// %-3s %-3s %-8s %s\n" gives it: band, date, time, call, the sent and the
+// received report each as RST and number, the new multiplier, points.
+void WriteSheetLine(CReportFile& sheet, CReportLine& line, const QSOREC& rec,
+                    std::string_view newMulti) {
+    QsoTime t = TimeOf(rec);
+    const std::string_view bandName = BandName(rec.band()), points = rec.points();
+    const std::string_view call = rec.call(), sent = rec.sent(), rcvd = rec.rcvd();
+    line.Clear();
+    // Room for the longest line these fields can make: every text with its
+    // padding, every number at its widest, the separators.
+    char* const begin =
+        line.Extend(bandName.size() + 4 + 4 * NumberRoom(2) + 13 + call.size() + 4 * 3 +
+                    sent.size() + rcvd.size() + 8 + newMulti.size() + points.size() + 16);
+    char* at = PutLeft(begin, bandName, 4);
+    at = PutChar(at, ' ');
+    at = PutNumber(at, t.Month, 2);
+    at = PutChar(at, '/');
+    at = PutNumber(at, t.Day, 2, NumberFill::Zeros);
+    at = PutChar(at, ' ');
+    at = PutNumber(at, t.Hour, 2, NumberFill::Zeros);
+    at = PutNumber(at, t.Minute, 2, NumberFill::Zeros);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, call, 13);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, Head(sent, 3), 3);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, Tail(sent, 3), 3);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, Head(rcvd, 3), 3);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, Tail(rcvd, 3), 3);
+    at = PutChar(at, ' ');
+    at = PutLeft(at, newMulti, 8);
+    at = PutChar(at, ' ');
+    at = PutText(at, points);
+    at = PutChar(at, '\n');
+    line.CutAt(at);
+    sheet.Write(line.View());
+}
+
+// The scoring pass over the QSOs of one band (bandOf: the band of every
+// record; qsos: the band's count), in the work log's order. It fills the
+// band's sets and its analysis tables and leaves everything else in out; it
+// changes nothing of the work log, and no set or count of another band. The
+// band's lines go to sheet as the walk goes when one is given (the band whose
+// turn it is); otherwise out keeps what they show, for WriteBandSheet. At the
+// end the band's callsign set is sorted by text for the check list and the
+// analysis.
+void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, int32_t qsos,
+              CRecordSource source, CReportFile* sheet, CAnalysisCounts& analysis,
+              CBandOutcome& out) {
+    out.Qsos.reserve(size_t(qsos));
+    for (size_t i = 0; i < bandOf.size(); ++i)
+        if (bandOf[i] == band)
+            out.Qsos.push_back(int32_t(i));
+    // The band's sets and counts are filled apart from those of the other
+    // bands, which other threads may be filling meanwhile in memory next to
+    // them, and put in place at the end.
+    CMULT sets[MultCategories][ContestBands];
+    auto counts = std::make_unique<CAnalysisCounts>();
+    // The band's worked calls are at most its QSOs: the set gets the memory
+    // at once instead of growing into it.
+    CMULT& calls = sets[MultCalls][band];
+    calls.Reserve(qsos);
+    out.Calls.Counted.reserve(size_t(qsos));
+    CAnalysisTables tables(*counts);
+    if (!sheet)
+        out.Shown.reserve(size_t(qsos));
+
+    QSOREC rec;
+    CReportLine line; // one log sheet line, built again for every QSO
+    const std::vector<int32_t>& bandQsos = out.Qsos;
+    for (size_t q = 0; q < bandQsos.size(); ++q) {
+        const int32_t i = bandQsos[q];
+        // A band's QSOs lie scattered over the work log: the records a few
+        // QSOs ahead are asked for while this one is worked on.
+        if (q + PrefetchAhead < bandQsos.size())
+            PrefetchRecord(WorkLog.HeldRecord(bandQsos[q + PrefetchAhead]));
+        source.Read(i, rec);
+
+        // Views into rec: the marks below change only its points and OPT1.
+        const std::string_view call = rec.call();
+        std::string_view newMulti;
+        const std::string_view m = rec.OPT1();
+        const CQsoTally tally = TallyQso(sets, band, call, m, rec.points());
+        if (tally.Duplicate) {
+            rec.setPoints("0");
+            rec.setOPT1("*DUP*");
+            out.Duplicates.push_back(i);
+        } else if (!tally.Marked) {
+            if (tally.Category < 0) {
+                ++out.Unknowns;
+                out.Warn(i, FormatText("DXCC Unknown [%s]", std::string(m).c_str()), rec);
+                if (out.FirstUnknown < 0)
+                    out.FirstUnknown = i;
+            } else if (tally.NewMulti) {
+                newMulti = m;
+            }
+            out.Points += tally.Points;
+            if (tally.Points != 0)
+                ++out.Scoring;
+        }
+        const std::string_view mark = rec.OPT1();
+        if (mark.starts_with("*")) {
+            newMulti = mark;
+            out.Warn(i, newMulti, rec);
+        }
+        // The analysis reads the QSO as the pass leaves it. Its call counts
+        // with the entry the QSO brought to the callsign set, if it brought
+        // one.
+        const bool counted = tables.Take(rec.raw.data());
+        if (!tally.Marked && !tally.Duplicate)
+            out.Calls.Counted.push_back(counted ? 1 : 0);
+        else if (counted)
+            out.Calls.Others.emplace_back(call);
+
+        if (sheet) {
+            if (q == 0)
+                WriteBandHeading(*sheet, band);
+            WriteSheetLine(*sheet, line, rec, newMulti);
+        } else {
+            out.Shown.push_back(tally.Duplicate    ? ShowDuplicate
+                                : newMulti.empty() ? ShowNothing
+                                                   : ShowOpt1);
+        }
+    }
+
+    // The flags of the entries follow them to their places.
+    std::vector<int32_t> from;
+    calls.SortByText(&from);
+    std::vector<uint8_t> counted(from.size());
+    for (size_t k = 0; k < from.size(); ++k)
+        counted[k] = out.Calls.Counted[size_t(from[k])];
+    out.Calls.Counted.swap(counted);
+
+    for (int category = 0; category < MultCategories; ++category)
+        contest.Multipliers[category][band] = std::move(sets[category][band]);
+    out.Calls.Calls = &contest.Multipliers[MultCalls][band];
+    auto copyRow = [band](auto& to, const auto& from) {
+        std::copy(std::begin(from[band]), std::end(from[band]), std::begin(to[band]));
+    };
+    copyRow(analysis.QsoDays, counts->QsoDays);
+    copyRow(analysis.QsoHours, counts->QsoHours);
+    copyRow(analysis.MultiDays, counts->MultiDays);
+    copyRow(analysis.MultiHours, counts->MultiHours);
+}
+
+// The log sheet lines of a band walked without the sheet, from its records
+// and what the walk found them to show.
+void WriteBandSheet(CReportFile& sheet, int band, CRecordSource source, CBandOutcome& out) {
+    QSOREC rec;
+    CReportLine line;
+    for (size_t q = 0; q < out.Qsos.size(); ++q) {
+        if (q + PrefetchAhead < out.Qsos.size())
+            PrefetchRecord(WorkLog.HeldRecord(out.Qsos[q + PrefetchAhead]));
+        source.Read(out.Qsos[q], rec);
+        if (out.Shown[q] == ShowDuplicate) {
+            rec.setPoints("0");
+            rec.setOPT1("*DUP*");
+        }
+        if (q == 0)
+            WriteBandHeading(sheet, band);
+        WriteSheetLine(sheet, line, rec, out.Shown[q] == ShowNothing ? "" : rec.OPT1());
+    }
+    std::vector<uint8_t>().swap(out.Shown);
+}
 
 const char* ReportsKeptMessage() {
     return Language ? "The reports were not replaced: the reports of the previous run are kept."
@@ -250,15 +380,10 @@ void StrText::Printf(const char* format, ...) {
 void AddWarning(CContest& contest, StrText& warnings, int32_t index, std::string_view message,
                 const QSOREC& record) {
     ++contest.WarningCount;
-    if (contest.WarningCount < 100) {
-        QsoTime t = TimeOf(record);
-        warnings.Printf("%-4u %2u/%02u %02u%02uZ %5s %-13s %-7s %-7s : %s\r\n", unsigned(index + 1),
-                        t.Month, t.Day, t.Hour, t.Minute, BandName(record.band()),
-                        std::string(record.call()).c_str(), std::string(record.sent()).c_str(),
-                        std::string(record.rcvd()).c_str(), std::string(message).c_str());
-    } else if (contest.WarningCount == 100) {
+    if (contest.WarningCount <= WarningLinesShown)
+        warnings.Printf("%s", WarningLine(index, message, record).c_str());
+    else if (contest.WarningCount == WarningLinesShown + 1)
         warnings.Printf("Too many Warnings\r\n");
-    }
 }
 
 bool MakeReports(CContest& contest, const char* baseName) {
@@ -290,9 +415,6 @@ bool MakeReports(CContest& contest, const char* baseName) {
     SysSet.Age = std::string(Tail(rec.sent(), 3));
     SysSet.Year = rec.year() < 50 ? 2000 + rec.year() : 1900 + rec.year();
 
-    bool unknownSelected = false;
-    bool workLogFailed = false;
-    CReportLine line; // one log sheet line, built again for every QSO
     const int32_t count = WorkLog.GetCount();
     // The pass walks the log once per band. The band of every QSO is noted
     // first (the pass changes no band), so that each walk reads only the
@@ -306,110 +428,106 @@ bool MakeReports(CContest& contest, const char* baseName) {
         if (bandOf[size_t(i)] >= 0)
             ++bandCount[bandOf[size_t(i)]];
     }
-    // Each band's worked calls are at most its QSOs: their sets get the
-    // memory at once instead of growing into it.
-    for (int band = 0; band < ContestBands; ++band)
-        contest.Multipliers[MultCalls][band].Reserve(bandCount[band]);
-    CAnalysisGatherer gatherer(contest, bandOf);
-    std::vector<int32_t> bandQsos; // the record numbers of one band's QSOs
-    bandQsos.reserve(bandOf.size());
-    for (int band = 0; band < ContestBands; ++band) {
-        bool headingWritten = false;
-        bandQsos.clear();
-        for (int32_t i = 0; i < count; ++i)
-            if (bandOf[size_t(i)] == band)
-                bandQsos.push_back(i);
-        for (size_t q = 0; q < bandQsos.size(); ++q) {
-            const int32_t i = bandQsos[q];
-            // A band's QSOs lie scattered over the work log: the records a few
-            // QSOs ahead are asked for while this one is worked on.
-            if (q + PrefetchAhead < bandQsos.size())
-                PrefetchRecord(WorkLog.HeldRecord(bandQsos[q + PrefetchAhead]));
-            WorkLog.ReadRecord(i, rec);
 
-            // Views into rec: the marks below change only its points and OPT1.
-            const std::string_view call = rec.call(), sent = rec.sent(), rcvd = rec.rcvd();
-            std::string_view newMulti;
-            bool changed = false;
-            const std::string_view m = rec.OPT1();
-            const CQsoTally tally = TallyQso(contest.Multipliers, band, call, m, rec.points());
-            if (tally.Duplicate) {
-                rec.setPoints("0");
-                rec.setOPT1("*DUP*");
-                ++contest.DupCount;
-                changed = true;
-            } else if (!tally.Marked) {
-                if (tally.Category < 0) {
-                    ++contest.UnknownCount;
-                    AddWarning(contest, warnings, i,
-                               FormatText("DXCC Unknown [%s]", std::string(m).c_str()), rec);
-                    if (!unknownSelected) {
-                        unknownSelected = true;
-                        if (contest.View)
-                            contest.View->SelectQso(i);
-                    }
-                } else if (tally.NewMulti) {
-                    newMulti = m;
-                }
-                contest.BandPoints[band] += tally.Points;
-                if (tally.Points != 0)
-                    ++contest.BandQsos[band];
-            }
-            // A failed write-back has been reported by the work log itself;
-            // the pass goes on, but the run has failed.
-            if (changed && !WorkLog.WriteRecord(i, rec))
-                workLogFailed = true;
-            const std::string_view mark = rec.OPT1();
-            if (mark.starts_with("*")) {
-                newMulti = mark;
-                AddWarning(contest, warnings, i, newMulti, rec);
-            }
-
-            if (!headingWritten) {
-                headingWritten = true;
-                sheet.Print("[%s.%s]-----------------------------------------------\n",
-                            SysSet.Call.c_str(), BandMeterLabel(band));
-            }
-            // The log sheet line, as "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s %-3s
-            // %-3s %-8s %s\n" gives it: band, date, time, call, the sent and the
-            // received report each as RST and number, the new multiplier, points.
-            QsoTime t = TimeOf(rec);
-            const std::string_view bandName = BandName(rec.band()), points = rec.points();
-            line.Clear();
-            // Room for the longest line these fields can make: every text with
-            // its padding, every number at its widest, the separators.
-            char* const begin =
-                line.Extend(bandName.size() + 4 + 4 * NumberRoom(2) + 13 + call.size() + 4 * 3 +
-                            sent.size() + rcvd.size() + 8 + newMulti.size() + points.size() + 16);
-            char* at = PutLeft(begin, bandName, 4);
-            at = PutChar(at, ' ');
-            at = PutNumber(at, t.Month, 2);
-            at = PutChar(at, '/');
-            at = PutNumber(at, t.Day, 2, NumberFill::Zeros);
-            at = PutChar(at, ' ');
-            at = PutNumber(at, t.Hour, 2, NumberFill::Zeros);
-            at = PutNumber(at, t.Minute, 2, NumberFill::Zeros);
-            at = PutChar(at, ' ');
-            at = PutLeft(at, call, 13);
-            at = PutChar(at, ' ');
-            at = PutLeft(at, Head(sent, 3), 3);
-            at = PutChar(at, ' ');
-            at = PutLeft(at, Tail(sent, 3), 3);
-            at = PutChar(at, ' ');
-            at = PutLeft(at, Head(rcvd, 3), 3);
-            at = PutChar(at, ' ');
-            at = PutLeft(at, Tail(rcvd, 3), 3);
-            at = PutChar(at, ' ');
-            at = PutLeft(at, newMulti, 8);
-            at = PutChar(at, ' ');
-            at = PutText(at, points);
-            at = PutChar(at, '\n');
-            line.CutAt(at);
-            sheet.Write(line.View());
+    // The bands share nothing: each has its own sets, and the walks only read
+    // the work log. Where every record is held in memory, nothing else reads
+    // the work log meanwhile (no view, or one that does not read it) and more
+    // than one processor may be used, the bands after the first are walked on
+    // threads of their own while this thread walks the first; the bands are
+    // then taken in order here, where their log sheet lines are written (the
+    // sheet's text never waits in memory), and the duplicates are marked in
+    // the work log once every walk has ended. A band whose thread cannot
+    // start is walked here in its turn.
+    auto analysisCounts = std::make_unique<CAnalysisCounts>();
+    CBandOutcome outcomes[ContestBands];
+    bool apart =
+        !(contest.View && contest.View->ReadsWorkLogMeanwhile()) && ProcessorsForThisProcess() > 1;
+    for (int32_t i = 0; apart && i < count; ++i)
+        apart = WorkLog.HeldRecord(i) != nullptr;
+    const CRecordSource source{apart};
+    std::thread walks[ContestBands];
+    struct JoinAll {
+        std::thread (&Threads)[ContestBands];
+        ~JoinAll() {
+            for (std::thread& thread : Threads)
+                if (thread.joinable())
+                    thread.join();
         }
-        gatherer.Done(band);
+    } joinAll{walks};
+    for (int band = 1; apart && band < ContestBands; ++band) {
+        if (bandCount[band] == 0)
+            continue;
+        try {
+            walks[band] = std::thread([&, band] {
+                try {
+                    WalkBand(contest, band, bandOf, bandCount[band], source, nullptr,
+                             *analysisCounts, outcomes[band]);
+                } catch (...) {
+                    outcomes[band].Failure = std::current_exception();
+                }
+            });
+        } catch (...) {
+        }
     }
 
+    bool unknownSelected = false;
+    for (int band = 0; band < ContestBands; ++band) {
+        CBandOutcome& out = outcomes[band];
+        if (walks[band].joinable()) {
+            walks[band].join();
+            if (out.Failure)
+                std::rethrow_exception(out.Failure);
+            WriteBandSheet(sheet, band, source, out);
+        } else {
+            WalkBand(contest, band, bandOf, bandCount[band], source, &sheet, *analysisCounts, out);
+        }
+        for (uint32_t k = 0; k < out.Warnings; ++k) {
+            ++contest.WarningCount;
+            if (contest.WarningCount <= WarningLinesShown) {
+                const size_t from = k ? out.WarningEnds[k - 1] : 0;
+                warnings.Printf("%s",
+                                out.WarningLines.substr(from, out.WarningEnds[k] - from).c_str());
+            } else if (contest.WarningCount == WarningLinesShown + 1) {
+                warnings.Printf("Too many Warnings\r\n");
+            }
+        }
+        if (out.FirstUnknown >= 0 && !unknownSelected) {
+            unknownSelected = true;
+            if (contest.View)
+                contest.View->SelectQso(out.FirstUnknown);
+        }
+        contest.DupCount += uint32_t(out.Duplicates.size());
+        contest.UnknownCount += out.Unknowns;
+        contest.BandPoints[band] = out.Points;
+        contest.BandQsos[band] = out.Scoring;
+    }
+
+    // The duplicates marked in the work log. A failed write-back has been
+    // reported by the work log itself; the pass goes on, but the run has
+    // failed.
+    bool workLogFailed = false;
+    for (const CBandOutcome& out : outcomes)
+        for (const int32_t i : out.Duplicates) {
+            WorkLog.ReadRecord(i, rec);
+            rec.setPoints("0");
+            rec.setOPT1("*DUP*");
+            if (!WorkLog.WriteRecord(i, rec))
+                workLogFailed = true;
+        }
+
+    // The analysis counts the records of no contest band too (its calls).
+    CAnalysisCalls callParts[ContestBands + 1];
+    {
+        CAnalysisTables tables(*analysisCounts);
+        for (int32_t i = 0; i < count; ++i)
+            if (bandOf[size_t(i)] < 0) {
+                WorkLog.ReadRecord(i, rec);
+                if (tables.Take(rec.raw.data()))
+                    callParts[ContestBands].Others.emplace_back(rec.call());
+            }
+    }
+    for (int band = 0; band < ContestBands; ++band)
+        callParts[band] = std::move(outcomes[band].Calls);
     if (contest.UnknownCount || contest.InvalidCount || contest.DupCount ||
         contest.OutOfPeriodCount || contest.NoExchangeCount || contest.SkippedCount) {
         warnings.Printf("Warning\t");
@@ -456,9 +574,12 @@ bool MakeReports(CContest& contest, const char* baseName) {
     bool complete = sheet.Finish() && WriteSummary(contest, summary);
     CheckListResult listed =
         complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
-    CAnalysisCounts* gathered = gatherer.Take();
-    complete =
-        complete && listed != CheckListResult::Failed && WriteAnalysis(contest, analysis, gathered);
+    if (complete && listed != CheckListResult::Failed) {
+        CountAnalysisCalls(*analysisCounts, callParts, ContestBands + 1);
+        complete = WriteAnalysis(contest, analysis, analysisCounts.get());
+    } else {
+        complete = false;
+    }
     if (complete && listed == CheckListResult::NotDue) {
         const char* old = contest.ReportPath[ReportCheckList].c_str();
         errno = 0;

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "logdata/LogFormat.h"
 #include "reports/ReportFile.h"
@@ -94,15 +96,41 @@ CheckListResult WriteCheckList(CContest& contest, CReportFile& f);
 struct CAnalysisCounts {
     static constexpr int Days = 31;
     static constexpr int Hours = 24;
-    CMULT Calls; // sorted by value
+    CMULT Calls; // the calls gathered by a walk over the records
+    // The calls table: each station worked, with its QSOs, the most first
+    // and equal counts in byte order of the calls. Views into Calls or into
+    // the bands' callsign sets, made by Rank.
+    struct Station {
+        std::string_view Call;
+        int32_t Qsos = 0;
+    };
+    std::vector<Station> Stations;
+    // Stations from Calls, which is sorted by value for it.
+    void Rank();
     uint32_t QsoDays[ContestBands][Days + 1] = {};
     uint32_t MultiDays[ContestBands][Days + 1] = {};
     uint32_t QsoHours[ContestBands][Hours + 1] = {};
     uint32_t MultiHours[ContestBands][Hours + 1] = {};
 };
-// The analysis file's walk, one work-log record at a time (a record that
-// cannot be read as zero bytes). The records of one band come in the work
-// log's order; the bands may come one after another, and the records of no
+// The day and hour tables of the analysis file, one work-log record at a time
+// (a record that cannot be read as zero bytes). The records of one band come
+// in the work log's order; the tables of a band depend on its records alone,
+// so that the bands may be taken one after another, or each by a walk of its
+// own (each walk then fills only its band's tables of counts).
+class CAnalysisTables {
+  public:
+    explicit CAnalysisTables(CAnalysisCounts& counts) : Counts(counts) {}
+    // False for a QSO without points, which counts nowhere; true when the
+    // QSO counts, and with it its call in the calls table.
+    bool Take(const uint8_t* record);
+
+  private:
+    CAnalysisCounts& Counts;
+    CMULT NewByDay[ContestBands], NewByHour[ContestBands];
+    bool SameSets[ContestBands] = {true, true, true, true, true};
+};
+// The analysis file's walk, one work-log record at a time: the tables and
+// the calls. The bands may come one after another, and the records of no
 // contest band last: the counts of the calls and of the tables do not depend
 // on the order between bands, and a band's new multipliers only on its own.
 class CAnalysisWalk {
@@ -110,14 +138,28 @@ class CAnalysisWalk {
     // counts: filled by the walk; records: the work log's count.
     CAnalysisWalk(CAnalysisCounts& counts, int32_t records);
     void Take(const uint8_t* record);
-    // After the last record: the calls sorted by value.
-    void Finish() { Counts.Calls.SortByValue(); }
+    // After the last record: the calls table made from the calls.
+    void Finish() { Counts.Rank(); }
 
   private:
     CAnalysisCounts& Counts;
-    CMULT NewByDay[ContestBands], NewByHour[ContestBands];
-    bool SameSets[ContestBands] = {true, true, true, true, true};
+    CAnalysisTables Tables;
 };
+// What the QSOs of one band give the calls table, when the scoring pass
+// counts the calls with the band's callsign set: the set, sorted by text, and
+// for each of its entries 1 when the QSO that brought the call counts, else
+// 0; and the calls of the band's other QSOs that count (a QSO that came
+// marked but kept its points), once for each. A part without a set (Calls
+// null) gives only such calls (the records of no contest band).
+struct CAnalysisCalls {
+    const CMULT* Calls = nullptr;
+    std::vector<uint8_t> Counted;
+    std::vector<std::string> Others;
+};
+// The calls table (counts.Stations) from the parts of the bands: the same
+// table as a walk over their records gives. The sets must stay as they are
+// while the table is used.
+void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, size_t n);
 // The walk over WorkLog in its order.
 void GatherAnalysis(CAnalysisCounts& counts);
 

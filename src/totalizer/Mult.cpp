@@ -65,6 +65,7 @@ void CMULT::Clear() {
     std::vector<uint32_t>().swap(hashes);
     std::vector<Slot>().swap(hashSlots);
     indexStale = false;
+    inTextOrder = false;
     count = 0;
     capacity = 0;
     room = 0;
@@ -107,7 +108,10 @@ void CMULT::MakeRoom(int32_t newRoom, int32_t indexed) {
 
 void CMULT::RebuildIndex() const {
     indexStale = false;
-    std::fill(hashSlots.begin(), hashSlots.end(), Slot());
+    if (hashSlots.empty())
+        hashSlots.resize(SlotsFor(capacity)); // given back by a sort
+    else
+        std::fill(hashSlots.begin(), hashSlots.end(), Slot());
     const size_t mask = hashSlots.size() - 1;
     for (int32_t i = 0; i < count; ++i) {
         size_t slot = hashes[size_t(i)] & mask;
@@ -121,10 +125,10 @@ void CMULT::RebuildIndex() const {
 // from the first entry would use (texts are unique, so the first equal one is
 // the only one).
 inline int32_t CMULT::Find(std::string_view text, uint32_t hash, size_t& slot) const {
-    if (hashSlots.empty())
-        return -1;
     if (indexStale)
         RebuildIndex();
+    if (hashSlots.empty())
+        return -1;
     const size_t mask = hashSlots.size() - 1;
     for (slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& at = hashSlots[slot];
@@ -150,6 +154,7 @@ void CMULT::Append(std::string_view text, uint32_t hash, int32_t value, size_t s
     hashes.push_back(hash);
     hashSlots[slot] = {hash, count};
     ++count;
+    inTextOrder = false;
 }
 
 bool CMULT::Add(std::string_view text) {
@@ -232,7 +237,7 @@ void RadixSort(std::vector<Key>& keys, std::vector<Key>& spare, int bytes, Field
 
 } // namespace
 
-void CMULT::SortBy(bool byValue) {
+void CMULT::SortBy(bool byValue, std::vector<int32_t>* from) {
     std::vector<SortKey> keys(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         keys[size_t(i)] = {HeadOf(items[size_t(i)].text), items[size_t(i)].value, i};
@@ -287,6 +292,9 @@ void CMULT::SortBy(bool byValue) {
             from = to;
         }
     }
+    if (from)
+        for (int32_t s = 0; s < count; ++s)
+            (*from)[size_t(s)] = keys[size_t(s)].entry;
     // Entry i takes the place keys[i] names, along the cycles of the order,
     // in place: a set of a whole log's calls needs no second copy.
     for (int32_t s = 0; s < count; ++s) {
@@ -307,19 +315,27 @@ void CMULT::SortBy(bool byValue) {
             k = source;
         }
     }
+    // The index is made again at the next search.
+    std::vector<Slot>().swap(hashSlots);
     indexStale = true;
 }
 
-void CMULT::SortByText() {
-    if (count < 2)
-        return;
-    SortBy(false);
+void CMULT::SortByText(std::vector<int32_t>* from) {
+    if (from) {
+        from->resize(size_t(count));
+        for (int32_t i = 0; i < count; ++i)
+            (*from)[size_t(i)] = i;
+    }
+    if (count >= 2 && !inTextOrder)
+        SortBy(false, from);
+    inTextOrder = true;
 }
 
 void CMULT::SortByValue() {
+    inTextOrder = false;
     if (count < 2)
         return;
-    SortBy(true);
+    SortBy(true, nullptr);
 }
 
 int32_t CMULT::Get(std::string_view text) const {

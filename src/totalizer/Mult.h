@@ -38,9 +38,12 @@ class CMULT {
     // True when new (value 1), false when counted again.
     bool Add(std::string_view text);
     bool Set(std::string_view text, int32_t value); // true when appended, false when replaced
-    void SortByText();                              // ascending, byte order (unsigned)
-    void SortByValue();                             // descending value, equal values by text
-    int32_t Get(std::string_view text) const;       // 0 when absent
+    // Ascending, byte order (unsigned). from, when given, receives for each
+    // place the number the entry there had before. A set already in this
+    // order since its last new entry is left as it is.
+    void SortByText(std::vector<int32_t>* from = nullptr);
+    void SortByValue();                       // descending value, equal values by text
+    int32_t Get(std::string_view text) const; // 0 when absent
     int32_t Total() const;
     int32_t GetCount() const { return count; }
     int32_t GetCapacity() const { return capacity; }
@@ -63,15 +66,16 @@ class CMULT {
     void RebuildIndex() const;
     struct SortKey;
     static uint64_t HeadOf(const std::string& text);
-    void SortBy(bool byValue);
+    void SortBy(bool byValue, std::vector<int32_t>* from);
     int32_t capacity = 0;
     int32_t room = 0;             // entries the memory holds, at least capacity
     std::vector<Entry> items;     // count entries, memory reserved for room
     std::vector<uint32_t> hashes; // the hash of each entry's text
     // Open addressing over a power of two of slots, at least 1.5 * capacity.
     // Empty while the set has no array.
-    // A sort leaves it to be rebuilt at the next search: a set that is sorted
-    // to be printed is often never searched again.
+    // A sort gives its memory back and leaves it to be made again at the next
+    // search: a set that is sorted to be printed is seldom searched again.
     mutable std::vector<Slot> hashSlots;
     mutable bool indexStale = false;
+    bool inTextOrder = false; // sorted by text, and no entry appended since
 };

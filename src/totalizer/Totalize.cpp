@@ -311,10 +311,39 @@ class CWorkLogFill final : public IRecordIntake {
             return;
         if (kind == KeptInvalid)
             ++Contest.InvalidCount;
+        Write(record);
+    }
+
+    // What Prepare said of a piece's records, told at once: its QSOs outside
+    // the contest period and without an exchange, and how many of those it
+    // kept are invalid.
+    struct PieceCounts {
+        uint32_t OutOfPeriodCount = 0, NoExchangeCount = 0, InvalidCount = 0;
+        void Add(uint8_t kind) {
+            OutOfPeriodCount += kind == OutOfPeriod;
+            NoExchangeCount += kind == NoExchange;
+            InvalidCount += kind == KeptInvalid;
+        }
+    };
+    void Count(const PieceCounts& counts) {
+        Contest.OutOfPeriodCount += counts.OutOfPeriodCount;
+        Contest.NoExchangeCount += counts.NoExchangeCount;
+        Contest.InvalidCount += counts.InvalidCount;
+    }
+    // A kept record, as Prepare left it, into the work log.
+    void Write(const QSOREC& record) {
         // A record that could not be written (the user has been told) leaves
         // no gap: the next kept QSO takes its place.
         if (WorkLog.WriteRecord(Written, record))
             ++Written;
+        else
+            Failed = true;
+    }
+    // The next n kept records, which a reader put into the work log's room
+    // at their places itself.
+    void TakePlaced(int32_t n) {
+        if (WorkLog.TakePlaced(Written, n))
+            Written += n;
         else
             Failed = true;
     }
@@ -340,6 +369,7 @@ class CWorkLogFill final : public IRecordIntake {
         // A run that failed replaces no report: the old ones stay whole.
         if (Failed || WorkLog.WriteFailed())
             return false;
+        WorkLog.GiveBackUnusedRoom();
         WorkLog.SortByTime(0, Written);
         if (WorkLog.WriteFailed())
             return false;
@@ -347,9 +377,6 @@ class CWorkLogFill final : public IRecordIntake {
             Contest.View->SetGridRowCount(Written < 8 ? 9 : Written + 1);
         return true;
     }
-
-    // Records kept in the work log so far.
-    int32_t WrittenCount() const { return Written; }
 
     // Records of the source that could not be read: the run fails, with a
     // message naming the first of them.
@@ -412,16 +439,20 @@ class CWorkLogFill final : public IRecordIntake {
 // A large log is read in ranges of PieceRecords records (256 KB) on several
 // threads: each thread reads a range straight from the file and prepares the
 // contest QSOs in it, a bounded number of ranges ahead, and the run's thread
-// keeps them in the log's order. A range that could not be read whole is read
+// takes them in the log's order. A range that could not be read whole is read
 // again on the run's thread, record by record, as a log is read on one thread,
 // so that every count of threads gives the same work log.
+//
+// The ranges are taken in order, and the QSOs a range keeps follow those of
+// the ranges before it in the work log: once the ranges before it have said
+// how many they keep, a reader puts its own straight into the work log's room
+// at their places, and the run's thread only takes note of them, a range at a
+// time. From a range whose count is not known to the readers (one read again
+// on the run's thread) or whose QSOs would not fit into the room on, the
+// readers place nothing more: the run's thread writes those ranges' QSOs
+// record by record, and only then can the work log's room go out to the
+// file, when no reader writes into it any more.
 constexpr int32_t PieceRecords = 1024;
-// The readers also ask for the memory of the work log's write-behind room
-// ahead of the records kept (at most this many slots, 4 MB: more than one
-// large page; never more than are kept already, nor than the pieces put so far
-// let one expect in all), so that its page faults are taken beside the
-// reading rather than one after another on the run's thread.
-constexpr int32_t PrefaultAhead = 16384;
 
 class CRangeReaders {
   public:
@@ -435,7 +466,7 @@ class CRangeReaders {
 
     // Starts up to threads readers; false when not one could be started.
     bool Start(unsigned threads) {
-        Slots.resize(4 * size_t(threads));
+        Slots = std::vector<Slot>(4 * size_t(threads));
         for (unsigned t = 0; t < threads; ++t) {
             try {
                 Threads.emplace_back([this] { Work(); });
@@ -448,15 +479,25 @@ class CRangeReaders {
 
     // Every record, in the log's order, into fill.
     void Put(CWorkLogFill& fill) {
+        QSOREC record;
         for (int32_t k = 0; k < Pieces; ++k) {
             Slot& slot = Slots[size_t(k) % Slots.size()];
             {
                 std::unique_lock<std::mutex> lock(Mutex);
-                PieceDone.wait(lock, [&] { return slot.Number == k && slot.Done; });
+                PieceDone.wait(lock, [&] { return slot.Number == k && slot.Done && slot.Decided; });
             }
             if (slot.Read) {
-                for (const Prepared& p : slot.Kept)
-                    fill.Keep(p.Kind, p.Record);
+                fill.Count(slot.Counts);
+                if (slot.KeptCount == 0) {
+                } else if (slot.Placed) {
+                    fill.TakePlaced(slot.KeptCount);
+                } else {
+                    for (int32_t r = 0; r < slot.KeptCount; ++r) {
+                        std::memcpy(record.raw.data(), &slot.Kept[size_t(r) * RecordSize],
+                                    RecordSize);
+                        fill.Write(record);
+                    }
+                }
             } else {
                 const int32_t first = k * PieceRecords;
                 const int32_t last = std::min(Count, first + PieceRecords);
@@ -464,28 +505,34 @@ class CRangeReaders {
                     fill.Take(j, Source.PeekRecord(j));
             }
             std::lock_guard<std::mutex> lock(Mutex);
-            slot.Done = false;
-            slot.Kept.clear();
+            slot.Prepared = slot.Decided = slot.Done = false;
+            slot.Kept = {};
             Consumed = k + 1;
-            Kept = fill.WrittenCount();
             SlotFree.notify_all();
         }
     }
 
   private:
-    struct Prepared {
-        uint8_t Kind;
-        QSOREC Record;
-    };
     struct Slot {
-        int32_t Number = -1; // the piece it holds
-        bool Done = false;   // that piece has been read and prepared
-        bool Read = false;   // ... and every record of it was read whole
-        std::vector<Prepared> Kept;
+        int32_t Number = -1;   // the piece it holds
+        bool Prepared = false; // that piece has been read and prepared
+        bool Decided = false;  // ... and has its place in the work log, or none
+        bool Done = false;     // ... and is ready to be taken
+        bool Read = false;     // every record of it was read whole
+        bool Placed = false;   // its kept QSOs stand in the work log's room from Position
+        int32_t KeptCount = 0;
+        int32_t Position = 0;
+        CWorkLogFill::PieceCounts Counts;
+        const uint8_t* Records = nullptr; // its kept QSOs, prepared, while it is not done
+        std::vector<uint8_t> Kept;        // the kept QSOs of a piece read but not placed
+        // Its QSOs are where they belong: only the reader of the piece waits for it.
+        std::condition_variable Taken;
     };
 
     void Work() {
         std::vector<uint8_t> bytes;
+        std::vector<Slot*> handed;
+        QSOREC record;
         for (;;) {
             int32_t k;
             Slot* slot;
@@ -498,50 +545,105 @@ class CRangeReaders {
                     return;
                 k = Next++;
                 slot = &Slots[size_t(k) % Slots.size()];
+                slot->Number = k;
             }
             const int32_t first = k * PieceRecords;
             const int32_t n = std::min(Count - first, PieceRecords);
             bool read = false;
+            int32_t kept = 0;
+            CWorkLogFill::PieceCounts counts;
             try {
                 bytes.resize(size_t(PieceRecords) * RecordSize);
                 read = Source.ReadStored(first, n, bytes.data());
+                // The kept QSOs, prepared, move to the front of the piece.
                 for (int32_t r = 0; read && r < n; ++r) {
-                    const uint8_t* record = &bytes[size_t(r) * RecordSize];
-                    if (!CWorkLogFill::MayBeWanted(record))
+                    const uint8_t* stored = &bytes[size_t(r) * RecordSize];
+                    if (!CWorkLogFill::MayBeWanted(stored))
                         continue;
-                    Prepared p;
-                    std::memcpy(p.Record.raw.data(), record, RecordSize);
-                    p.Kind = Fill.Prepare(p.Record);
-                    if (p.Kind != IRecordIntake::Unwanted)
-                        slot->Kept.push_back(p);
+                    std::memcpy(record.raw.data(), stored, RecordSize);
+                    const uint8_t kind = Fill.Prepare(record);
+                    counts.Add(kind);
+                    if (kind >= IRecordIntake::Kept)
+                        std::memcpy(&bytes[size_t(kept++) * RecordSize], record.raw.data(),
+                                    RecordSize);
                 }
             } catch (...) {
                 read = false; // out of memory: the run's thread reads it
             }
-            if (!read)
-                slot->Kept.clear();
-            int32_t prefaultFrom = 0, prefaultTo = 0;
             {
                 std::lock_guard<std::mutex> lock(Mutex);
-                slot->Number = k;
                 slot->Read = read;
-                slot->Done = true;
-                PieceDone.notify_one();
-                // Once its piece is handed over, a reader asks for the room
-                // up to twice the records kept, at most PrefaultAhead past
-                // them and the count the pieces put so far promise; one
-                // reader at a time takes each part.
-                const int64_t expected =
-                    Consumed > 0 ? (int64_t(Kept) * Pieces + Consumed - 1) / Consumed : 0;
-                const int32_t wanted = int32_t(std::min<int64_t>(
-                    {2 * int64_t(Kept), int64_t(Kept) + PrefaultAhead, expected}));
-                if (wanted > Prefaulted) {
-                    prefaultFrom = Prefaulted;
-                    prefaultTo = Prefaulted = wanted;
-                }
+                slot->KeptCount = read ? kept : 0;
+                slot->Counts = counts;
+                slot->Records = bytes.data();
+                slot->Prepared = true;
+                // A piece that keeps nothing needs no place; one that keeps
+                // QSOs gets its place when the pieces before it have theirs,
+                // and the reader that places it takes its QSOs there.
+                const int32_t placing = Placing;
+                DecidePlaces(handed);
+                slot->Done = slot->KeptCount == 0;
+                // The run's thread takes a piece once it is done and placed.
+                if (Placing != placing)
+                    PieceDone.notify_one();
             }
-            CLogFile::PrefaultFillRoom(Room, prefaultFrom, prefaultTo);
+            Deliver(handed, k);
         }
+    }
+
+    // Under Mutex: the places of the prepared pieces that follow the last
+    // piece placed, in the log's order, as far as they go without a gap. A
+    // piece read whole is placed right after the QSOs of the pieces before it
+    // when they were all placed too and its own QSOs fit into the room. The
+    // pieces with QSOs to take there (or to keep aside) are handed to the
+    // caller.
+    void DecidePlaces(std::vector<Slot*>& handed) {
+        for (; Placing < Pieces; ++Placing) {
+            Slot& slot = Slots[size_t(Placing) % Slots.size()];
+            if (slot.Number != Placing || !slot.Prepared)
+                return;
+            slot.Placed =
+                slot.Read && PlacingOn && int64_t(PlacedRecords) + slot.KeptCount <= Room.Records;
+            if (slot.Placed) {
+                slot.Position = PlacedRecords;
+                PlacedRecords += slot.KeptCount;
+            } else {
+                PlacingOn = false;
+            }
+            slot.Decided = true;
+            if (slot.KeptCount > 0)
+                handed.push_back(&slot);
+        }
+    }
+
+    // The QSOs of the pieces handed over into the work log's room, or aside
+    // for the run's thread; then the reader of piece own waits until its
+    // records, which another reader may be taking, are no longer needed.
+    void Deliver(std::vector<Slot*>& handed, int32_t own) {
+        for (Slot* slot : handed) {
+            const size_t length = size_t(slot->KeptCount) * RecordSize;
+            try {
+                if (slot->Placed)
+                    std::memcpy(Room.Bytes + size_t(slot->Position) * RecordSize, slot->Records,
+                                length);
+                else
+                    slot->Kept.assign(slot->Records, slot->Records + length);
+            } catch (...) {
+                slot->Read = false; // out of memory: the run's thread reads it
+            }
+        }
+        std::unique_lock<std::mutex> lock(Mutex);
+        for (Slot* slot : handed) {
+            slot->Done = true;
+            if (slot->Number != own)
+                slot->Taken.notify_one();
+        }
+        if (!handed.empty())
+            PieceDone.notify_one();
+        handed.clear();
+        // Done, or already taken by the run's thread.
+        Slot& slot = Slots[size_t(own) % Slots.size()];
+        slot.Taken.wait(lock, [&] { return Stopping || slot.Done || Consumed > own; });
     }
 
     void Stop() {
@@ -549,6 +651,8 @@ class CRangeReaders {
             std::lock_guard<std::mutex> lock(Mutex);
             Stopping = true;
             SlotFree.notify_all();
+            for (Slot& slot : Slots)
+                slot.Taken.notify_all();
         }
         for (std::thread& thread : Threads)
             thread.join();
@@ -559,6 +663,7 @@ class CRangeReaders {
     const int32_t Count;
     const CWorkLogFill& Fill;
     const int32_t Pieces;
+    const CLogFile::FillRoom Room; // the work log's write-behind room
     std::vector<Slot> Slots;
     std::vector<std::thread> Threads;
     std::mutex Mutex;
@@ -566,10 +671,10 @@ class CRangeReaders {
     std::condition_variable PieceDone; // a piece was read
     int32_t Next = 0;                  // the next piece a reader takes
     int32_t Consumed = 0;              // the pieces put so far
+    int32_t Placing = 0;               // the next piece to get its place
+    int32_t PlacedRecords = 0;         // the kept QSOs of the pieces before it
+    bool PlacingOn = true;             // ... which all stand in the room
     bool Stopping = false;
-    const CLogFile::FillRoom Room; // the work log's write-behind room
-    int32_t Kept = 0;              // records in the work log so far
-    int32_t Prefaulted = 0;        // slots of the room asked for
 };
 
 } // namespace

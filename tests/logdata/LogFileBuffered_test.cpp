@@ -304,6 +304,72 @@ TEST_F(LogFileBufferedTest, WorkLogOfARunIsTheSame) {
     EXPECT_TRUE(ReadWholeFile(path) == plain.Close(LogKind::Scratch));
 }
 
+// A work log filled in its room: records put into the room's slots by the
+// filler and taken by TakePlaced are the log's records as if each had been
+// written, mixed with records written one by one. Records that are not the
+// next ones, that do not fit, or that follow a room gone out to the file are
+// refused, and the log stays as it was.
+TEST_F(LogFileBufferedTest, RecordsPlacedInTheFillRoomAreTheLogsRecords) {
+    std::mt19937 random(5);
+    const std::string path = dir.File("BELKO.$$$");
+    CLogFile log;
+    log.SetSortMemory(6000);
+    EXPECT_EQ(log.ReserveFillRoom().Bytes, nullptr); // nothing open
+    ASSERT_TRUE(log.OpenNew(path.c_str()));
+    std::string made = ReadWholeFile(path); // the new log's header
+    made.resize(HeaderBlockSize, '\0');
+    PlainLog plain(made);
+    const CLogFile::FillRoom room = log.ReserveFillRoom();
+    ASSERT_NE(room.Bytes, nullptr);
+    ASSERT_EQ(room.Records, 6000);
+    EXPECT_FALSE(log.TakePlaced(1, 1));
+    int serial = 0;
+    while (plain.Count() < 5500) {
+        const int32_t first = plain.Count();
+        const int32_t n = int32_t(random() % 400);
+        const bool placed = random() % 3 != 0;
+        for (int32_t k = 0; k < n; ++k) {
+            QSOREC r = RandomQso(random, serial++);
+            plain.Write(first + k, r);
+            if (placed)
+                std::memcpy(room.Bytes + size_t(first + k) * RecordSize, r.raw.data(), RecordSize);
+            else
+                ASSERT_TRUE(log.WriteRecord(first + k, r));
+        }
+        if (placed) {
+            ASSERT_FALSE(log.TakePlaced(first + 1, n)) << "not the next records";
+            ASSERT_TRUE(log.TakePlaced(first, n));
+        }
+        ASSERT_EQ(log.GetCount(), plain.Count());
+    }
+    const int32_t count = plain.Count();
+    EXPECT_FALSE(log.TakePlaced(count, room.Records - count + 1)) << "past the room";
+    EXPECT_EQ(log.GetCount(), count);
+    // The memory past the records given back: they stay, and the room still
+    // takes more.
+    log.GiveBackUnusedRoom();
+    // Written on past the room: the room goes out to the file, and nothing
+    // more may be taken from it.
+    for (int32_t i = count; i < 6500; ++i) {
+        QSOREC r = RandomQso(random, serial++);
+        ASSERT_TRUE(log.WriteRecord(i, r));
+        plain.Write(i, r);
+    }
+    EXPECT_FALSE(log.TakePlaced(6500, 0));
+    QSOREC got, want;
+    for (int32_t i = 0; i < plain.Count(); ++i) {
+        ASSERT_TRUE(log.ReadRecord(i, got));
+        plain.Read(i, want);
+        ASSERT_EQ(got.raw, want.raw) << "record " << i;
+        ASSERT_EQ(log.CallAt(i), std::string(want.call().substr(0, 16))) << "record " << i;
+    }
+    log.SortByTime(0, plain.Count());
+    plain.SortByTime(0, plain.Count());
+    ASSERT_TRUE(log.Close());
+    EXPECT_TRUE(ReadWholeFile(path) == plain.Close(LogKind::Scratch));
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
 TEST_F(LogFileBufferedTest, SortOfEqualTimesKeepsTheOrderOfTheGaps) {
     // Every ordering of four records among two times, and longer runs of equal
     // times in the many-record cases above: the order equal records end in

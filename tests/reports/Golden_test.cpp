@@ -81,9 +81,10 @@ TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {
 }
 
 // Where the view does not read the work log meanwhile (the command line's),
-// the analysis file's walk runs beside the other reports on a thread of its
-// own: every report and the warnings are those the run's thread alone makes,
-// on a log with duplicates, unknown and marked multipliers on every band.
+// the bands are walked side by side on threads of their own: every report, the warnings, the
+// duplicates marked in the work log and the QSO selected in the view are those the run's thread
+// alone makes, on a log with duplicates, unknown and marked multipliers on every band and more
+// warnings than the pane shows.
 class QuietView : public RecordingView {
   public:
     bool ReadsWorkLogMeanwhile() const override { return false; }
@@ -113,7 +114,7 @@ TEST_F(ReportsTest, ReportsMadeBesideTheRunAreThoseOfTheRunsThread) {
         log.push_back(q);
     }
     QuietView quiet;
-    std::string reports[2];
+    std::string reports[2], marks[2];
     for (int run = 0; run < 2; ++run) {
         WorkLog.SetEmpty();
         Contest.DupCount = Contest.UnknownCount = 0; // as the first half of a run leaves them
@@ -123,7 +124,24 @@ TEST_F(ReportsTest, ReportsMadeBesideTheRunAreThoseOfTheRunsThread) {
         EXPECT_TRUE(Run());
         reports[run] = Report(".txt") + Report(".sum") + Report(".chk") + Report(".ana") +
                        Contest.WarningsText;
+        // The marks the pass left in the work log, and what the view was told.
+        for (int32_t i = 0; i < WorkLog.GetCount(); ++i) {
+            const QSOREC r = Read(i);
+            marks[run] += std::string(r.points()) + " " + std::string(r.OPT1()) + "\n";
+        }
+        for (const std::string& call : (run == 0 ? View : quiet).Calls)
+            marks[run] += call + "\n";
+        // The analysis the pass gathered band by band is the one a walk over
+        // the marked work log gives.
+        const std::string analysis = Report(".ana");
+        ASSERT_TRUE(WriteAnalysisNow(Contest));
+        EXPECT_TRUE(Report(".ana") == analysis) << FirstDifference(Report(".ana"), analysis);
     }
     ASSERT_FALSE(Report(".chk").empty());
+    EXPECT_GT(Contest.DupCount, 0u);
+    EXPECT_GT(Contest.UnknownCount, 0u);
+    EXPECT_GT(Contest.WarningCount, 100u);
+    EXPECT_NE(Contest.WarningsText.find("Too many Warnings"), std::string::npos);
     EXPECT_TRUE(reports[0] == reports[1]) << FirstDifference(reports[0], reports[1]);
+    EXPECT_TRUE(marks[0] == marks[1]) << FirstDifference(marks[0], marks[1]);
 }

@@ -517,7 +517,9 @@ TEST_F(TotalizeTest, RunOverAnOpenScratchLogReadsItFromMemoryAndRemovesIt) {
 // work log, reports, warnings and boxes as when it is read on one, also when
 // it is damaged: records of zeros and of random bytes, invalid exchanges,
 // QSOs outside the contest period, a header that counts more records than
-// the file holds, a last record cut short.
+// the file holds, a last record cut short, a log cut short after it was
+// opened (ranges that cannot be read whole, which fail the run); and when the
+// ranges keep more QSOs than the work log holds in memory.
 TEST_F(TotalizeTest, ManyThreadsGiveWhatOneThreadGives) {
     ScopedFileOps realFiles(nullptr); // ranges are read on threads only from the real files
     SysSet.PeriodStart = PeriodTime(2024, 1, 6, 0, 0);
@@ -531,11 +533,16 @@ TEST_F(TotalizeTest, ManyThreadsGiveWhatOneThreadGives) {
         int records;
         int extraCount; // the header counts this many more records
         int cutBytes;   // bytes cut off the file's end
+        int cutOpen;    // records left when the file is cut after the open (0: none)
+        int32_t room;   // the work log's room in memory, in records, on several threads
     };
+    constexpr int32_t Sort = CLogFile::SortRecordsInMemory;
     const Case cases[] = {
-        {"whole log", 9000, 0, 0},
-        {"header counts too many", 7000, 500, 0},
-        {"last record cut short", 5000, 0, 100},
+        {"whole log", 9000, 0, 0, 0, Sort},
+        {"header counts too many", 7000, 500, 0, 0, Sort},
+        {"last record cut short", 5000, 0, 100, 0, Sort},
+        {"log cut short after the open", 9000, 0, 0, 6000, Sort},
+        {"more QSOs than the room holds", 30000, 0, 0, 0, CLogFile::BufferRecords},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -557,19 +564,24 @@ TEST_F(TotalizeTest, ManyThreadsGiveWhatOneThreadGives) {
         }
         if (c.extraCount)
             log.Count(c.records + c.extraCount);
-        const std::string path = WriteLog(log);
-        if (c.cutBytes)
-            TruncateFile(path, FileLength(path) - c.cutBytes);
 
-        std::string reports[2][4], work[2], warnings[2];
-        size_t boxes[2];
+        std::string reports[2][4], work[2], warnings[2], boxes[2];
+        bool totaled[2];
         for (unsigned threads : {1u, 4u}) {
             const int t = threads == 1 ? 0 : 1;
             Boxes.Boxes.clear();
+            const std::string path = WriteLog(log);
+            if (c.cutBytes)
+                TruncateFile(path, FileLength(path) - c.cutBytes);
             CLogFile source;
             ASSERT_TRUE(source.Open(path.c_str(), false));
-            Totalize(Contest, source, path.c_str(), threads);
-            boxes[t] = Boxes.Boxes.size();
+            if (c.cutOpen)
+                TruncateFile(path, HeaderBlockSize + int64_t(c.cutOpen) * RecordSize);
+            WorkLog.SetSortMemory(threads == 1 ? CLogFile::SortRecordsInMemory : c.room);
+            totaled[t] = Totalize(Contest, source, path.c_str(), threads);
+            WorkLog.SetSortMemory(CLogFile::SortRecordsInMemory);
+            for (const auto& box : Boxes.Boxes)
+                boxes[t] += box.Text + "\n";
             warnings[t] = Contest.WarningsText;
             for (int kind = ReportLogSheet; kind <= ReportAnalysis; ++kind)
                 reports[t][kind - 1] = ReadWholeFile(Contest.ReportPath[kind]);
@@ -580,6 +592,8 @@ TEST_F(TotalizeTest, ManyThreadsGiveWhatOneThreadGives) {
         EXPECT_EQ(work[0], work[1]);
         EXPECT_EQ(warnings[0], warnings[1]);
         EXPECT_EQ(boxes[0], boxes[1]);
+        EXPECT_EQ(totaled[0], totaled[1]);
+        EXPECT_EQ(totaled[0], c.cutOpen == 0) << boxes[0];
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(reports[0][k], reports[1][k]) << "report " << k + 1;
     }
