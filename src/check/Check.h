@@ -123,6 +123,11 @@ struct CResubmission {
     std::string Replaced;
 };
 
+// The largest time window (a whole day) and penalty a check takes, on the
+// command line as in the window.
+constexpr int32_t MaxCheckWindow = 1440;
+constexpr uint32_t MaxCheckPenalty = 100;
+
 struct CCheckOptions {
     int32_t Window = 5;         // minutes either side
     bool CheckRst = false;      // compare the RST as well as the exchange

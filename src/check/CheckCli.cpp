@@ -133,12 +133,14 @@ int RunCheck(const std::vector<std::string>& args, const std::string& defaultFol
         } else if (arg == "--folder") {
             folder = value;
         } else if (arg == "--window") {
-            if (!ParseCount(value, 0, 1440, n))
-                return UsageError(err, "option '--window' takes minutes from 0 to 1440");
+            if (!ParseCount(value, 0, MaxCheckWindow, n))
+                return UsageError(err, "option '--window' takes minutes from 0 to " +
+                                           std::to_string(MaxCheckWindow));
             options.Window = int32_t(n);
         } else if (arg == "--penalty") {
-            if (!ParseCount(value, 0, 100, n))
-                return UsageError(err, "option '--penalty' takes a number from 0 to 100");
+            if (!ParseCount(value, 0, long(MaxCheckPenalty), n))
+                return UsageError(err, "option '--penalty' takes a number from 0 to " +
+                                           std::to_string(MaxCheckPenalty));
             options.Penalty = uint32_t(n);
         } else if (arg == "--threads") {
             if (!ParseCount(value, 1, 256, n))

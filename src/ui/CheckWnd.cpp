@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/CheckWnd.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -45,6 +50,10 @@ constexpr int ViewerFontHeight = 17;
 
 // The folder chosen last in this session, where the next choice starts.
 QString LastEntriesFolder;
+// The rules chosen last in this session, and the entries they were chosen
+// for with the output folder chosen then.
+CCheckOptions LastRules;
+std::string LastRulesEntries, LastOutputFolder;
 
 // The screen area a window of owner's opens in.
 QRect ScreenArea(const QWidget* window) {
@@ -268,9 +277,11 @@ void TCheckWnd::FitToTable() {
     setGeometry(inner);
 }
 
-void TCheckWnd::Start(const std::string& folder, const std::string& outputFolder) {
+void TCheckWnd::Start(const std::string& folder, const std::string& outputFolder,
+                      const CCheckOptions& rules) {
     Folder = folder;
     OutputFolder = outputFolder;
+    Checked->Options = rules;
     Checked->Options.Language = Language;
     Checked->Options.PeriodStart = SysSet.PeriodStart;
     Checked->Options.PeriodEnd = SysSet.PeriodEnd;
@@ -447,6 +458,193 @@ QString ChooseEntriesFolder(QWidget* owner, const QString& start) {
     return LastEntriesFolder;
 }
 
+TCheckRulesDlg::TCheckRulesDlg(QWidget* owner, const CCheckOptions& rules,
+                               const std::string& outputFolder)
+    : QDialog(owner), Started(rules) {
+    setObjectName(u"CheckRulesDlg"_s);
+    setWindowTitle(Caption("Rules of the check", "チェックの規則"));
+    setFont(WithCellHeight(ProportionalFont(Language, WindowFontHeight), WindowFontHeight));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto caption = [&](const char* en, const char* ja, QWidget* buddy) {
+        auto* label = new QLabel(Caption(en, ja), this);
+        label->setBuddy(buddy);
+        grid->addWidget(label, row, 0);
+        return label;
+    };
+    auto note = [&](const char* en, const char* ja) {
+        auto* label = new QLabel(Caption(en, ja), this);
+        grid->addWidget(label, row, 2, 1, 2);
+    };
+
+    WindowEdit = new QSpinBox(this);
+    WindowEdit->setObjectName(u"WindowEdit"_s);
+    WindowEdit->setRange(0, MaxCheckWindow);
+    WindowEdit->setSuffix(Caption(" min", " 分"));
+    WindowEdit->setValue(rules.Window);
+    caption("Time &window:", "時刻の許容幅(&W):", WindowEdit);
+    grid->addWidget(WindowEdit, row, 1);
+    note("either side, once the clock offsets are allowed for", "前後とも (時計のずれの補正後)");
+    ++row;
+
+    PenaltyEdit = new QSpinBox(this);
+    PenaltyEdit->setObjectName(u"PenaltyEdit"_s);
+    PenaltyEdit->setRange(0, int(MaxCheckPenalty));
+    PenaltyEdit->setSuffix(Caption(" QSO(s)", " QSO分"));
+    PenaltyEdit->setValue(int(rules.Penalty));
+    caption("&Penalty:", "減点(&P):", PenaltyEdit);
+    grid->addWidget(PenaltyEdit, row, 1);
+    note("points off for each not-in-log and busted call",
+         "相手ログになし・コールサイン誤り1件ごと");
+    ++row;
+
+    // The two choices in a row of their own, one group.
+    auto* uniques = new QWidget(this);
+    auto* uniquesRow = new QHBoxLayout(uniques);
+    uniquesRow->setContentsMargins(0, 0, 0, 0);
+    KeepUniques = new QRadioButton(Caption("&Kept", "採用(&K)"), uniques);
+    KeepUniques->setObjectName(u"KeepUniques"_s);
+    RemoveUniques =
+        new QRadioButton(Caption("Re&moved (they score nothing)", "削除(&M) (得点なし)"), uniques);
+    RemoveUniques->setObjectName(u"RemoveUniques"_s);
+    uniquesRow->addWidget(KeepUniques);
+    uniquesRow->addWidget(RemoveUniques);
+    uniquesRow->addStretch(1);
+    (rules.RemoveUniques ? RemoveUniques : KeepUniques)->setChecked(true);
+    caption("Unique QSOs:", "ユニークQSO:", nullptr);
+    grid->addWidget(uniques, row, 1, 1, 3);
+    ++row;
+
+    CheckRst = new QCheckBox(
+        Caption("Compare the &RST as well as the exchange", "ナンバーに加えてRSTも照合する(&R)"),
+        this);
+    CheckRst->setObjectName(u"CheckRst"_s);
+    CheckRst->setChecked(rules.CheckRst);
+    grid->addWidget(CheckRst, row++, 0, 1, 4);
+    CallFromName = new QCheckBox(Caption("An ADIF file without a station callsign takes the "
+                                         "call from its &file name",
+                                         "局のコールサインのないADIFファイルはファイル名を"
+                                         "コールサインにする(&F)"),
+                                 this);
+    CallFromName->setObjectName(u"CallFromName"_s);
+    CallFromName->setChecked(rules.CallFromName);
+    grid->addWidget(CallFromName, row++, 0, 1, 4);
+
+    // The period is File: Setup's; shown, so that the rules are seen whole.
+    caption("Contest period:", "コンテスト期間:", nullptr);
+    const QString period = SysSet.PeriodStart == NoPeriodTime && SysSet.PeriodEnd == NoPeriodTime
+                               ? Caption("not set", "指定なし")
+                               : QString::fromLatin1(FormatPeriodTime(SysSet.PeriodStart) + " - " +
+                                                     FormatPeriodTime(SysSet.PeriodEnd) + " UTC");
+    auto* periodText =
+        new QLabel(period + Caption(" (File: Setup)", " (ファイル - セットアップ)"), this);
+    periodText->setObjectName(u"Period"_s);
+    grid->addWidget(periodText, row++, 1, 1, 3);
+
+    OutputEdit = new QLineEdit(FromPath(outputFolder), this);
+    OutputEdit->setObjectName(u"OutputFolder"_s);
+    OutputEdit->setMinimumWidth(OutputEdit->fontMetrics().averageCharWidth() * 48);
+    caption("&Output folder:", "出力先フォルダ(&O):", OutputEdit);
+    grid->addWidget(OutputEdit, row, 1, 1, 2);
+    auto* browse = new QPushButton(Caption("&Browse...", "参照(&B)..."), this);
+    browse->setObjectName(u"BrowseButton"_s);
+    browse->setAutoDefault(false);
+    grid->addWidget(browse, row++, 3);
+    grid->addWidget(new QLabel(Caption("A file there that a check did not write is never "
+                                       "replaced: the check then writes nothing.",
+                                       "チェックが書いたのではないファイルがあれば, 置き換えずに"
+                                       "何も書き込みません."),
+                               this),
+                    row++, 1, 1, 3);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(u"OK"_s, this);
+    ok->setObjectName(u"OKButton"_s);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(Caption("Cancel", "キャンセル"), this);
+    cancel->setObjectName(u"CancelButton"_s);
+    cancel->setAutoDefault(false);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, row, 0, 1, 4);
+    grid->setColumnStretch(2, 1);
+
+    connect(browse, &QPushButton::clicked, this, &TCheckRulesDlg::Browse);
+    connect(ok, &QPushButton::clicked, this, &TCheckRulesDlg::OKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    WindowEdit->setFocus();
+}
+
+CCheckOptions TCheckRulesDlg::Rules() const {
+    CCheckOptions rules = Started;
+    rules.Window = int32_t(WindowEdit->value());
+    rules.Penalty = uint32_t(PenaltyEdit->value());
+    rules.RemoveUniques = RemoveUniques->isChecked();
+    rules.CheckRst = CheckRst->isChecked();
+    rules.CallFromName = CallFromName->isChecked();
+    return rules;
+}
+
+std::string TCheckRulesDlg::OutputFolder() const {
+    const QString text = OutputEdit->text().trimmed();
+    return text.isEmpty() ? std::string() : ToPath(QDir::cleanPath(text));
+}
+
+void TCheckRulesDlg::Browse() {
+    QFileDialog dialog(this);
+    dialog.setWindowTitle(Caption("Output folder", "出力先フォルダの選択"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    ShowDatesInLanguage(dialog);
+    // The folder given, or the nearest folder above it that is there (the
+    // outputs' folder is made by the check).
+    QString start = FromPath(OutputFolder());
+    while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+        const QString above = QFileInfo(start).absolutePath();
+        start = above == start ? QString() : above;
+    }
+    dialog.setDirectory(start.isEmpty() ? QDir::homePath() : start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OutputEdit->setText(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+}
+
+void TCheckRulesDlg::OKClick() {
+    // A folder named without its whole path would land wherever the program
+    // happens to run from.
+    const std::string folder = OutputFolder();
+    if (folder.empty() || !QDir::isAbsolutePath(FromPath(folder))) {
+        WarningBox("%s", Language ? "Give the output folder with its whole path, or choose it "
+                                    "with Browse...."
+                                  : "出力先フォルダはフルパスで入力するか, 「参照...」で選んで"
+                                    "ください.");
+        OutputEdit->setFocus();
+        OutputEdit->selectAll();
+        return;
+    }
+    WindowEdit->interpretText();
+    PenaltyEdit->interpretText();
+    accept();
+}
+
+bool AskCheckRules(QWidget* owner, const std::string& folder, CCheckOptions& rules,
+                   std::string& outputFolder) {
+    const std::string proposed = folder == LastRulesEntries && !LastOutputFolder.empty()
+                                     ? LastOutputFolder
+                                     : folder + "-check";
+    TCheckRulesDlg dialog(owner, LastRules, proposed);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    rules = dialog.Rules();
+    outputFolder = dialog.OutputFolder();
+    LastRules = rules;
+    LastRulesEntries = folder;
+    LastOutputFolder = outputFolder;
+    return true;
+}
+
 void CheckEntries(QWidget* owner, const std::function<QString()>& chooseFolder) {
     const QString chosen = chooseFolder();
     if (chosen.isEmpty())
@@ -454,8 +652,12 @@ void CheckEntries(QWidget* owner, const std::function<QString()>& chooseFolder) 
     std::string folder = ToPath(chosen);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    CCheckOptions rules;
+    std::string outputFolder;
+    if (!AskCheckRules(owner, folder, rules, outputFolder))
+        return;
     TCheckWnd window(owner);
-    window.Start(folder, folder + "-check");
+    window.Start(folder, outputFolder, rules);
     window.exec();
 }
 
@@ -465,17 +667,18 @@ std::string CheckWriteErrorText(const std::string& error) {
         notFolder("'(.*)' is not a folder"), notOurs("'(.*)' is not a file the check wrote"),
         inTheWay("'(.*)' is there already and was not written by korvant-check:.*"),
         cannotWrite("cannot write '(.*)': (.*)");
-    // The check's own advice names its command line's --out; the window
-    // always writes beside the entries.
+    // The check's own advice names its command line's --out; the window's
+    // output folder is the one in the rules of the check, whether it was
+    // proposed or chosen.
     if (std::regex_match(error, m, inTheWay))
         return Language ? "'" + m[1].str() +
                               "' is there already and was not written by a check: nothing was "
-                              "written.\r\nMove it out of the folder, or check the entries from a "
-                              "folder of another name."
+                              "written.\r\nMove it out of the folder, or check again with "
+                              "another output folder."
                         : "'" + m[1].str() +
                               "'は既にあり, チェックが書いたファイルではありません: 何も書き込んで"
-                              "いません.\r\nそのファイルを移すか, エントリーを別の名前のフォルダ"
-                              "からチェックしてください.";
+                              "いません.\r\nそのファイルを移すか, 別の出力先フォルダを選んで"
+                              "チェックし直してください.";
     if (Language)
         return error;
     if (std::regex_match(error, m, made))

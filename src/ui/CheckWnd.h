@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File: "Check entries...": the contest committee's log check in the window.
-// The user chooses the folder of the entries; the check runs on threads of
-// its own while a progress bar shows how far it is (reading, checking,
-// writing), then the results table lists every entry by entry class and
-// rank (a click on a heading sorts by that column), and each entry's log
-// check report (and the contest's summary) opens in a read-only viewer. The
-// outputs are written, as korvant-check writes them, into the folder
-// "<entries folder>-check" beside the entries.
+// The user chooses the folder of the entries, then the rules of the check
+// (those korvant-check takes) and the folder of the outputs; the check runs
+// on threads of its own while a progress bar shows how far it is (reading,
+// checking, writing), then the results table lists every entry by entry
+// class and rank (a click on a heading sorts by that column), and each
+// entry's log check report (and the contest's summary) opens in a read-only
+// viewer. The outputs are written as korvant-check writes them, under the
+// same guard, by default into the folder "<entries folder>-check" beside the
+// entries.
 #pragma once
 
 #include <QDialog>
@@ -19,11 +21,45 @@
 
 #include "check/Check.h"
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QRadioButton;
+class QSpinBox;
 class QTableWidget;
 class QTimer;
+
+// The rules of a check, each with korvant-check's default and range: the
+// time window, the penalty, unique QSOs kept or removed, the RST compared,
+// an ADIF file's call from its name; and the output folder (Browse... picks
+// it in a folder dialog). The contest period is File: Setup's, shown here.
+// OK is refused, with the reason, while the output folder is not a whole path.
+class TCheckRulesDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    // rules and outputFolder: what the dialog starts with.
+    TCheckRulesDlg(QWidget* owner, const CCheckOptions& rules, const std::string& outputFolder);
+    // What the dialog holds now: the rules into a copy of those it started
+    // with, and the output folder (file system bytes, no trailing '/').
+    CCheckOptions Rules() const;
+    std::string OutputFolder() const;
+
+  private:
+    void Browse();
+    void OKClick();
+
+    CCheckOptions Started;
+    QSpinBox* WindowEdit;
+    QSpinBox* PenaltyEdit;
+    QRadioButton* KeepUniques;
+    QRadioButton* RemoveUniques;
+    QCheckBox* CheckRst;
+    QCheckBox* CallFromName;
+    QLineEdit* OutputEdit;
+};
 
 class TCheckWnd : public QDialog {
     Q_OBJECT
@@ -32,10 +68,12 @@ class TCheckWnd : public QDialog {
     explicit TCheckWnd(QWidget* owner);
     ~TCheckWnd() override;
 
-    // Starts the check of the entries in folder (file system bytes); the
-    // outputs go to outputFolder. Returns at once; the table fills when the
-    // check is done.
-    void Start(const std::string& folder, const std::string& outputFolder);
+    // Starts the check of the entries in folder (file system bytes) with the
+    // rules given (the contest period of File: Setup and the program's
+    // language in place of theirs); the outputs go to outputFolder. Returns
+    // at once; the table fills when the check is done.
+    void Start(const std::string& folder, const std::string& outputFolder,
+               const CCheckOptions& rules = CCheckOptions());
     // True once the check has ended (and its outputs are written, or the
     // failure told).
     bool Finished() const { return Done; }
@@ -87,9 +125,20 @@ class TCheckWnd : public QDialog {
 // folder of the entries checked last, else the home folder.
 QString ChooseEntriesFolder(QWidget* owner, const QString& start);
 
+// Asks for the rules of the check of the entries in folder (file system
+// bytes, no trailing '/') in TCheckRulesDlg. It starts with the rules chosen
+// last in this session (korvant-check's defaults at first) and, for the
+// entries checked last, with the output folder chosen then; for other
+// entries with "<folder>-check", so that one contest's outputs never land
+// on another's. False when the dialog is cancelled; OK keeps the choice for
+// the session.
+bool AskCheckRules(QWidget* owner, const std::string& folder, CCheckOptions& rules,
+                   std::string& outputFolder);
+
 // The menu command: asks for the folder of the entries (chooseFolder, the
-// folder dialog in the program; a fake in the tests) and runs the check in a
-// modal window.
+// folder dialog in the program; a fake in the tests), then for the rules,
+// and runs the check in a modal window. Nothing starts when either is
+// cancelled.
 void CheckEntries(QWidget* owner, const std::function<QString()>& chooseFolder);
 
 // A failure of writing the outputs (worded in English by the check, for

@@ -1,26 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// File: "Check entries...": the check runs with a progress bar, the results
-// table lists the entries, each report opens in the viewer; both languages.
+// File: "Check entries...": the rules of the check and the output folder are
+// asked for, the check runs with a progress bar, the results table lists the
+// entries, each report opens in the viewer; both languages.
 #include <QAction>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
 
 #include <sys/stat.h>
 
 #include "MainWindowTest.h"
 #include "WindowTest.h"
+#include "check/CheckCli.h"
 #include "logdata/Country.h"
 #include "settings/Settings.h"
 #include "ui/CheckWnd.h"
@@ -57,6 +65,50 @@ class CheckWindowTest : public MainWindowTest {
     void RunCheck(TCheckWnd& window) {
         window.Start(Dir.File("entries"), Dir.File("out"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.Finished(); }, 10000));
+    }
+};
+
+// The rules dialog's controls, found as a user finds them.
+struct RulesControls {
+    explicit RulesControls(QDialog& d)
+        : Window(d.findChild<QSpinBox*>(u"WindowEdit"_s)),
+          Penalty(d.findChild<QSpinBox*>(u"PenaltyEdit"_s)),
+          Keep(d.findChild<QRadioButton*>(u"KeepUniques"_s)),
+          Remove(d.findChild<QRadioButton*>(u"RemoveUniques"_s)),
+          Rst(d.findChild<QCheckBox*>(u"CheckRst"_s)),
+          FromName(d.findChild<QCheckBox*>(u"CallFromName"_s)),
+          Output(d.findChild<QLineEdit*>(u"OutputFolder"_s)),
+          Browse(d.findChild<QPushButton*>(u"BrowseButton"_s)),
+          Ok(d.findChild<QPushButton*>(u"OKButton"_s)),
+          Cancel(d.findChild<QPushButton*>(u"CancelButton"_s)) {}
+    bool Complete() const {
+        return Window && Penalty && Keep && Remove && Rst && FromName && Output && Browse && Ok &&
+               Cancel;
+    }
+    QSpinBox *Window, *Penalty;
+    QRadioButton *Keep, *Remove;
+    QCheckBox *Rst, *FromName;
+    QLineEdit* Output;
+    QPushButton *Browse, *Ok, *Cancel;
+};
+
+// The session's rules are put back to the defaults when the test ends, as a
+// user would set them back, so that no other test starts from this one's.
+struct DefaultRulesAfterwards {
+    ~DefaultRulesAfterwards() {
+        ModalAnswer<TCheckRulesDlg> answer([](TCheckRulesDlg& d) {
+            const CCheckOptions defaults;
+            RulesControls c(d);
+            c.Window->setValue(defaults.Window);
+            c.Penalty->setValue(int(defaults.Penalty));
+            (defaults.RemoveUniques ? c.Remove : c.Keep)->setChecked(true);
+            c.Rst->setChecked(defaults.CheckRst);
+            c.FromName->setChecked(defaults.CallFromName);
+            d.accept();
+        });
+        CCheckOptions rules;
+        std::string out;
+        AskCheckRules(nullptr, "/", rules, out);
     }
 };
 
@@ -181,8 +233,8 @@ TEST_F(CheckWindowTest, AnOutputFolderInTheWayIsToldInTheLanguage) {
     } cases[] = {
         {1, false, "is not a folder"},
         {0, false, "はフォルダではありません"},
-        {1, true, "Move it out of the folder"},
-        {0, true, "チェックが書いたファイルではありません"},
+        {1, true, "Move it out of the folder, or check again with another output folder"},
+        {0, true, "別の出力先フォルダを選んで"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Said);
@@ -254,6 +306,207 @@ TEST_F(CheckWindowTest, TheFileMenuOffersTheCheck) {
     });
     EXPECT_TRUE(asked);
     EXPECT_FALSE(Dir.Exists("entries-check"));
+}
+
+TEST_F(CheckWindowTest, TheRulesStartAsTheCommandLinesWithItsRanges) {
+    Language = 1;
+    TCheckRulesDlg dialog(nullptr, CCheckOptions(), Dir.File("entries-check"));
+    RulesControls c(dialog);
+    ASSERT_TRUE(c.Complete());
+    // OK at once runs the check as korvant-check runs it without options.
+    const CCheckOptions cli, shown = dialog.Rules();
+    EXPECT_EQ(shown.Window, cli.Window);
+    EXPECT_EQ(shown.Penalty, cli.Penalty);
+    EXPECT_EQ(shown.RemoveUniques, cli.RemoveUniques);
+    EXPECT_TRUE(c.Keep->isChecked());
+    EXPECT_EQ(shown.CheckRst, cli.CheckRst);
+    EXPECT_EQ(shown.CallFromName, cli.CallFromName);
+    EXPECT_EQ(dialog.OutputFolder(), Dir.File("entries-check"));
+    // Each field takes exactly what the command line takes: its largest
+    // value is accepted there (the parse goes on to ask for --out), one more
+    // is refused.
+    struct Range {
+        const char* Option;
+        QSpinBox* Field;
+    } ranges[] = {{"--window", c.Window}, {"--penalty", c.Penalty}};
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.Option);
+        EXPECT_EQ(r.Field->minimum(), 0);
+        auto refused = [&](int value) {
+            std::ostringstream out, err;
+            EXPECT_EQ(::RunCheck({r.Option, std::to_string(value)}, "/nonexistent/", out, err), 2);
+            return err.str().find(std::string("option '") + r.Option) != std::string::npos;
+        };
+        EXPECT_FALSE(refused(r.Field->maximum()));
+        EXPECT_TRUE(refused(r.Field->maximum() + 1));
+        EXPECT_FALSE(refused(r.Field->minimum()));
+    }
+}
+
+TEST_F(CheckWindowTest, TheChosenRulesAndOutputFolderMakeTheCheck) {
+    DefaultRulesAfterwards putBack;
+    Language = 1;
+    mkdir(Dir.File("mine").c_str(), 0755);
+    int browsed = 0, shown = 0;
+    CCheckOptions used;
+    QString checkedQsos, status;
+    {
+        ModalAnswer<QFileDialog> pick([&](QFileDialog& d) {
+            ++browsed;
+            d.setDirectory(FromPath(Dir.File("mine")));
+            static_cast<QDialog&>(d).accept();
+        });
+        ModalAnswer<TCheckRulesDlg> rules([&](TCheckRulesDlg& d) {
+            RulesControls c(d);
+            c.Window->setValue(7);
+            c.Penalty->setValue(3);
+            c.Remove->setChecked(true);
+            c.Rst->setChecked(true);
+            c.FromName->setChecked(true);
+            c.Browse->click();
+            c.Ok->click();
+        });
+        ModalAnswer<TCheckWnd> done([&](TCheckWnd& w) {
+            if (!w.Finished())
+                return;
+            ++shown;
+            used = w.Check().Options;
+            checkedQsos = w.Table()->item(0, 5)->text();
+            status = w.StatusLine()->text();
+            w.accept();
+        });
+        CheckEntries(nullptr, [&] { return FromPath(Dir.File("entries")); });
+        EXPECT_EQ(rules.Count, 1);
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(browsed, 1);
+    EXPECT_EQ(used.Window, 7);
+    EXPECT_EQ(used.Penalty, 3u);
+    EXPECT_TRUE(used.RemoveUniques);
+    EXPECT_TRUE(used.CheckRst);
+    EXPECT_TRUE(used.CallFromName);
+    // JA1AAA's unique QSO with JA3CCC scores nothing: one of its two stands.
+    EXPECT_EQ(checkedQsos, u"1"_s);
+    // The outputs are in the folder chosen, and nowhere else.
+    const std::string summary = Dir.Read("mine/summary.txt");
+    EXPECT_NE(summary.find("Window: 7 minutes"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Unique QSOs: removed"), std::string::npos);
+    EXPECT_NE(summary.find("Penalty per not-in-log and busted call: 3"), std::string::npos);
+    EXPECT_TRUE(Dir.Exists("mine/JA1AAA.lcr"));
+    EXPECT_FALSE(Dir.Exists("entries-check"));
+    EXPECT_TRUE(status.contains(u"Outputs in "_s + FromPath(Dir.File("mine"))))
+        << status.toStdString();
+    EXPECT_TRUE(Boxes.Boxes.empty());
+
+    // The next check starts from these rules; the folder chosen is proposed
+    // again for the same entries only.
+    for (const std::string& entries : {Dir.File("entries"), Dir.File("other")}) {
+        SCOPED_TRACE(entries);
+        CCheckOptions shown;
+        QString output;
+        ModalAnswer<TCheckRulesDlg> look([&](TCheckRulesDlg& d) {
+            shown = d.Rules();
+            output = RulesControls(d).Output->text();
+            d.reject();
+        });
+        CCheckOptions rules;
+        std::string out;
+        EXPECT_FALSE(AskCheckRules(nullptr, entries, rules, out));
+        EXPECT_EQ(shown.Penalty, 3u);
+        EXPECT_TRUE(shown.RemoveUniques);
+        EXPECT_EQ(output,
+                  FromPath(entries == Dir.File("entries") ? Dir.File("mine") : entries + "-check"));
+    }
+}
+
+TEST_F(CheckWindowTest, CancelInTheRulesStartsNothing) {
+    Language = 1;
+    ModalAnswer<TCheckRulesDlg> cancel([](TCheckRulesDlg& d) {
+        RulesControls c(d);
+        c.Penalty->setValue(9);
+        c.Cancel->click();
+    });
+    ModalAnswer<TCheckWnd> window([](TCheckWnd& w) { w.reject(); });
+    CheckEntries(nullptr, [&] { return FromPath(Dir.File("entries")); });
+    EXPECT_EQ(cancel.Count, 1);
+    EXPECT_EQ(window.Count, 0);
+    EXPECT_FALSE(Dir.Exists("entries-check"));
+    // What was changed before Cancel is not kept.
+    CCheckOptions shown;
+    ModalAnswer<TCheckRulesDlg> look([&](TCheckRulesDlg& d) {
+        shown = d.Rules();
+        d.reject();
+    });
+    CCheckOptions rules;
+    std::string out;
+    EXPECT_FALSE(AskCheckRules(nullptr, Dir.File("entries"), rules, out));
+    EXPECT_EQ(shown.Penalty, 0u);
+}
+
+TEST_F(CheckWindowTest, AnOutputFolderWithoutItsWholePathIsRefused) {
+    for (int language : {1, 0}) {
+        for (const char* typed : {"", "  ", "relative/out"}) {
+            SCOPED_TRACE(typed);
+            Language = language;
+            Boxes.Boxes.clear();
+            TCheckRulesDlg dialog(nullptr, CCheckOptions(), Dir.File("entries-check"));
+            RulesControls c(dialog);
+            dialog.show();
+            c.Output->setText(QString::fromUtf8(typed));
+            c.Ok->click();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), QDialog::Rejected);
+            ASSERT_EQ(Boxes.Boxes.size(), 1u);
+            EXPECT_NE(Boxes.Boxes[0].Text.find(language ? "whole path" : "フルパス"),
+                      std::string::npos);
+            // The whole path is taken, without a trailing separator.
+            c.Output->setText(FromPath(Dir.File("mine") + "/"));
+            c.Ok->click();
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.OutputFolder(), Dir.File("mine"));
+        }
+    }
+    Language = 1;
+}
+
+TEST_F(CheckWindowTest, TheRulesDialogSpeaksBothLanguagesWithMnemonics) {
+    struct Case {
+        int Language;
+        const char16_t* Title;
+        const char16_t* Browse;
+    } cases[] = {{1, u"Rules of the check", u"&Browse..."}, {0, u"チェックの規則", u"参照(&B)..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Language);
+        Language = c.Language;
+        TCheckRulesDlg dialog(nullptr, CCheckOptions(), Dir.File("entries-check"));
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf16(c.Title));
+        RulesControls controls(dialog);
+        ASSERT_TRUE(controls.Complete());
+        EXPECT_EQ(controls.Browse->text(), QString::fromUtf16(c.Browse));
+        // Every field is reached by its own letter: the captions of the
+        // fields and the check and radio buttons each have one, none twice.
+        std::vector<QString> captions;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy())
+                captions.push_back(label->text());
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            if (button != controls.Ok && button != controls.Cancel)
+                captions.push_back(button->text());
+        EXPECT_EQ(captions.size(), 8u);
+        std::set<QChar> letters;
+        for (const QString& caption : captions) {
+            const qsizetype at = caption.indexOf(u'&');
+            ASSERT_GE(at, 0) << caption.toStdString();
+            EXPECT_TRUE(letters.insert(caption[at + 1].toUpper()).second) << caption.toStdString();
+        }
+        // Both languages' texts and the period of File: Setup are shown whole.
+        dialog.show();
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text().remove(u'&')),
+                      label->contentsRect().width())
+                << label->text().toStdString();
+    }
+    Language = 1;
 }
 
 TEST_F(CheckWindowTest, TheFolderChooserSpeaksTheProgramsLanguage) {
