@@ -28,10 +28,9 @@
 # Goals: the 1,000,000-record log within 2.5 times cat of the copy and under 64 MiB plus its
 # sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
 # Measured on the development machine (15 cores shared with other work, load
-# average 1.5 to 2.5): the 1,000,000-record log about 0.061 to 0.066 s, 4.6 to
-# 5 times cat of the copy (ratios 3.0 to 5.6 over the pairs), with a peak of
-# 51 to 53 MiB: the goal of 2.5 is not met. Bound to one processor
-# (taskset -c 0) about 0.089 s.
+# average 1.2 to 2): the 1,000,000-record log about 0.041 to 0.043 s, 1.6 to
+# 1.8 times cat of the copy (ratios 1.5 to 2.0 over the pairs), with a peak of
+# about 41 MiB. Bound to one processor (taskset -c 0) about 0.094 s.
 #
 # Then the log check: korvant-check on a simulated contest of 2,000 entries
 # of about 1,500 QSOs each (3 million QSOs; made once in BUILD/bench/contest/

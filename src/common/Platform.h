@@ -166,6 +166,16 @@ int OpenForRewrite(const char* path);
 // The whole of bytes written at the start of the file; false on an error.
 bool WriteAllAt(int fd, const std::string& bytes);
 
+// The size bytes at data written at offset of the file, whatever position the
+// descriptor has (it is neither used nor moved on POSIX; on Windows it is
+// moved, so a file written this way is written this way only). Several
+// threads may write distinct parts of one file at once. False on an error,
+// errno set.
+bool WriteBytesAt(int fd, uint64_t offset, const char* data, size_t size);
+
+// The descriptor of an open stream.
+int StreamDescriptor(std::FILE* stream);
+
 // Cuts the file to length bytes.
 bool TruncateFile(int fd, int64_t length);
 

@@ -253,16 +253,27 @@ int OpenForRewrite(const char* path) {
 }
 
 bool WriteAllAt(int fd, const std::string& bytes) {
+    return WriteBytesAt(fd, 0, bytes.data(), bytes.size());
+}
+
+bool WriteBytesAt(int fd, uint64_t offset, const char* data, size_t size) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+    while (done < size) {
+        ssize_t n = pwrite(fd, data + done, size - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             return false;
+        }
         done += size_t(n);
     }
     return true;
+}
+
+int StreamDescriptor(std::FILE* stream) {
+    return fileno(stream);
 }
 
 bool TruncateFile(int fd, int64_t length) {

@@ -438,19 +438,34 @@ int OpenForRewrite(const char* path) {
 }
 
 bool WriteAllAt(int fd, const std::string& bytes) {
+    return WriteBytesAt(fd, 0, bytes.data(), bytes.size());
+}
+
+bool WriteBytesAt(int fd, uint64_t offset, const char* data, size_t size) {
     HANDLE h = HandleOf(fd);
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < size) {
         OVERLAPPED at{};
-        at.Offset = DWORD(done);
-        at.OffsetHigh = DWORD(uint64_t(done) >> 32);
-        const DWORD piece = DWORD(std::min<size_t>(bytes.size() - done, 1u << 30));
+        const uint64_t where = offset + done;
+        at.Offset = DWORD(where);
+        at.OffsetHigh = DWORD(where >> 32);
+        const DWORD piece = DWORD(std::min<size_t>(size - done, 1u << 30));
         DWORD n = 0;
-        if (!WriteFile(h, bytes.data() + done, piece, &n, &at) || n == 0)
+        if (!WriteFile(h, data + done, piece, &n, &at)) {
+            SetErrnoFromWin32(GetLastError());
             return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         done += n;
     }
     return true;
+}
+
+int StreamDescriptor(std::FILE* stream) {
+    return _fileno(stream);
 }
 
 bool TruncateFile(int fd, int64_t length) {

@@ -213,7 +213,7 @@ namespace {
 
 // The first eight bytes of a text as one big-endian number (zero bytes after
 // a shorter text): most texts are told apart by it alone.
-uint64_t TextHead(const std::string& text) {
+uint64_t TextHead(std::string_view text) {
     uint64_t head = 0;
     const size_t n = text.size() < 8 ? text.size() : 8;
     for (size_t i = 0; i < n; ++i)
@@ -222,12 +222,12 @@ uint64_t TextHead(const std::string& text) {
 }
 
 // Byte order (unsigned) of two texts whose heads are given: <0, 0 or >0.
-int CompareTexts(const std::string& a, uint64_t headA, const std::string& b, uint64_t headB) {
+int CompareTexts(std::string_view a, uint64_t headA, std::string_view b, uint64_t headB) {
     if (headA != headB)
         return headA < headB ? -1 : 1;
     if (a.size() <= 8 || b.size() <= 8)
         return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-    return a.compare(8, std::string::npos, b, 8, std::string::npos);
+    return a.substr(8).compare(b.substr(8));
 }
 
 } // namespace
@@ -248,7 +248,7 @@ void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, si
             const CMULT& set = *parts[k].Calls;
             cursors.push_back({&set, parts[k].Counted.data(), 0, TextHead(set.At(0).text)});
         }
-    std::vector<std::vector<const std::string*>> byCount(cursors.size() + 1);
+    std::vector<std::vector<const CSetText*>> byCount(cursors.size() + 1);
     size_t distinct = 0;
     while (!cursors.empty()) {
         size_t first = 0;
@@ -257,7 +257,7 @@ void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, si
                              cursors[first].Set->At(cursors[first].At).text,
                              cursors[first].Head) < 0)
                 first = c;
-        const std::string& text = cursors[first].Set->At(cursors[first].At).text;
+        const CSetText& text = cursors[first].Set->At(cursors[first].At).text;
         const uint64_t head = cursors[first].Head;
         size_t count = 0;
         for (size_t c = 0; c < cursors.size();) {
@@ -284,7 +284,7 @@ void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, si
         counts.Stations.clear();
         counts.Stations.reserve(distinct);
         for (size_t c = byCount.size(); c-- > 1;)
-            for (const std::string* text : byCount[c])
+            for (const CSetText* text : byCount[c])
                 counts.Stations.push_back({*text, int32_t(c)});
         return;
     }
@@ -294,7 +294,7 @@ void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, si
     calls.Clear();
     calls.Reserve(int32_t(distinct));
     for (size_t c = byCount.size(); c-- > 1;)
-        for (const std::string* text : byCount[c])
+        for (const CSetText* text : byCount[c])
             calls.Set(*text, int32_t(c));
     for (size_t k = 0; k < n; ++k)
         for (const std::string& call : parts[k].Others)
@@ -331,8 +331,11 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* giv
         own = std::make_unique<CAnalysisCounts>();
         GatherAnalysis(*own);
     }
-    CAnalysisCounts& counts = given ? *given : *own;
+    WriteAnalysisText(contest, f, given ? *given : *own);
+    return f.Finish();
+}
 
+void WriteAnalysisText(const CContest& contest, CReportFile& f, CAnalysisCounts& counts) {
     f.Print("\nAnalysis of %04u BELKO RTTY CONTEST\n\n", unsigned(SysSet.Year));
     CallsignTable(f, counts.Stations);
 
@@ -357,5 +360,4 @@ bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* giv
     WriteTimeTable<Hours>(f, counts.MultiHours, false,
                           "[Number of NEW MULTIs according to an hour(UTC)]\n",
                           "Hour   3.5    7   14   21   28  all\n");
-    return f.Finish();
 }

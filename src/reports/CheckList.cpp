@@ -38,7 +38,13 @@ CheckListResult WriteCheckList(CContest& contest, CReportFile& f) {
         return CheckListResult::NotDue;
     if (!f.Create(contest.ReportPath[ReportCheckList]))
         return CheckListResult::Failed;
-    // The bands' sets are sorted first, each but the last on a thread of its
+    SortCheckListSets(contest);
+    WriteCheckListText(contest, f);
+    return f.Finish() ? CheckListResult::Written : CheckListResult::Failed;
+}
+
+void SortCheckListSets(CContest& contest) {
+    // The bands' sets are sorted each but the last on a thread of its
     // own where the process may run on several processors (the sets share
     // nothing); on this thread a set whose thread cannot start. A sort that
     // runs out of memory on its thread fails here, as it would on this one.
@@ -82,6 +88,9 @@ CheckListResult WriteCheckList(CContest& contest, CReportFile& f) {
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+}
+
+void WriteCheckListText(const CContest& contest, CReportFile& f) {
     for (int band = 0; band < ContestBands; ++band) {
         if (!BandIsListed(contest, band))
             continue;
@@ -118,5 +127,4 @@ CheckListResult WriteCheckList(CContest& contest, CReportFile& f) {
             f.Write("\n");
         }
     }
-    return f.Finish() ? CheckListResult::Written : CheckListResult::Failed;
 }

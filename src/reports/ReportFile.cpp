@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/ReportFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <string>
@@ -25,6 +26,8 @@ bool CReportFile::Create(const std::string& path) {
     Discard();
     Target = path;
     WriteFailed = false;
+    WriteError = 0;
+    Appended = 0;
     // A report the user has protected is left alone, as writing over it in
     // place would have failed. Nor can a folder at the target's name be
     // replaced: that is found out before the report is written, not at the
@@ -47,38 +50,61 @@ bool CReportFile::Create(const std::string& path) {
         ReportUpdateFailure(path.c_str());
         return false;
     }
-    // The text is collected here and handed over in large pieces: the
-    // stream's own buffer would only copy it once more.
+    // The text is collected here and handed over in large pieces, each
+    // written at its place in the file: the stream only opens and closes it.
     std::setvbuf(File, nullptr, _IONBF, 0);
+    Descriptor = StreamDescriptor(File);
     Pending.clear();
     Pending.reserve(PieceSize + PieceSize / 4);
     return true;
 }
 
-void CReportFile::Write(std::string_view text) {
-    if (!File || WriteFailed)
-        return;
+size_t CReportFile::FileSize(std::string_view text) {
+    return text.size() + size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+void CReportFile::AppendFileText(std::string& to, std::string_view text) {
     // A text that ends with its line end (most are one line) is done without
     // a search of the empty rest.
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {
-            Pending.append(text.data() + start, text.size() - start);
+            to.append(text.data() + start, text.size() - start);
             break;
         }
-        Pending.append(text.data() + start, end - start);
-        Pending.append("\r\n", 2);
+        to.append(text.data() + start, end - start);
+        to.append("\r\n", 2);
         start = end + 1;
     }
+}
+
+void CReportFile::Write(std::string_view text) {
+    if (!File || WriteFailed.load(std::memory_order_relaxed))
+        return;
+    AppendFileText(Pending, text);
     if (Pending.size() >= PieceSize)
         WritePending();
 }
 
+void CReportFile::WriteAt(uint64_t offset, std::string_view bytes) {
+    if (!File || bytes.empty() || WriteFailed.load(std::memory_order_relaxed))
+        return;
+    if (!WriteBytesAt(Descriptor, offset, bytes.data(), bytes.size()))
+        NoteWriteFailure();
+}
+
+void CReportFile::NoteWriteFailure() {
+    int none = 0;
+    WriteError.compare_exchange_strong(none, errno ? errno : EIO);
+    WriteFailed = true;
+}
+
 void CReportFile::WritePending() {
     if (!Pending.empty() && !WriteFailed &&
-        std::fwrite(Pending.data(), 1, Pending.size(), File) != Pending.size())
-        WriteFailed = true;
+        !WriteBytesAt(Descriptor, Appended, Pending.data(), Pending.size()))
+        NoteWriteFailure();
+    Appended += Pending.size();
     Pending.clear();
 }
 
@@ -94,7 +120,7 @@ void CReportFile::Print(const char* format, ...) {
     va_end(args);
     if (n < 0) {
         va_end(again);
-        WriteFailed = true;
+        NoteWriteFailure();
         return;
     }
     if (size_t(n) < sizeof small) {
@@ -121,8 +147,14 @@ bool CReportFile::Finish() {
         ok = false;
     File = nullptr;
     if (!ok) {
+        // The message is worded by what made a write fail, on whichever
+        // thread it failed.
+        if (WriteFailed && WriteError != 0)
+            errno = WriteError;
+        const int cause = errno;
         RemoveFile(Temp.c_str());
         Temp.clear();
+        errno = cause;
         ReportUpdateFailure(Target.c_str());
         return false;
     }
@@ -149,6 +181,8 @@ void CReportFile::Discard() {
     if (File || Finished)
         RemoveFile(Temp.c_str());
     File = nullptr;
+    Descriptor = -1;
+    Appended = 0;
     Finished = false;
     Pending.clear();
     Temp.clear();

@@ -15,13 +15,17 @@
 //
 // The text collects in a buffer of the report's own and goes to the file in
 // pieces of about PieceSize bytes: a log sheet of a large log is written in a
-// few hundred system calls, not one per line.
+// few hundred system calls, not one per line. Parts of a report whose sizes
+// are known ahead may also be written at their places in the file (WriteAt),
+// by several threads at once, while Write fills the report's beginning.
 //
 // Failures are shown where they happen with ReportUpdateFailure for the
 // target's path: by Create when the file cannot be made, by Commit when a write,
 // the close or the rename failed. The caller only looks at the results.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -46,6 +50,20 @@ class CReportFile {
     // a failed write is remembered and reported by Commit.
     void Write(std::string_view text);
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The bytes text takes in the file, "\n" as CR LF: what Write makes of it.
+    static size_t FileSize(std::string_view text);
+    // Appends text to `to` as Write puts it in the file.
+    static void AppendFileText(std::string& to, std::string_view text);
+    // The bytes Write has been given so far, as they stand in the file.
+    uint64_t Size() const { return Appended + Pending.size(); }
+
+    // Writes bytes (file text, as AppendFileText makes it) at offset of the
+    // file, beyond what Write fills. May be called from several threads at
+    // once, for parts of the file that do not overlap, and beside Write on
+    // another thread; not beside Create, Finish or Discard. Does nothing when
+    // no report is open; a failed write is remembered and reported by Commit.
+    void WriteAt(uint64_t offset, std::string_view bytes);
 
     // Closes the report and puts it in place of the target: Finish, then
     // Install. False, after the failure message, when anything since Create
@@ -73,13 +91,18 @@ class CReportFile {
   private:
     // Writes the collected text to the file; a failure is remembered.
     void WritePending();
+    // Remembers a failed write and its cause (the first one's), for Finish.
+    void NoteWriteFailure();
 
     std::FILE* File = nullptr;
-    std::string Pending; // text not yet written, line ends already CR LF
-    std::string Target;  // the report's path
-    std::string Temp;    // the file being written, or finished and waiting for Install
-    bool WriteFailed = false;
-    bool Finished = false; // Temp is complete and closed
+    int Descriptor = -1;   // File's, written at places of the file only
+    uint64_t Appended = 0; // the bytes of Write's text already in the file
+    std::string Pending;   // text not yet written, line ends already CR LF
+    std::string Target;    // the report's path
+    std::string Temp;      // the file being written, or finished and waiting for Install
+    std::atomic<bool> WriteFailed{false};
+    std::atomic<int> WriteError{0}; // errno of the first failed write
+    bool Finished = false;          // Temp is complete and closed
 };
 
 // Removes what killed runs of ours left of the reports at paths: the

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -85,10 +88,11 @@ std::string WarningLine(int32_t index, std::string_view message, const QSOREC& r
 // What the walk over one band found, for the run's thread to take in band
 // order: the band's part of the warnings and of the counts, the duplicates to
 // be marked in the work log, and what the log sheet is still to show of the
-// band's QSOs when the walk did not write it.
+// band's QSOs when the walk did not write it, with the bytes it takes there.
 struct alignas(64) CBandOutcome {
     std::vector<int32_t> Qsos;       // the record numbers of the band's QSOs
     std::vector<uint8_t> Shown;      // by QSO, unless the sheet was written: a ShownText
+    uint64_t SheetBytes = 0;         // the band's part of the log sheet, heading included
     std::string WarningLines;        // the band's first warning lines, as many as can show
     std::vector<size_t> WarningEnds; // where each of them ends in WarningLines
     uint32_t Warnings = 0;           // the band's warnings in all
@@ -125,16 +129,16 @@ struct CRecordSource {
 };
 
 // The band's heading on the log sheet, before its first QSO.
-void WriteBandHeading(CReportFile& sheet, int band) {
-    sheet.Print("[%s.%s]-----------------------------------------------\n", SysSet.Call.c_str(),
-                BandMeterLabel(band));
+std::string BandHeading(int band) {
+    return FormatText("[%s.%s]-----------------------------------------------\n",
+                      SysSet.Call.c_str(), BandMeterLabel(band));
 }
 
 // One QSO's line of the log sheet, as "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s
 // %-3s %-3s %-8s %s\n" gives it: band, date, time, call, the sent and the
-// received report each as RST and number, the new multiplier, points.
-void WriteSheetLine(CReportFile& sheet, CReportLine& line, const QSOREC& rec,
-                    std::string_view newMulti) {
+// received report each as RST and number, the new multiplier, points. The
+// line is made in `line`; every form the sheet takes of it is made from there.
+void FormatSheetLine(CReportLine& line, const QSOREC& rec, std::string_view newMulti) {
     QsoTime t = TimeOf(rec);
     const std::string_view bandName = BandName(rec.band()), points = rec.points();
     const std::string_view call = rec.call(), sent = rec.sent(), rcvd = rec.rcvd();
@@ -168,15 +172,59 @@ void WriteSheetLine(CReportFile& sheet, CReportLine& line, const QSOREC& rec,
     at = PutText(at, points);
     at = PutChar(at, '\n');
     line.CutAt(at);
-    sheet.Write(line.View());
 }
+
+// Where each band's part of the log sheet begins when the bands are walked
+// on threads of their own: after the parts of all bands before it, whose
+// sizes their walks make known as they end. A band that cannot go on (its
+// walk failed, or the run's thread gave up) abandons them all, so that no
+// walk waits for a size that will never come.
+class CSheetPlaces {
+  public:
+    void Publish(int band, uint64_t bytes) {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Bytes[band] = bytes;
+            Known[band] = true;
+        }
+        Changed.notify_all();
+    }
+    void Abandon() {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Abandoned = true;
+        }
+        Changed.notify_all();
+    }
+    // Waits for the sizes of the bands before band; false when abandoned.
+    bool StartOf(int band, uint64_t& start) {
+        std::unique_lock<std::mutex> lock(Mutex);
+        Changed.wait(lock, [&] {
+            return Abandoned || std::all_of(Known, Known + band, [](bool known) { return known; });
+        });
+        if (Abandoned)
+            return false;
+        start = 0;
+        for (int k = 0; k < band; ++k)
+            start += Bytes[k];
+        return true;
+    }
+
+  private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    uint64_t Bytes[ContestBands] = {};
+    bool Known[ContestBands] = {};
+    bool Abandoned = false;
+};
 
 // The scoring pass over the QSOs of one band (bandOf: the band of every
 // record; qsos: the band's count), in the work log's order. It fills the
 // band's sets and its analysis tables and leaves everything else in out; it
 // changes nothing of the work log, and no set or count of another band. The
 // band's lines go to sheet as the walk goes when one is given (the band whose
-// turn it is); otherwise out keeps what they show, for WriteBandSheet. At the
+// turn it is); otherwise out keeps what they show and the bytes they take,
+// for WriteBandSheetAt. At the
 // end the band's callsign set is sorted by text for the check list and the
 // analysis.
 void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, int32_t qsos,
@@ -199,6 +247,7 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
     CAnalysisTables tables(*counts);
     if (!sheet)
         out.Shown.reserve(size_t(qsos));
+    const std::string heading = BandHeading(band);
 
     QSOREC rec;
     CReportLine line; // one log sheet line, built again for every QSO
@@ -247,11 +296,17 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
         else if (counted)
             out.Calls.Others.emplace_back(call);
 
+        FormatSheetLine(line, rec, newMulti);
         if (sheet) {
             if (q == 0)
-                WriteBandHeading(*sheet, band);
-            WriteSheetLine(*sheet, line, rec, newMulti);
+                sheet->Write(heading);
+            sheet->Write(line.View());
         } else {
+            // The line is made here only for its size: it is made again
+            // from the record and this mark when its place is known.
+            if (q == 0)
+                out.SheetBytes += CReportFile::FileSize(heading);
+            out.SheetBytes += CReportFile::FileSize(line.View());
             out.Shown.push_back(tally.Duplicate    ? ShowDuplicate
                                 : newMulti.empty() ? ShowNothing
                                                    : ShowOpt1);
@@ -278,11 +333,23 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
     copyRow(analysis.MultiHours, counts->MultiHours);
 }
 
-// The log sheet lines of a band walked without the sheet, from its records
-// and what the walk found them to show.
-void WriteBandSheet(CReportFile& sheet, int band, CRecordSource source, CBandOutcome& out) {
+// The log sheet lines of a band walked without the sheet, made again from
+// its records and what the walk found them to show, and written in pieces at
+// their place in the sheet from start on. They fill exactly the bytes the
+// walk counted for them, or the sheet would be corrupt.
+constexpr size_t BandPieceSize = 32 * 1024;
+void WriteBandSheetAt(CReportFile& sheet, uint64_t start, int band, CRecordSource source,
+                      CBandOutcome& out) {
     QSOREC rec;
     CReportLine line;
+    std::string piece;
+    piece.reserve(BandPieceSize + BandPieceSize / 4);
+    uint64_t at = start;
+    auto put = [&] {
+        sheet.WriteAt(at, piece);
+        at += piece.size();
+        piece.clear();
+    };
     for (size_t q = 0; q < out.Qsos.size(); ++q) {
         if (q + PrefetchAhead < out.Qsos.size())
             PrefetchRecord(WorkLog.HeldRecord(out.Qsos[q + PrefetchAhead]));
@@ -292,10 +359,63 @@ void WriteBandSheet(CReportFile& sheet, int band, CRecordSource source, CBandOut
             rec.setOPT1("*DUP*");
         }
         if (q == 0)
-            WriteBandHeading(sheet, band);
-        WriteSheetLine(sheet, line, rec, out.Shown[q] == ShowNothing ? "" : rec.OPT1());
+            CReportFile::AppendFileText(piece, BandHeading(band));
+        FormatSheetLine(line, rec, out.Shown[q] == ShowNothing ? "" : rec.OPT1());
+        CReportFile::AppendFileText(piece, line.View());
+        if (piece.size() >= BandPieceSize)
+            put();
     }
+    put();
     std::vector<uint8_t>().swap(out.Shown);
+    if (at != start + out.SheetBytes)
+        throw std::logic_error("a band's log sheet lines changed their size");
+}
+
+// The check list (when given, created) and the analysis file, side by side:
+// the analysis gathers its calls table and is written on a thread of its own
+// while this thread writes the check list. Once the check list's sets are
+// sorted, neither changes the work log or anything the other reads. Both are
+// left open, for the caller to finish in turn; false, after the failure
+// message, when the analysis file cannot be created.
+bool WriteListAndAnalysis(CContest& contest, CReportFile* checkList, CReportFile& analysis,
+                          CAnalysisCounts& counts, const CAnalysisCalls* callParts) {
+    if (!analysis.Create(contest.ReportPath[ReportAnalysis]))
+        return false;
+    auto writeAnalysis = [&] {
+        CountAnalysisCalls(counts, callParts, ContestBands + 1);
+        WriteAnalysisText(contest, analysis, counts);
+    };
+    if (!checkList) {
+        writeAnalysis();
+        return true;
+    }
+    SortCheckListSets(contest);
+    std::exception_ptr failure;
+    std::thread tables;
+    struct JoinTables {
+        std::thread& Thread;
+        ~JoinTables() {
+            if (Thread.joinable())
+                Thread.join();
+        }
+    } joinTables{tables};
+    try {
+        tables = std::thread([&] {
+            try {
+                writeAnalysis();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+    } catch (...) {
+        writeAnalysis();
+    }
+    WriteCheckListText(contest, *checkList);
+    if (tables.joinable())
+        tables.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
 }
 
 const char* ReportsKeptMessage() {
@@ -433,11 +553,14 @@ bool MakeReports(CContest& contest, const char* baseName) {
     // the work log. Where every record is held in memory, nothing else reads
     // the work log meanwhile (no view, or one that does not read it) and more
     // than one processor may be used, the bands after the first are walked on
-    // threads of their own while this thread walks the first; the bands are
-    // then taken in order here, where their log sheet lines are written (the
-    // sheet's text never waits in memory), and the duplicates are marked in
-    // the work log once every walk has ended. A band whose thread cannot
-    // start is walked here in its turn.
+    // threads of their own while this thread walks the first and writes its
+    // lines at the start of the log sheet. A walk on a thread of its own
+    // counts the bytes of its band's lines; once the bands before it have
+    // counted theirs, it makes its lines again and writes them at their place
+    // in the sheet, piece by piece (no band's text waits in memory whole).
+    // The bands are then taken in order here, and the duplicates are marked
+    // in the work log once every walk has ended. A band whose thread cannot
+    // start is walked and written here in its turn.
     auto analysisCounts = std::make_unique<CAnalysisCounts>();
     CBandOutcome outcomes[ContestBands];
     bool apart =
@@ -445,25 +568,38 @@ bool MakeReports(CContest& contest, const char* baseName) {
     for (int32_t i = 0; apart && i < count; ++i)
         apart = WorkLog.HeldRecord(i) != nullptr;
     const CRecordSource source{apart};
+    CSheetPlaces places;
     std::thread walks[ContestBands];
     struct JoinAll {
         std::thread (&Threads)[ContestBands];
+        CSheetPlaces& Places;
         ~JoinAll() {
+            // Walks still waiting for a place (this thread failed) stop.
+            Places.Abandon();
             for (std::thread& thread : Threads)
                 if (thread.joinable())
                     thread.join();
         }
-    } joinAll{walks};
+    } joinAll{walks, places};
+    for (int band = 0; band < ContestBands; ++band)
+        if (bandCount[band] == 0)
+            places.Publish(band, 0);
     for (int band = 1; apart && band < ContestBands; ++band) {
         if (bandCount[band] == 0)
             continue;
         try {
             walks[band] = std::thread([&, band] {
+                CBandOutcome& out = outcomes[band];
                 try {
                     WalkBand(contest, band, bandOf, bandCount[band], source, nullptr,
-                             *analysisCounts, outcomes[band]);
+                             *analysisCounts, out);
+                    places.Publish(band, out.SheetBytes);
+                    uint64_t start = 0;
+                    if (places.StartOf(band, start))
+                        WriteBandSheetAt(sheet, start, band, source, out);
                 } catch (...) {
-                    outcomes[band].Failure = std::current_exception();
+                    out.Failure = std::current_exception();
+                    places.Abandon();
                 }
             });
         } catch (...) {
@@ -477,9 +613,16 @@ bool MakeReports(CContest& contest, const char* baseName) {
             walks[band].join();
             if (out.Failure)
                 std::rethrow_exception(out.Failure);
-            WriteBandSheet(sheet, band, source, out);
+        } else if (apart && band > 0) {
+            WalkBand(contest, band, bandOf, bandCount[band], source, nullptr, *analysisCounts, out);
+            places.Publish(band, out.SheetBytes);
+            uint64_t start = 0;
+            if (places.StartOf(band, start))
+                WriteBandSheetAt(sheet, start, band, source, out);
         } else {
             WalkBand(contest, band, bandOf, bandCount[band], source, &sheet, *analysisCounts, out);
+            if (band == 0)
+                places.Publish(band, sheet.Size());
         }
         for (uint32_t k = 0; k < out.Warnings; ++k) {
             ++contest.WarningCount;
@@ -572,13 +715,29 @@ bool MakeReports(CContest& contest, const char* baseName) {
     // it was. An older check list that is no longer due goes with the set.
     CReportFile summary, checkList, analysis;
     bool complete = sheet.Finish() && WriteSummary(contest, summary);
-    CheckListResult listed =
-        complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
-    if (complete && listed != CheckListResult::Failed) {
-        CountAnalysisCalls(*analysisCounts, callParts, ContestBands + 1);
-        complete = WriteAnalysis(contest, analysis, analysisCounts.get());
+    CheckListResult listed = CheckListResult::Failed;
+    if (complete && apart) {
+        // Where the bands were walked on threads, so are the check list and
+        // the analysis file written, side by side.
+        listed = !CheckListDue(contest)                                  ? CheckListResult::NotDue
+                 : checkList.Create(contest.ReportPath[ReportCheckList]) ? CheckListResult::Written
+                                                                         : CheckListResult::Failed;
+        complete =
+            listed != CheckListResult::Failed &&
+            WriteListAndAnalysis(contest, listed == CheckListResult::Written ? &checkList : nullptr,
+                                 analysis, *analysisCounts, callParts);
+        // Finished in the order they are written one after the other.
+        if (complete && listed == CheckListResult::Written)
+            complete = checkList.Finish();
+        complete = complete && analysis.Finish();
     } else {
-        complete = false;
+        listed = complete ? WriteCheckList(contest, checkList) : CheckListResult::Failed;
+        if (complete && listed != CheckListResult::Failed) {
+            CountAnalysisCalls(*analysisCounts, callParts, ContestBands + 1);
+            complete = WriteAnalysis(contest, analysis, analysisCounts.get());
+        } else {
+            complete = false;
+        }
     }
     if (complete && listed == CheckListResult::NotDue) {
         const char* old = contest.ReportPath[ReportCheckList].c_str();

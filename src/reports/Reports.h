@@ -89,6 +89,10 @@ bool CheckListDue(const CContest& contest);
 // caller then removes an older check list with the rest of the set.
 enum class CheckListResult { NotDue, Written, Failed };
 CheckListResult WriteCheckList(CContest& contest, CReportFile& f);
+// WriteCheckList's two steps after Create: the listed bands' callsign sets
+// sorted by text, then the text into f (the sets only read; nothing shown).
+void SortCheckListSets(CContest& contest);
+void WriteCheckListText(const CContest& contest, CReportFile& f);
 
 // What the analysis file counts in its one walk over the work log: how often
 // each station was worked, and the QSOs and new multipliers by band and day
@@ -167,3 +171,6 @@ void GatherAnalysis(CAnalysisCounts& counts);
 // GatherAnalysis; gathered here when null) and the multiplier sets, created
 // and finished but not installed. False when it could not be written.
 bool WriteAnalysis(const CContest& contest, CReportFile& f, CAnalysisCounts* counts = nullptr);
+// Its text into f, open, from counts (whose totals it fills in); the sets
+// are only read, and nothing is shown.
+void WriteAnalysisText(const CContest& contest, CReportFile& f, CAnalysisCounts& counts);

@@ -149,7 +149,7 @@ void CMULT::Append(std::string_view text, uint32_t hash, int32_t value, size_t s
     }
     // Memory for room entries is reserved: this never moves the entries.
     Entry& entry = items.emplace_back();
-    entry.text.assign(text.data(), text.size());
+    entry.text.Assign(text);
     entry.value = value;
     hashes.push_back(hash);
     hashSlots[slot] = {hash, count};
@@ -191,7 +191,7 @@ struct CMULT::SortKey {
     int32_t entry;
 };
 
-uint64_t CMULT::HeadOf(const std::string& text) {
+uint64_t CMULT::HeadOf(std::string_view text) {
     const size_t n = text.size();
     if (n >= 8 && std::endian::native == std::endian::big)
         return Load64(text.data());
@@ -247,11 +247,11 @@ void CMULT::SortBy(bool byValue, std::vector<int32_t>* from) {
             return a.head < b.head;
         // The same first eight bytes: a text no longer than that is the
         // beginning of the other one (or the same text).
-        const std::string& ta = entries[size_t(a.entry)].text;
-        const std::string& tb = entries[size_t(b.entry)].text;
+        const std::string_view ta = entries[size_t(a.entry)].text;
+        const std::string_view tb = entries[size_t(b.entry)].text;
         if (ta.size() <= 8 || tb.size() <= 8)
             return ta.size() < tb.size();
-        return ta.compare(8, std::string::npos, tb, 8, std::string::npos) < 0;
+        return ta.substr(8) < tb.substr(8);
     };
     auto valueBefore = [&textBefore](const SortKey& a, const SortKey& b) {
         if (a.value != b.value)

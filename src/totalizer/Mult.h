@@ -18,17 +18,98 @@
 // only for those.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The text of a set's entry: up to InlineSize bytes (every callsign and
+// multiplier) held in the entry itself, a longer one in memory of its own.
+// A set of a whole log's calls holds a hundred thousand of them: they take
+// 20 bytes each, not the 32 of a std::string.
+class CSetText {
+  public:
+    static constexpr size_t InlineSize = 19;
+
+    CSetText() { Bytes[InlineSize] = 0; }
+    explicit CSetText(std::string_view text) { Take(text); }
+    CSetText(const CSetText& other) { Take(other.View()); }
+    CSetText(CSetText&& other) noexcept {
+        std::memcpy(Bytes, other.Bytes, sizeof Bytes);
+        other.Bytes[InlineSize] = 0;
+    }
+    CSetText& operator=(const CSetText& other) {
+        if (this != &other)
+            *this = CSetText(other);
+        return *this;
+    }
+    CSetText& operator=(CSetText&& other) noexcept {
+        if (this != &other) {
+            Release();
+            std::memcpy(Bytes, other.Bytes, sizeof Bytes);
+            other.Bytes[InlineSize] = 0;
+        }
+        return *this;
+    }
+    ~CSetText() { Release(); }
+
+    // Replaces the text (empty when the memory for a long one runs out,
+    // which is then thrown).
+    void Assign(std::string_view text) {
+        Release();
+        Take(text);
+    }
+    std::string_view View() const {
+        if (!OnHeap())
+            return std::string_view(Bytes, static_cast<unsigned char>(Bytes[InlineSize]));
+        const char* text;
+        size_t size;
+        std::memcpy(&text, Bytes, sizeof text);
+        std::memcpy(&size, Bytes + sizeof text, sizeof size);
+        return std::string_view(text, size);
+    }
+    operator std::string_view() const { return View(); }
+    size_t size() const { return View().size(); }
+    friend bool operator==(const CSetText& a, std::string_view b) { return a.View() == b; }
+
+  private:
+    static constexpr unsigned char HeapMark = 0xFF;
+    static_assert(sizeof(char*) + sizeof(size_t) <= InlineSize);
+    bool OnHeap() const { return static_cast<unsigned char>(Bytes[InlineSize]) == HeapMark; }
+    // Fills an empty text.
+    void Take(std::string_view text) {
+        Bytes[InlineSize] = 0;
+        if (text.size() <= InlineSize) {
+            if (!text.empty())
+                std::memcpy(Bytes, text.data(), text.size());
+            Bytes[InlineSize] = char(text.size());
+            return;
+        }
+        char* copy = new char[text.size()];
+        std::memcpy(copy, text.data(), text.size());
+        const size_t size = text.size();
+        std::memcpy(Bytes, &copy, sizeof copy);
+        std::memcpy(Bytes + sizeof copy, &size, sizeof size);
+        Bytes[InlineSize] = char(HeapMark);
+    }
+    void Release() {
+        if (OnHeap())
+            delete[] View().data();
+        Bytes[InlineSize] = 0;
+    }
+
+    char Bytes[InlineSize + 1]; // the text, its length last; or where it is
+};
+
 class CMULT {
   public:
     struct Entry {
-        std::string text;
+        CSetText text;
         int32_t value = 0;
     };
+    static_assert(sizeof(Entry) == 24);
 
     CMULT() = default;
     void Clear();
@@ -65,7 +146,7 @@ class CMULT {
     void Append(std::string_view text, uint32_t hash, int32_t value, size_t slot);
     void RebuildIndex() const;
     struct SortKey;
-    static uint64_t HeadOf(const std::string& text);
+    static uint64_t HeadOf(std::string_view text);
     void SortBy(bool byValue, std::vector<int32_t>* from);
     int32_t capacity = 0;
     int32_t room = 0;             // entries the memory holds, at least capacity

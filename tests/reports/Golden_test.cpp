@@ -84,11 +84,9 @@ TEST_F(ReportsTest, ReportsOfSampleLogMatchExpectedFiles) {
 // the bands are walked side by side on threads of their own: every report, the warnings, the
 // duplicates marked in the work log and the QSO selected in the view are those the run's thread
 // alone makes, on a log with duplicates, unknown and marked multipliers on every band and more
-// warnings than the pane shows.
-class QuietView : public RecordingView {
-  public:
-    bool ReadsWorkLogMeanwhile() const override { return false; }
-};
+// warnings than the pane shows. The log sheet lines of each band differ in length (calls longer
+// than their column, reports of every length, marks that fill OPT1, a line feed inside a call),
+// so that a band written at a place counted wrongly would show.
 
 TEST_F(ReportsTest, ReportsMadeBesideTheRunAreThoseOfTheRunsThread) {
     SysSet.CheckOver200 = 1;
@@ -109,8 +107,12 @@ TEST_F(ReportsTest, ReportsMadeBesideTheRunAreThoseOfTheRunsThread) {
         q.Hour = int(next(24));
         q.Minute = int(next(60));
         q.Call = "K" + std::to_string(next(1200)) + "Z";
+        if (next(8) == 0)
+            q.Call += std::string(next(12), next(2) ? 'X' : '\n'); // up to the field's 16 bytes
+        q.Sent = std::string("599").substr(0, next(4)) + std::string(next(18), '1');
+        q.Rcvd = "599" + std::to_string(next(100000));
         q.Points = std::to_string(next(4));
-        q.Opt1 = mults[next(10)];
+        q.Opt1 = next(20) ? mults[next(10)] : "*MARKED*";
         log.push_back(q);
     }
     QuietView quiet;
@@ -138,6 +140,10 @@ TEST_F(ReportsTest, ReportsMadeBesideTheRunAreThoseOfTheRunsThread) {
         EXPECT_TRUE(Report(".ana") == analysis) << FirstDifference(Report(".ana"), analysis);
     }
     ASSERT_FALSE(Report(".chk").empty());
+    for (int band = 0; band < ContestBands; ++band)
+        EXPECT_NE(Report(".txt").find("." + std::string(BandMeterLabel(band)) + "]---"),
+                  std::string::npos)
+            << BandMeterLabel(band);
     EXPECT_GT(Contest.DupCount, 0u);
     EXPECT_GT(Contest.UnknownCount, 0u);
     EXPECT_GT(Contest.WarningCount, 100u);

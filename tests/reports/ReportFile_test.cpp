@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <thread>
 
 #include <filesystem>
 
@@ -48,6 +49,37 @@ TEST_F(ReportFileTest, LineFeedsBecomeCrLfAndOtherBytesPass) {
                                      std::string("\x83\x5c\0q\r\n", 6));
     EXPECT_TRUE(Boxes.Boxes.empty());
     EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
+}
+
+// Parts whose sizes are known ahead, written at their places from threads of
+// their own while Write fills the beginning, make the report the text would
+// make written in order; FileSize is the size Write gives a text.
+TEST_F(ReportFileTest, PartsWrittenAtTheirPlacesMakeTheWholeReport) {
+    const std::string texts[] = {"head\nline\n", std::string(70000, 'a') + "\n\n",
+                                 "\r\n\x83\x5c\n" + std::string(3, '\0'), "", "last"};
+    std::string whole;
+    uint64_t at[5];
+    for (int k = 0; k < 5; ++k) {
+        at[k] = whole.size();
+        CReportFile::AppendFileText(whole, texts[k]);
+        EXPECT_EQ(whole.size() - at[k], CReportFile::FileSize(texts[k])) << k;
+    }
+    CReportFile f;
+    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+    std::vector<std::thread> parts;
+    for (int k = 4; k >= 1; --k)
+        parts.emplace_back([&, k] {
+            std::string bytes;
+            CReportFile::AppendFileText(bytes, texts[k]);
+            f.WriteAt(at[k], bytes);
+        });
+    f.Write(texts[0]);
+    EXPECT_EQ(f.Size(), at[1]);
+    for (std::thread& part : parts)
+        part.join();
+    ASSERT_TRUE(f.Commit());
+    EXPECT_TRUE(Dir.Read("r.txt") == whole);
+    EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
 TEST_F(ReportFileTest, TargetKeepsItsContentUntilCommit) {
@@ -158,12 +190,19 @@ TEST_F(ReportFileTest, FailedWriteKeepsThePreviousReport) {
     for (int i = 0; i < 100; ++i)
         f.Print("%s\n", std::string(60, 'x').c_str());
     bool committed = f.Commit();
+    // So does a part written at its place beyond the limit.
+    ASSERT_TRUE(f.Create(Dir.File("r.txt")));
+    f.Write("start\n");
+    f.WriteAt(5000, "end\r\n");
+    const bool placed = f.Commit();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
     EXPECT_FALSE(committed);
-    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_FALSE(placed);
+    ASSERT_EQ(Boxes.Boxes.size(), 2u);
     EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + Dir.File("r.txt") + "'");
+    EXPECT_EQ(Boxes.Boxes[1].Text, Boxes.Boxes[0].Text);
     EXPECT_EQ(Dir.Read("r.txt"), "old");
     EXPECT_EQ(Names(), std::vector<std::string>{"r.txt"});
 }

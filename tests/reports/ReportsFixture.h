@@ -37,6 +37,13 @@ class RecordingView : public IContestView {
     std::string Warnings;
 };
 
+// A view that does not read the work log while a pass runs (the command
+// line's): the pass may then walk the bands on threads of their own.
+class QuietView : public RecordingView {
+  public:
+    bool ReadsWorkLogMeanwhile() const override { return false; }
+};
+
 // A tagged work-log QSO; time as hh:mm UTC.
 struct Qso {
     uint8_t Band = B20;

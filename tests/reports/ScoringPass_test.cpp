@@ -308,10 +308,15 @@ TEST_F(ReportsTest, ReadOnlyLogSheetIsLeftAsItWas) {
     EXPECT_FALSE(Dir.Exists("JA1ZZZ.sum"));
 }
 
+// So too where the bands are walked on threads and the reports written side by side.
 TEST_F(ReportsTest, ReportSetIsReplacedWholeOrNotAtAll) {
     const char* const exts[] = {".txt", ".sum", ".chk", ".ana"};
-    for (const char* blocked : exts) {
-        SCOPED_TRACE(blocked);
+    QuietView quiet;
+    for (int k = 0; k < 8; ++k) {
+        const char* const blocked = exts[k % 4];
+        RecordingView& view = k < 4 ? View : quiet;
+        Contest.View = &view;
+        SCOPED_TRACE(std::string(blocked) + (k < 4 ? "" : " beside the run"));
         // A complete set of an earlier pass.
         WorkLog.SetEmpty();
         Add(At(B20, 12, 0, "JA1ABC", "JA1"));
@@ -327,7 +332,7 @@ TEST_F(ReportsTest, ReportSetIsReplacedWholeOrNotAtAll) {
         const std::string target = Dir.File(std::string("JA1ZZZ") + blocked);
         std::filesystem::remove(target);
         std::filesystem::create_directory(target);
-        View.Calls.clear();
+        view.Calls.clear();
         Boxes.Boxes.clear();
         EXPECT_FALSE(Run());
 
@@ -341,17 +346,18 @@ TEST_F(ReportsTest, ReportSetIsReplacedWholeOrNotAtAll) {
         if (std::string(blocked) == ".txt") {
             // Found out before anything was written: the pass did not run.
             EXPECT_EQ(Boxes.Boxes.size(), 1u);
-            EXPECT_TRUE(View.Calls.empty());
+            EXPECT_TRUE(view.Calls.empty());
             EXPECT_EQ(Contest.WarningsText, warnings);
         } else {
             ASSERT_EQ(Boxes.Boxes.size(), 2u);
             EXPECT_EQ(Boxes.Boxes[1].Text,
                       "The reports were not replaced: the reports of the previous run are kept.");
             // The pass itself ran; no viewer shows the previous set as new.
-            EXPECT_EQ(View.Calls, std::vector<std::string>{"warnings"});
+            EXPECT_EQ(view.Calls, std::vector<std::string>{"warnings"});
         }
         std::filesystem::remove(target);
     }
+    Contest.View = &View;
     // No temporary file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(Dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();

@@ -14,7 +14,7 @@ namespace {
 std::vector<std::string> Texts(const CMULT& set) {
     std::vector<std::string> texts;
     for (int32_t i = 0; i < set.count; ++i)
-        texts.push_back(set.At(i).text);
+        texts.emplace_back(set.At(i).text);
     return texts;
 }
 
@@ -100,12 +100,14 @@ TEST(Mult, LargeSetsSortAsThePlainComparisonDoes) {
             seed = seed * 1664525u + 1013904223u;
             return (seed >> 8) % n;
         };
-        const std::string stems[] = {"JA1", "JA1ABCDE",     "JA1ABCDEF",
-                                     "W",   "\x81\x40\x82", "DL0ABCDEFGH"};
+        // The last stems make texts on both sides of what an entry holds
+        // in itself.
+        const std::string stems[] = {"JA1",          "JA1ABCDE",    "JA1ABCDEF",        "W",
+                                     "\x81\x40\x82", "DL0ABCDEFGH", "KH0/JA1ABCDEFGHIJ"};
         std::vector<std::pair<std::string, int32_t>> entries;
         CMULT byText, byValue;
         while (int(entries.size()) < size) {
-            std::string text = stems[next(6)];
+            std::string text = stems[next(7)];
             const uint32_t tail = next(5);
             for (uint32_t k = 0; k < tail; ++k)
                 text += char(next(4) == 0 ? 0x80 + next(0x7F) : 'A' + next(26));
@@ -134,6 +136,30 @@ TEST(Mult, LargeSetsSortAsThePlainComparisonDoes) {
         // The index finds every entry at its new place.
         for (const auto& [text, value] : entries)
             ASSERT_EQ(byValue.Get(text), value);
+    }
+}
+
+// An entry's text, short or long, copied, moved and replaced keeps its bytes.
+TEST(Mult, EntryTextsOfEveryLengthKeepTheirBytes) {
+    for (size_t n :
+         {size_t(0), size_t(1), CSetText::InlineSize, CSetText::InlineSize + 1, size_t(300)}) {
+        SCOPED_TRACE(n);
+        std::string bytes;
+        for (size_t k = 0; k < n; ++k)
+            bytes += char(k * 37 + 1); // the longest with a NUL byte among them
+        CSetText text(bytes);
+        EXPECT_TRUE(text == bytes);
+        CSetText copy(text);
+        CSetText moved(std::move(text));
+        EXPECT_TRUE(text == ""); // NOLINT(bugprone-use-after-move): a moved text is empty
+        EXPECT_TRUE(copy == bytes);
+        EXPECT_TRUE(moved == bytes);
+        copy = moved;
+        moved.Assign("JA1ABC");
+        text = std::move(copy);
+        EXPECT_TRUE(text == bytes);
+        EXPECT_TRUE(moved == "JA1ABC");
+        EXPECT_EQ(moved.size(), 6u);
     }
 }
 
@@ -198,7 +224,8 @@ TEST(Mult, TextsOfEveryLengthDifferingInOneByteStayApart) {
     for (int32_t i = 1; i < set.GetCount(); ++i) {
         const CMULT::Entry& a = set.At(i - 1);
         const CMULT::Entry& b = set.At(i);
-        EXPECT_TRUE(a.value > b.value || (a.value == b.value && a.text < b.text)) << b.text;
+        EXPECT_TRUE(a.value > b.value || (a.value == b.value && a.text.View() < b.text.View()))
+            << b.text.View();
     }
 }
 
