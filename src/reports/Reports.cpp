@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,10 @@ struct alignas(64) CBandOutcome {
     std::vector<int32_t> Qsos;       // the record numbers of the band's QSOs
     std::vector<uint8_t> Shown;      // by QSO, unless the sheet was written: a ShownText
     uint64_t SheetBytes = 0;         // the band's part of the log sheet, heading included
+    // Where every SheetPiece-th QSO's line begins in the band's part (the
+    // first piece with the heading, at 0), so that the part can be written
+    // by several threads, each from a piece of its own.
+    std::vector<uint64_t> PieceStarts;
     std::string WarningLines;        // the band's first warning lines, as many as can show
     std::vector<size_t> WarningEnds; // where each of them ends in WarningLines
     uint32_t Warnings = 0;           // the band's warnings in all
@@ -109,6 +114,9 @@ struct alignas(64) CBandOutcome {
         }
     }
 };
+
+// The QSOs of one piece of a band's part of the log sheet.
+constexpr size_t SheetPiece = 256;
 
 // What a QSO's line shows in the new-multiplier column: nothing, its OPT1
 // (a new multiplier, or the mark it came with), or the duplicate's mark.
@@ -224,12 +232,12 @@ class CSheetPlaces {
 // changes nothing of the work log, and no set or count of another band. The
 // band's lines go to sheet as the walk goes when one is given (the band whose
 // turn it is); otherwise out keeps what they show and the bytes they take,
-// for WriteBandSheetAt. At the
-// end the band's callsign set is sorted by text for the check list and the
-// analysis.
+// for WriteBandPieces, and tallied (when given) is called once they are
+// known. At the end the band's callsign set is sorted by text for the check
+// list and the analysis.
 void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, int32_t qsos,
               CRecordSource source, CReportFile* sheet, CAnalysisCounts& analysis,
-              CBandOutcome& out) {
+              CBandOutcome& out, const std::function<void()>& tallied = nullptr) {
     out.Qsos.reserve(size_t(qsos));
     for (size_t i = 0; i < bandOf.size(); ++i)
         if (bandOf[i] == band)
@@ -304,6 +312,8 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
         } else {
             // The line is made here only for its size: it is made again
             // from the record and this mark when its place is known.
+            if (q % SheetPiece == 0)
+                out.PieceStarts.push_back(out.SheetBytes);
             if (q == 0)
                 out.SheetBytes += CReportFile::FileSize(heading);
             out.SheetBytes += CReportFile::FileSize(line.View());
@@ -313,6 +323,8 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
         }
     }
 
+    if (tallied)
+        tallied();
     // The flags of the entries follow them to their places.
     std::vector<int32_t> from;
     calls.SortByText(&from);
@@ -334,24 +346,30 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
 }
 
 // The log sheet lines of a band walked without the sheet, made again from
-// its records and what the walk found them to show, and written in pieces at
-// their place in the sheet from start on. They fill exactly the bytes the
-// walk counted for them, or the sheet would be corrupt.
+// its records and what the walk found them to show, and written at their
+// place in the sheet (the band's part begins at start): those of the walk's
+// pieces first to last - 1, in writes of BandPieceSize or so. They fill
+// exactly the bytes the walk counted for them, or the sheet would be corrupt.
+// Several threads may each write pieces of their own at once.
 constexpr size_t BandPieceSize = 32 * 1024;
-void WriteBandSheetAt(CReportFile& sheet, uint64_t start, int band, CRecordSource source,
-                      CBandOutcome& out) {
+void WriteBandPieces(CReportFile& sheet, uint64_t start, int band, CRecordSource source,
+                     const CBandOutcome& out, size_t first, size_t last) {
+    const size_t qsos = out.Qsos.size();
+    const size_t from = first * SheetPiece, to = std::min(qsos, last * SheetPiece);
+    if (from >= to)
+        return;
     QSOREC rec;
     CReportLine line;
     std::string piece;
     piece.reserve(BandPieceSize + BandPieceSize / 4);
-    uint64_t at = start;
+    uint64_t at = start + out.PieceStarts[first];
     auto put = [&] {
         sheet.WriteAt(at, piece);
         at += piece.size();
         piece.clear();
     };
-    for (size_t q = 0; q < out.Qsos.size(); ++q) {
-        if (q + PrefetchAhead < out.Qsos.size())
+    for (size_t q = from; q < to; ++q) {
+        if (q + PrefetchAhead < to)
             PrefetchRecord(WorkLog.HeldRecord(out.Qsos[q + PrefetchAhead]));
         source.Read(out.Qsos[q], rec);
         if (out.Shown[q] == ShowDuplicate) {
@@ -366,10 +384,85 @@ void WriteBandSheetAt(CReportFile& sheet, uint64_t start, int band, CRecordSourc
             put();
     }
     put();
-    std::vector<uint8_t>().swap(out.Shown);
-    if (at != start + out.SheetBytes)
+    const uint64_t end =
+        last < out.PieceStarts.size() ? out.PieceStarts[last] : out.SheetBytes;
+    if (at != start + end)
         throw std::logic_error("a band's log sheet lines changed their size");
 }
+
+// A band's part of the log sheet on writers threads (each a run of the
+// band's pieces of its own; none where it has no pieces) started as soon as
+// the walk has counted the part's bytes, while the walk's thread sorts the
+// band's sets. Each writer waits for the part's place (the bands before it
+// counted); a failure is kept for the walk's thread, which joins them.
+class CBandWriters {
+  public:
+    CBandWriters(CReportFile& sheet, CSheetPlaces& places, int band, CRecordSource source,
+                 const CBandOutcome& out)
+        : Sheet(sheet), Places(places), Band(band), Source(source), Out(out) {}
+    CBandWriters(const CBandWriters&) = delete;
+    CBandWriters& operator=(const CBandWriters&) = delete;
+    // Joins whatever was started, without writing or throwing (a failure
+    // that ends the walk meanwhile).
+    ~CBandWriters() {
+        for (std::thread& writer : Writers)
+            if (writer.joinable())
+                writer.join();
+    }
+
+    // Up to count writers; the pieces no writer could be started for are
+    // left to Join, on the calling thread.
+    void Start(unsigned count) {
+        const size_t pieces = Out.PieceStarts.size();
+        count = unsigned(std::max<size_t>(1, std::min<size_t>(count, pieces)));
+        Failures.resize(count);
+        for (unsigned w = 0; w < count; ++w) {
+            const size_t first = pieces * w / count, last = pieces * (w + 1) / count;
+            try {
+                Writers.emplace_back([this, w, first, last] { Write(w, first, last); });
+                Done = last;
+            } catch (...) {
+                break;
+            }
+        }
+    }
+
+    // Waits for the writers (and writes what none took); rethrows the first
+    // failure.
+    void Join() {
+        for (std::thread& writer : Writers)
+            if (writer.joinable())
+                writer.join();
+        if (!Failures.empty() && Done < Out.PieceStarts.size())
+            Write(0, Done, Out.PieceStarts.size());
+        Done = Out.PieceStarts.size();
+        for (std::exception_ptr& failure : Failures)
+            if (failure)
+                std::rethrow_exception(std::exchange(failure, nullptr));
+    }
+
+  private:
+    void Write(unsigned w, size_t first, size_t last) {
+        try {
+            uint64_t start = 0;
+            if (Places.StartOf(Band, start))
+                WriteBandPieces(Sheet, start, Band, Source, Out, first, last);
+        } catch (...) {
+            if (!Failures[w])
+                Failures[w] = std::current_exception();
+            Places.Abandon();
+        }
+    }
+
+    CReportFile& Sheet;
+    CSheetPlaces& Places;
+    const int Band;
+    const CRecordSource Source;
+    const CBandOutcome& Out;
+    std::vector<std::thread> Writers;
+    std::vector<std::exception_ptr> Failures;
+    size_t Done = 0; // pieces taken by the writers started
+};
 
 // The check list (when given, created) and the analysis file, side by side:
 // the analysis gathers its calls table and is written on a thread of its own
@@ -584,6 +677,12 @@ bool MakeReports(CContest& contest, const char* baseName) {
     for (int band = 0; band < ContestBands; ++band)
         if (bandCount[band] == 0)
             places.Publish(band, 0);
+    // Beside the band threads, each band's lines are written by writers of
+    // their own while the processors last (at least one a band).
+    const unsigned writersPerBand = std::clamp(
+        (ProcessorsForThisProcess() - std::min(ProcessorsForThisProcess(), unsigned(ContestBands))) /
+            unsigned(ContestBands - 1),
+        1u, 2u);
     for (int band = 1; apart && band < ContestBands; ++band) {
         if (bandCount[band] == 0)
             continue;
@@ -591,12 +690,16 @@ bool MakeReports(CContest& contest, const char* baseName) {
             walks[band] = std::thread([&, band] {
                 CBandOutcome& out = outcomes[band];
                 try {
+                    // The band's size is made known, and its lines written,
+                    // while the walk sorts the band's sets.
+                    CBandWriters writers(sheet, places, band, source, out);
                     WalkBand(contest, band, bandOf, bandCount[band], source, nullptr,
-                             *analysisCounts, out);
-                    places.Publish(band, out.SheetBytes);
-                    uint64_t start = 0;
-                    if (places.StartOf(band, start))
-                        WriteBandSheetAt(sheet, start, band, source, out);
+                             *analysisCounts, out, [&] {
+                                 places.Publish(band, out.SheetBytes);
+                                 writers.Start(writersPerBand);
+                             });
+                    writers.Join();
+                    std::vector<uint8_t>().swap(out.Shown);
                 } catch (...) {
                     out.Failure = std::current_exception();
                     places.Abandon();
@@ -618,7 +721,8 @@ bool MakeReports(CContest& contest, const char* baseName) {
             places.Publish(band, out.SheetBytes);
             uint64_t start = 0;
             if (places.StartOf(band, start))
-                WriteBandSheetAt(sheet, start, band, source, out);
+                WriteBandPieces(sheet, start, band, source, out, 0, out.PieceStarts.size());
+            std::vector<uint8_t>().swap(out.Shown);
         } else {
             WalkBand(contest, band, bandOf, bandCount[band], source, &sheet, *analysisCounts, out);
             if (band == 0)
