@@ -6,7 +6,8 @@
 #   sh tools/bench.sh [BUILD]        (make bench)
 #
 # BUILD is the build folder (default: build); it must hold korvant-cli and
-# make-sample-log. The logs are made once and kept in BUILD/bench/. Each size is
+# make-sample-log. The logs are kept in BUILD/bench/ (and written again at each
+bench, see below). Each size is
 # timed BENCH_RUNS times (default 9) after one warm-up run, korvant-cli and cat
 # taking turns, so that each pair meets the same machine state; the table gives
 # the medians, the median and range of the pairs' ratios, and the peak
@@ -20,6 +21,13 @@
 # generated log, which is written record by record; the ratio is taken against
 # that faster figure, so no layout of our own file can flatter it. cat of the
 # generated log itself is printed beside it ("cat as made").
+#
+# Both files are written anew at every bench, just before the timings: once
+# the system has let a cached file go and read it back (it does so with
+# files left alone for a while), it holds it in another layout, and the same
+# bytes read slower or faster than when they were written (cat of a copy kept
+# for two hours took 0.021 s where a fresh copy took 0.010 s). The logs are
+# written by make-sample-log as before, byte for byte the same.
 #
 # korvant-cli runs as it is used, without --keep-work-log: its work log is
 # made anew by every run and removed at its end. The 1,000,000-record log is
@@ -77,17 +85,23 @@ fi
 cp "$ROOT/data/ARRL.DX" "$BENCH/program/ARRL.DX"
 printf '[Define]\r\nCall=JA1ZZZ\r\nName=Bench Station\r\n' > "$BENCH/program/KORVANT.ini"
 
-# make_log NAME RECORDS FRACTION: BENCH/NAME.nvr, made once.
+# make_log NAME RECORDS FRACTION: BENCH/NAME.nvr, written anew, record by
+# record, at every bench (see the head); when its bytes are those of the last
+# bench, it keeps that one's time, so that what is made from it stays valid.
 make_log() {
     log=$BENCH/$1.nvr
     args="--records $2 --contest-fraction $3 --seed 1"
     if [ ! -s "$log" ] || [ "$(cat "$log.args" 2>/dev/null)" != "$args" ]; then
         echo "bench: making $log ($2 records, contest fraction $3)" >&2
-        # shellcheck disable=SC2086
-        "$GEN" $args --scp "$SCP" "$log.part"
-        mv "$log.part" "$log"
-        echo "$args" > "$log.args"
     fi
+    # shellcheck disable=SC2086
+    "$GEN" $args --scp "$SCP" "$log.part"
+    if [ -s "$log" ] && [ "$(cat "$log.args" 2>/dev/null)" = "$args" ] &&
+        cmp -s "$log" "$log.part"; then
+        touch -r "$log" "$log.part"
+    fi
+    mv "$log.part" "$log"
+    echo "$args" > "$log.args"
 }
 
 make_log log-10k 10000 0.1
@@ -96,14 +110,12 @@ make_log log-1m 1000000 0.1
 make_log realistic-200k 200000 0.015
 
 # fair_copy NAME: BENCH/fair/NAME.nvr, the log copied in one pass of large
-# writes; made anew when the log is newer.
+# writes, anew at every bench.
 mkdir -p "$BENCH/fair"
 fair_copy() {
     copy=$BENCH/fair/$1.nvr
-    if [ ! -s "$copy" ] || [ "$BENCH/$1.nvr" -nt "$copy" ]; then
-        dd if="$BENCH/$1.nvr" of="$copy.part" bs=8M status=none
-        mv "$copy.part" "$copy"
-    fi
+    dd if="$BENCH/$1.nvr" of="$copy.part" bs=8M status=none
+    mv "$copy.part" "$copy"
 }
 for name in log-10k log-100k log-1m realistic-200k; do
     fair_copy "$name"
