@@ -7,7 +7,7 @@
 #
 # BUILD is the build folder (default: build); it must hold korvant-cli and
 # make-sample-log. The logs are kept in BUILD/bench/ (and written again at each
-bench, see below). Each size is
+# bench, see below). Each size is
 # timed BENCH_RUNS times (default 9) after one warm-up run, korvant-cli and cat
 # taking turns, so that each pair meets the same machine state; the table gives
 # the medians, the median and range of the pairs' ratios, and the peak
