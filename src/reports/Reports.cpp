@@ -91,9 +91,9 @@ std::string WarningLine(int32_t index, std::string_view message, const QSOREC& r
 // be marked in the work log, and what the log sheet is still to show of the
 // band's QSOs when the walk did not write it, with the bytes it takes there.
 struct alignas(64) CBandOutcome {
-    std::vector<int32_t> Qsos;       // the record numbers of the band's QSOs
-    std::vector<uint8_t> Shown;      // by QSO, unless the sheet was written: a ShownText
-    uint64_t SheetBytes = 0;         // the band's part of the log sheet, heading included
+    std::vector<int32_t> Qsos;  // the record numbers of the band's QSOs
+    std::vector<uint8_t> Shown; // by QSO, unless the sheet was written: a ShownText
+    uint64_t SheetBytes = 0;    // the band's part of the log sheet, heading included
     // Where every SheetPiece-th QSO's line begins in the band's part (the
     // first piece with the heading, at 0), so that the part can be written
     // by several threads, each from a piece of its own.
@@ -384,8 +384,7 @@ void WriteBandPieces(CReportFile& sheet, uint64_t start, int band, CRecordSource
             put();
     }
     put();
-    const uint64_t end =
-        last < out.PieceStarts.size() ? out.PieceStarts[last] : out.SheetBytes;
+    const uint64_t end = last < out.PieceStarts.size() ? out.PieceStarts[last] : out.SheetBytes;
     if (at != start + end)
         throw std::logic_error("a band's log sheet lines changed their size");
 }
@@ -679,10 +678,11 @@ bool MakeReports(CContest& contest, const char* baseName) {
             places.Publish(band, 0);
     // Beside the band threads, each band's lines are written by writers of
     // their own while the processors last (at least one a band).
-    const unsigned writersPerBand = std::clamp(
-        (ProcessorsForThisProcess() - std::min(ProcessorsForThisProcess(), unsigned(ContestBands))) /
-            unsigned(ContestBands - 1),
-        1u, 2u);
+    const unsigned writersPerBand =
+        std::clamp((ProcessorsForThisProcess() -
+                    std::min(ProcessorsForThisProcess(), unsigned(ContestBands))) /
+                       unsigned(ContestBands - 1),
+                   1u, 2u);
     for (int band = 1; apart && band < ContestBands; ++band) {
         if (bandCount[band] == 0)
             continue;
