@@ -36,9 +36,13 @@
 # Goals: the 1,000,000-record log within 2.5 times cat of the copy and under 64 MiB plus its
 # sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
 # Measured on the development machine (15 cores shared with other work, load
-# average 1.2 to 2): the 1,000,000-record log about 0.041 to 0.043 s, 1.6 to
-# 1.8 times cat of the copy (ratios 1.5 to 2.0 over the pairs), with a peak of
-# about 41 MiB. Bound to one processor (taskset -c 0) about 0.094 s.
+# average 0.4 to 1): the 1,000,000-record log about 0.040 s, 3.7 times cat of
+# the fresh copy (0.011 s; ratios 3.4 to 4.0 over the pairs): the goal of 2.5
+# is not met. Peak about 42 MiB. Bound to one processor (taskset -c 0) about
+# 0.100 s with a peak of 37 MiB. Much of the rest is the first touch of the
+# work log's memory (the system clears every large page it gives, and a
+# virtual machine may first have to get it from its host) and reading the
+# log as made, which cat reads at 0.03 to 0.04 s.
 #
 # Then the log check: korvant-check on a simulated contest of 2,000 entries
 # of about 1,500 QSOs each (3 million QSOs; made once in BUILD/bench/contest/
