@@ -568,8 +568,9 @@ TEST_F(LogFileBufferedTest, WorkLogSortedThroughACopyFollowsNoLinkAndLeavesNoFil
         EXPECT_EQ(log.Close(), !failing);
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(copy)));
         EXPECT_EQ(dir.Read("other.txt"), "not ours");
-        if (!failing)
+        if (!failing) {
             EXPECT_EQ(ReadLog(path).Records.size(), 5000u);
+        }
         boxes.Boxes.clear();
     }
 }
