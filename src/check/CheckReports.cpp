@@ -311,7 +311,7 @@ std::string LogCheckReport(const CContestCheck& check, size_t entry) {
     if (byOffset != 0)
         t += PadToColumns(
                  CheckText(lang, "  of them after the offset", "  うち時計のずれを補正して"), 28) +
-             FormatText(" %6zu\n", byOffset);
+             FormatText(" %6llu\n", static_cast<unsigned long long>(byOffset));
     t += "\n";
 
     if (byOffset != 0) {

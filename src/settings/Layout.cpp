@@ -91,6 +91,7 @@ bool IsRegularFile(const std::string& path) {
     return EntryTypeOf(path.c_str(), true) == EntryType::Regular;
 }
 
+#ifndef _WIN32
 // The whole text of a small file the desktop keeps; "" when there is none.
 std::string ReadSmallFile(const std::string& path) {
     std::string text;
@@ -104,6 +105,7 @@ std::string ReadSmallFile(const std::string& path) {
     std::fclose(f);
     return text;
 }
+#endif
 
 // The message in Language, with path for its first "%s" and why for its second.
 std::string Text(const char* english, const char* japanese, const std::string& path,
