@@ -180,6 +180,10 @@ std::string RulesText(const CContestCheck& check) {
             CheckText(lang, " minutes\n", " 分\n");
     text += CheckText(lang, "RST checked: ", "RSTの照合: ") +
             (o.CheckRst ? CheckText(lang, "yes\n", "する\n") : CheckText(lang, "no\n", "しない\n"));
+    text +=
+        CheckText(lang, "Call of an ADIF file without one from its file name: ",
+                  "局のコールサインのないADIFファイルはファイル名から: ") +
+        (o.CallFromName ? CheckText(lang, "yes\n", "する\n") : CheckText(lang, "no\n", "しない\n"));
     text += CheckText(lang, "Unique QSOs: ", "ユニークQSO: ") +
             (o.RemoveUniques ? CheckText(lang, "removed\n", "削除\n")
                              : CheckText(lang, "kept\n", "採用\n"));

@@ -391,6 +391,9 @@ TEST_F(CheckWindowTest, TheChosenRulesAndOutputFolderMakeTheCheck) {
     const std::string summary = Dir.Read("mine/summary.txt");
     EXPECT_NE(summary.find("Window: 7 minutes"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Unique QSOs: removed"), std::string::npos);
+    EXPECT_NE(summary.find("RST checked: yes"), std::string::npos);
+    EXPECT_NE(summary.find("Call of an ADIF file without one from its file name: yes"),
+              std::string::npos);
     EXPECT_NE(summary.find("Penalty per not-in-log and busted call: 3"), std::string::npos);
     EXPECT_TRUE(Dir.Exists("mine/JA1AAA.lcr"));
     EXPECT_FALSE(Dir.Exists("entries-check"));
