@@ -36,8 +36,8 @@
 # Goals: the 1,000,000-record log within 2.5 times cat of the copy and under 64 MiB plus its
 # sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
 # Measured on the development machine (15 cores shared with other work, load
-# average 0.4 to 1): the 1,000,000-record log about 0.040 s, 3.7 times cat of
-# the fresh copy (0.011 s; ratios 3.4 to 4.0 over the pairs): the goal of 2.5
+# average 0.4 to 1.4): the 1,000,000-record log about 0.040 to 0.042 s, 3.7 to
+# 3.9 times cat of the fresh copy (0.011 s; ratios 3.4 to 4.7 over the pairs): the goal of 2.5
 # is not met. Peak about 42 MiB. Bound to one processor (taskset -c 0) about
 # 0.100 s with a peak of 37 MiB. Much of the rest is the first touch of the
 # work log's memory (the system clears every large page it gives, and a
