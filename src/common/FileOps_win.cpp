@@ -157,18 +157,26 @@ bool CSystemFileOps::FileSize(FileHandle handle, int64_t& size) {
     return true;
 }
 
+namespace {
+
+// What a file's attributes and size tell, as the status holds it.
+void FillFromAttributes(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, FileStatus& status) {
+    status.IsFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.IsRegular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    // Windows has the read-only attribute where POSIX has write bits.
+    status.Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    status.Size = int64_t((uint64_t(sizeHigh) << 32) | sizeLow);
+}
+
+} // namespace
+
 bool CSystemFileOps::StatFile(const char* path, FileStatus& status) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) {
         SetErrnoFromWin32(GetLastError());
         return false;
     }
-    const DWORD attributes = data.dwFileAttributes;
-    status.IsFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    status.IsRegular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
-    // Windows has the read-only attribute where POSIX has write bits.
-    status.Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-    status.Size = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    FillFromAttributes(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, status);
     return true;
 }
 
@@ -178,11 +186,7 @@ bool CSystemFileOps::HandleStatus(FileHandle handle, FileStatus& status) {
         SetErrnoFromWin32(GetLastError());
         return false;
     }
-    const DWORD attributes = info.dwFileAttributes;
-    status.IsFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    status.IsRegular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
-    status.Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-    status.Size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    FillFromAttributes(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, status);
     status.Device = info.dwVolumeSerialNumber;
     status.Id = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     status.Links = info.nNumberOfLinks;

@@ -19,7 +19,7 @@
 namespace fs = std::filesystem;
 
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(SystemPath(path), std::ios::binary | std::ios::ate);
+    std::ifstream in(FileSystemPath(path), std::ios::binary | std::ios::ate);
     if (!in)
         return {};
     std::string bytes(size_t(in.tellg()), '\0');
@@ -35,7 +35,7 @@ std::string ReadWhole(const std::string& path) {
 }
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
-    std::ofstream out(SystemPath(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(FileSystemPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
     if (!out)

@@ -46,11 +46,11 @@ TempDir::~TempDir() {
     std::error_code ec;
     // A test may have taken the write permission away; give it back so that
     // everything can be removed.
-    fs::permissions(SystemPath(Path), fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(SystemPath(Path), ec); !ec && it != fs::end(it);
-         it.increment(ec))
+    fs::permissions(FileSystemPath(Path), fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(FileSystemPath(Path), ec);
+         !ec && it != fs::end(it); it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(SystemPath(Path), ec);
+    fs::remove_all(FileSystemPath(Path), ec);
 }
 
 void TempDir::Write(const std::string& name, const std::string& bytes) const {
@@ -63,11 +63,11 @@ std::string TempDir::Read(const std::string& name) const {
 
 bool TempDir::Exists(const std::string& name) const {
     std::error_code ec;
-    return fs::exists(SystemPath(File(name)), ec) || FileExists(File(name).c_str());
+    return fs::exists(FileSystemPath(File(name)), ec) || FileExists(File(name).c_str());
 }
 
 void TempDir::WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(SystemPath(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(FileSystemPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
     if (!out)
@@ -75,6 +75,6 @@ void TempDir::WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string TempDir::ReadFile(const std::string& path) {
-    std::ifstream in(SystemPath(path), std::ios::binary);
+    std::ifstream in(FileSystemPath(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -3,9 +3,10 @@
 // (read-only files and folders included) when the object ends.
 #pragma once
 
-#include <exception>
 #include <filesystem>
 #include <string>
+
+#include "common/Platform.h"
 
 // True in the Windows build: a test of a POSIX facility that Windows has not
 // (permission bits, symbolic links for every user) skips itself there.
@@ -14,22 +15,6 @@ constexpr bool OnWindows = true;
 #else
 constexpr bool OnWindows = false;
 #endif
-
-// A path as the core holds it as the file system library takes it: on Windows
-// the core's paths are UTF-8 (the library would read narrow text in the code
-// page), and bytes that are no UTF-8 are the code page's, as the core reads
-// them too.
-inline std::filesystem::path SystemPath(const std::string& path) {
-#ifdef _WIN32
-    try {
-        return std::filesystem::path(std::u8string(path.begin(), path.end()));
-    } catch (const std::exception&) {
-        return std::filesystem::path(path);
-    }
-#else
-    return std::filesystem::path(path);
-#endif
-}
 
 class TempDir {
   public:
