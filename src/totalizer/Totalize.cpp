@@ -436,7 +436,7 @@ class CWorkLogFill final : public IRecordIntake {
     QSOREC Record;
 };
 
-// A large log is read in ranges of PieceRecords records (256 KB) on several
+// A large log is read in ranges of PieceRecords records (1 MB) on several
 // threads: each thread reads a range straight from the file and prepares the
 // contest QSOs in it, a bounded number of ranges ahead, and the run's thread
 // takes them in the log's order. A range that could not be read whole is read
@@ -452,7 +452,10 @@ class CWorkLogFill final : public IRecordIntake {
 // readers place nothing more: the run's thread writes those ranges' QSOs
 // record by record, and only then can the work log's room go out to the
 // file, when no reader writes into it any more.
-constexpr int32_t PieceRecords = 1024;
+//
+// A range is large: the threads meet a few times a range, and each meeting
+// may leave one waiting for another to wake up.
+constexpr int32_t PieceRecords = 4096;
 
 class CRangeReaders {
   public:

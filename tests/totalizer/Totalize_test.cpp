@@ -538,11 +538,12 @@ TEST_F(TotalizeTest, ManyThreadsGiveWhatOneThreadGives) {
     };
     constexpr int32_t Sort = CLogFile::SortRecordsInMemory;
     const Case cases[] = {
-        {"whole log", 9000, 0, 0, 0, Sort},
-        {"header counts too many", 7000, 500, 0, 0, Sort},
-        {"last record cut short", 5000, 0, 100, 0, Sort},
-        {"log cut short after the open", 9000, 0, 0, 6000, Sort},
-        {"more QSOs than the room holds", 30000, 0, 0, 0, CLogFile::BufferRecords},
+        // Each log makes several of the readers' ranges (4096 records).
+        {"whole log", 27000, 0, 0, 0, Sort},
+        {"header counts too many", 21000, 500, 0, 0, Sort},
+        {"last record cut short", 15000, 0, 100, 0, Sort},
+        {"log cut short after the open", 27000, 0, 0, 18000, Sort},
+        {"more QSOs than the room holds", 40000, 0, 0, 0, CLogFile::BufferRecords},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
