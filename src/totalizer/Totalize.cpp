@@ -526,15 +526,11 @@ class CRangeReaders {
         int32_t KeptCount = 0;
         int32_t Position = 0;
         CWorkLogFill::PieceCounts Counts;
-        const uint8_t* Records = nullptr; // its kept QSOs, prepared, while it is not done
-        std::vector<uint8_t> Kept;        // the kept QSOs of a piece read but not placed
-        // Its QSOs are where they belong: only the reader of the piece waits for it.
-        std::condition_variable Taken;
+        std::vector<uint8_t> Kept; // the kept QSOs of a piece read but not placed
     };
 
     void Work() {
         std::vector<uint8_t> bytes;
-        std::vector<Slot*> handed;
         QSOREC record;
         for (;;) {
             int32_t k;
@@ -574,33 +570,49 @@ class CRangeReaders {
                 read = false; // out of memory: the run's thread reads it
             }
             {
-                std::lock_guard<std::mutex> lock(Mutex);
+                std::unique_lock<std::mutex> lock(Mutex);
                 slot->Read = read;
                 slot->KeptCount = read ? kept : 0;
                 slot->Counts = counts;
-                slot->Records = bytes.data();
                 slot->Prepared = true;
                 // A piece that keeps nothing needs no place; one that keeps
-                // QSOs gets its place when the pieces before it have theirs,
-                // and the reader that places it takes its QSOs there.
+                // QSOs gets its place when the pieces before it have theirs.
                 const int32_t placing = Placing;
-                DecidePlaces(handed);
-                slot->Done = slot->KeptCount == 0;
-                // The run's thread takes a piece once it is done and placed.
-                if (Placing != placing)
+                DecidePlaces();
+                if (Placing != placing) {
+                    PlaceDecided.notify_all();
                     PieceDone.notify_one();
+                }
+                if (slot->KeptCount == 0)
+                    continue;
+                PlaceDecided.wait(lock, [&] { return Stopping || slot->Decided; });
+                if (Stopping)
+                    return;
             }
-            Deliver(handed, k);
+            // Its QSOs into the work log's room, or aside for the run's
+            // thread: each reader its own, while the others read on.
+            const size_t length = size_t(slot->KeptCount) * RecordSize;
+            try {
+                if (slot->Placed)
+                    std::memcpy(Room.Bytes + size_t(slot->Position) * RecordSize, bytes.data(),
+                                length);
+                else
+                    slot->Kept.assign(bytes.data(), bytes.data() + length);
+            } catch (...) {
+                slot->Read = false; // out of memory: the run's thread reads it
+            }
+            std::lock_guard<std::mutex> lock(Mutex);
+            slot->Done = true;
+            PieceDone.notify_one();
         }
     }
 
     // Under Mutex: the places of the prepared pieces that follow the last
     // piece placed, in the log's order, as far as they go without a gap. A
     // piece read whole is placed right after the QSOs of the pieces before it
-    // when they were all placed too and its own QSOs fit into the room. The
-    // pieces with QSOs to take there (or to keep aside) are handed to the
-    // caller.
-    void DecidePlaces(std::vector<Slot*>& handed) {
+    // when they were all placed too and its own QSOs fit into the room. A
+    // piece that keeps nothing is then done.
+    void DecidePlaces() {
         for (; Placing < Pieces; ++Placing) {
             Slot& slot = Slots[size_t(Placing) % Slots.size()];
             if (slot.Number != Placing || !slot.Prepared)
@@ -614,39 +626,9 @@ class CRangeReaders {
                 PlacingOn = false;
             }
             slot.Decided = true;
-            if (slot.KeptCount > 0)
-                handed.push_back(&slot);
+            if (slot.KeptCount == 0)
+                slot.Done = true;
         }
-    }
-
-    // The QSOs of the pieces handed over into the work log's room, or aside
-    // for the run's thread; then the reader of piece own waits until its
-    // records, which another reader may be taking, are no longer needed.
-    void Deliver(std::vector<Slot*>& handed, int32_t own) {
-        for (Slot* slot : handed) {
-            const size_t length = size_t(slot->KeptCount) * RecordSize;
-            try {
-                if (slot->Placed)
-                    std::memcpy(Room.Bytes + size_t(slot->Position) * RecordSize, slot->Records,
-                                length);
-                else
-                    slot->Kept.assign(slot->Records, slot->Records + length);
-            } catch (...) {
-                slot->Read = false; // out of memory: the run's thread reads it
-            }
-        }
-        std::unique_lock<std::mutex> lock(Mutex);
-        for (Slot* slot : handed) {
-            slot->Done = true;
-            if (slot->Number != own)
-                slot->Taken.notify_one();
-        }
-        if (!handed.empty())
-            PieceDone.notify_one();
-        handed.clear();
-        // Done, or already taken by the run's thread.
-        Slot& slot = Slots[size_t(own) % Slots.size()];
-        slot.Taken.wait(lock, [&] { return Stopping || slot.Done || Consumed > own; });
     }
 
     void Stop() {
@@ -654,8 +636,7 @@ class CRangeReaders {
             std::lock_guard<std::mutex> lock(Mutex);
             Stopping = true;
             SlotFree.notify_all();
-            for (Slot& slot : Slots)
-                slot.Taken.notify_all();
+            PlaceDecided.notify_all();
         }
         for (std::thread& thread : Threads)
             thread.join();
@@ -672,6 +653,7 @@ class CRangeReaders {
     std::mutex Mutex;
     std::condition_variable SlotFree;  // a slot was let go (or the reading stops)
     std::condition_variable PieceDone; // a piece was read
+    std::condition_variable PlaceDecided; // pieces got their places (or the reading stops)
     int32_t Next = 0;                  // the next piece a reader takes
     int32_t Consumed = 0;              // the pieces put so far
     int32_t Placing = 0;               // the next piece to get its place
