@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "common/Platform.h"
 #include "common/StationCheck.h"
 #include "common/TextUtil.h"
+#include "common/Workers.h"
 #include "formats/AdifWriter.h"
 #include "formats/CabrilloWriter.h"
 #include "formats/Formats.h"
@@ -469,6 +471,10 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
         return UsageError(err,
                           "the ADIF FILE and the Cabrillo FILE must be two files: " + opt.Adif);
 
+    // The threads the run shares its work out to wait for it by the time it
+    // has read the prefix table.
+    if (ProcessorsForThisProcess() > 1)
+        PrepareWorkerThreads(std::min(ProcessorsForThisProcess(), 12u));
     DxccTable.LoadTable(PrefixTablePath().c_str());
 
     // The run's lock on the program folder (taken by the import or by the

@@ -11,11 +11,11 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/Platform.h"
 #include "common/TextUtil.h"
+#include "common/Workers.h"
 #include "formats/ImportLog.h"
 #include "settings/Settings.h"
 
@@ -666,7 +666,7 @@ class CPieceReaders {
             Stopping = true;
         }
         SlotFree.notify_all();
-        for (std::thread& thread : Threads)
+        for (CWorkerThread& thread : Threads)
             thread.join();
         Threads.clear();
     }
@@ -708,7 +708,7 @@ class CPieceReaders {
     bool Stopping = false;
     std::mutex Lock;
     std::condition_variable PieceRead, SlotFree;
-    std::vector<std::thread> Threads;
+    std::vector<CWorkerThread> Threads;
 };
 
 // Reads the file from p, where record `number` is being read with fields, to

@@ -2,10 +2,10 @@
 // The duplicate check list: the stations worked on each band, in byte order,
 // for the committee's duplicate check of a large log.
 #include <exception>
-#include <thread>
 #include <vector>
 
 #include "common/Platform.h"
+#include "common/Workers.h"
 #include "reports/Format.h"
 #include "reports/ReportFile.h"
 #include "reports/Reports.h"
@@ -48,17 +48,18 @@ void SortCheckListSets(CContest& contest) {
     // own where the process may run on several processors (the sets share
     // nothing); on this thread a set whose thread cannot start. A sort that
     // runs out of memory on its thread fails here, as it would on this one.
+    // A set the scoring pass left sorted needs nothing.
     std::vector<CMULT*> listed;
     for (int band = 0; band < ContestBands; ++band)
-        if (BandIsListed(contest, band))
+        if (BandIsListed(contest, band) && !contest.Multipliers[MultCalls][band].InTextOrder())
             listed.push_back(&contest.Multipliers[MultCalls][band]);
     const bool apart = ProcessorsForThisProcess() > 1;
     std::vector<std::exception_ptr> failures(listed.size());
-    std::vector<std::thread> sorts;
+    std::vector<CWorkerThread> sorts;
     struct JoinAll {
-        std::vector<std::thread>& Threads;
+        std::vector<CWorkerThread>& Threads;
         ~JoinAll() {
-            for (std::thread& thread : Threads)
+            for (CWorkerThread& thread : Threads)
                 if (thread.joinable())
                     thread.join();
         }
@@ -83,7 +84,7 @@ void SortCheckListSets(CContest& contest) {
         if (!started)
             calls.SortByText();
     }
-    for (std::thread& sort : sorts)
+    for (CWorkerThread& sort : sorts)
         sort.join();
     for (const std::exception_ptr& failure : failures)
         if (failure)

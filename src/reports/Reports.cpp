@@ -15,13 +15,13 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/MsgBox.h"
 #include "common/Platform.h"
 #include "common/TextUtil.h"
+#include "common/Workers.h"
 #include "reports/Format.h"
 #include "reports/ReportFile.h"
 #include "settings/Settings.h"
@@ -404,7 +404,7 @@ class CBandWriters {
     // Joins whatever was started, without writing or throwing (a failure
     // that ends the walk meanwhile).
     ~CBandWriters() {
-        for (std::thread& writer : Writers)
+        for (CWorkerThread& writer : Writers)
             if (writer.joinable())
                 writer.join();
     }
@@ -429,7 +429,7 @@ class CBandWriters {
     // Waits for the writers (and writes what none took); rethrows the first
     // failure.
     void Join() {
-        for (std::thread& writer : Writers)
+        for (CWorkerThread& writer : Writers)
             if (writer.joinable())
                 writer.join();
         if (!Failures.empty() && Done < Out.PieceStarts.size())
@@ -458,7 +458,7 @@ class CBandWriters {
     const int Band;
     const CRecordSource Source;
     const CBandOutcome& Out;
-    std::vector<std::thread> Writers;
+    std::vector<CWorkerThread> Writers;
     std::vector<std::exception_ptr> Failures;
     size_t Done = 0; // pieces taken by the writers started
 };
@@ -483,16 +483,16 @@ bool WriteListAndAnalysis(CContest& contest, CReportFile* checkList, CReportFile
     }
     SortCheckListSets(contest);
     std::exception_ptr failure;
-    std::thread tables;
+    CWorkerThread tables;
     struct JoinTables {
-        std::thread& Thread;
+        CWorkerThread& Thread;
         ~JoinTables() {
             if (Thread.joinable())
                 Thread.join();
         }
     } joinTables{tables};
     try {
-        tables = std::thread([&] {
+        tables = CWorkerThread([&] {
             try {
                 writeAnalysis();
             } catch (...) {
@@ -661,14 +661,14 @@ bool MakeReports(CContest& contest, const char* baseName) {
         apart = WorkLog.HeldRecord(i) != nullptr;
     const CRecordSource source{apart};
     CSheetPlaces places;
-    std::thread walks[ContestBands];
+    CWorkerThread walks[ContestBands];
     struct JoinAll {
-        std::thread (&Threads)[ContestBands];
+        CWorkerThread (&Threads)[ContestBands];
         CSheetPlaces& Places;
         ~JoinAll() {
             // Walks still waiting for a place (this thread failed) stop.
             Places.Abandon();
-            for (std::thread& thread : Threads)
+            for (CWorkerThread& thread : Threads)
                 if (thread.joinable())
                     thread.join();
         }
@@ -687,7 +687,7 @@ bool MakeReports(CContest& contest, const char* baseName) {
         if (bandCount[band] == 0)
             continue;
         try {
-            walks[band] = std::thread([&, band] {
+            walks[band] = CWorkerThread([&, band] {
                 CBandOutcome& out = outcomes[band];
                 try {
                     // The band's size is made known, and its lines written,

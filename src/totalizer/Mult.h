@@ -123,6 +123,8 @@ class CMULT {
     // place the number the entry there had before. A set already in this
     // order since its last new entry is left as it is.
     void SortByText(std::vector<int32_t>* from = nullptr);
+    // Sorted by text, and nothing added since.
+    bool InTextOrder() const { return inTextOrder; }
     void SortByValue();                       // descending value, equal values by text
     int32_t Get(std::string_view text) const; // 0 when absent
     int32_t Total() const;

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include "common/MsgBox.h"
 #include "common/Platform.h"
 #include "common/TextUtil.h"
+#include "common/Workers.h"
 #include "logdata/FileLock.h"
 #include "settings/Layout.h"
 #include "settings/Settings.h"
@@ -638,7 +638,7 @@ class CRangeReaders {
             SlotFree.notify_all();
             PlaceDecided.notify_all();
         }
-        for (std::thread& thread : Threads)
+        for (CWorkerThread& thread : Threads)
             thread.join();
         Threads.clear();
     }
@@ -649,16 +649,16 @@ class CRangeReaders {
     const int32_t Pieces;
     const CLogFile::FillRoom Room; // the work log's write-behind room
     std::vector<Slot> Slots;
-    std::vector<std::thread> Threads;
+    std::vector<CWorkerThread> Threads;
     std::mutex Mutex;
-    std::condition_variable SlotFree;  // a slot was let go (or the reading stops)
-    std::condition_variable PieceDone; // a piece was read
+    std::condition_variable SlotFree;     // a slot was let go (or the reading stops)
+    std::condition_variable PieceDone;    // a piece was read
     std::condition_variable PlaceDecided; // pieces got their places (or the reading stops)
-    int32_t Next = 0;                  // the next piece a reader takes
-    int32_t Consumed = 0;              // the pieces put so far
-    int32_t Placing = 0;               // the next piece to get its place
-    int32_t PlacedRecords = 0;         // the kept QSOs of the pieces before it
-    bool PlacingOn = true;             // ... which all stand in the room
+    int32_t Next = 0;                     // the next piece a reader takes
+    int32_t Consumed = 0;                 // the pieces put so far
+    int32_t Placing = 0;                  // the next piece to get its place
+    int32_t PlacedRecords = 0;            // the kept QSOs of the pieces before it
+    bool PlacingOn = true;                // ... which all stand in the room
     bool Stopping = false;
 };
 
