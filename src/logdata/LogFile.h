@@ -85,6 +85,12 @@ class CIndex {
     bool EntryIs(int32_t i, std::string_view call) const;
     // Adds length / 16 whole entries after the last one.
     void AppendEntries(const uint8_t* bytes, int32_t length);
+    // Room for entries 0 to n - 1, to be written in place (16 bytes each from
+    // the pointer returned) by the one who fills the log, as long as no entry
+    // past them is set; TakeEntries then puts them in use.
+    uint8_t* EntriesFor(int32_t n);
+    // Entries 0 to n - 1 are in use, those past the ones in use written in place.
+    void TakeEntries(int32_t n) { used = std::max(used, n); }
 
     // Reads the stored index and the trailing block; false when the index must
     // be rebuilt (none stored, older form, cut short).
@@ -213,6 +219,9 @@ class CLogFile {
     struct FillRoom {
         uint8_t* Bytes = nullptr; // slot k at Bytes + k * RecordSize
         int32_t Records = 0;
+        // The call index's entry of slot k at CallEntries + k * IndexEntrySize,
+        // for TakePlaced with calls entered.
+        uint8_t* CallEntries = nullptr;
     };
     // Our own work log, open and empty, about to be filled in order: the
     // write-behind buffer gets the room a sort holds in memory at once, so
@@ -225,8 +234,9 @@ class CLogFile {
     // as if WriteRecord had written each of them, without a copy. False, with
     // nothing changed, unless they are the next records and the room still
     // holds every record written since it was reserved (none went out to the
-    // file) with room for these.
-    bool TakePlaced(int32_t first, int32_t n);
+    // file) with room for these. With callsEntered the fill also put the 16
+    // call bytes of each into its index entry (CallEntries) itself.
+    bool TakePlaced(int32_t first, int32_t n, bool callsEntered = false);
     // The fill is over: the memory of the write-behind room past the records
     // it holds goes back to the system (a room of large pages is held in
     // whole 2 MB pages, most of the last one unused otherwise). Only a hint;
@@ -234,7 +244,12 @@ class CLogFile {
     void GiveBackUnusedRoom();
     // Records a to b into date and time order: the order of a Shell sort with
     // halving gaps over the records' times, records of equal time included.
-    void SortByTime(int32_t a, int32_t b);
+    // keys, when given, are the QsoTimeKey of records a to b as they stand
+    // (the one who filled the log has them already); order, when given,
+    // gets where each record of the range came from (order[k] is the place
+    // in the range, before the sort, of the record now at a + k).
+    void SortByTime(int32_t a, int32_t b, const uint64_t* keys = nullptr,
+                    std::vector<int32_t>* order = nullptr);
     // The call index entry i: 16 bytes as text.
     std::string CallAt(int32_t i) const;
     // CallAt(i) == call, without making a text.

@@ -260,10 +260,10 @@ CLogFile::FillRoom CLogFile::ReserveFillRoom() {
         buffer = NewRecordRoom(SortRoom());
         bufferRoom = SortRoom();
     }
-    return {buffer.get(), bufferRoom};
+    return {buffer.get(), bufferRoom, index.EntriesFor(bufferRoom)};
 }
 
-bool CLogFile::TakePlaced(int32_t first, int32_t n) {
+bool CLogFile::TakePlaced(int32_t first, int32_t n, bool callsEntered) {
     if (!isOpen || readOnly || failed || kind != LogKind::Scratch || n < 0 ||
         first != head.count() || !bufferInOrder || int64_t(first) + n > bufferRoom)
         return false;
@@ -274,8 +274,14 @@ bool CLogFile::TakePlaced(int32_t first, int32_t n) {
         return true;
     bufferFirst = 0;
     bufferCount += n;
-    for (int32_t i = first; i < first + n; ++i)
-        NoteIndexEntry(i, &buffer[size_t(i) * RecordSize + QSOREC::CallAt]);
+    if (callsEntered) {
+        // Past the entries in use: none of them is the one the file stores.
+        indexAsStored = false;
+        index.TakeEntries(first + n);
+    } else {
+        for (int32_t i = first; i < first + n; ++i)
+            NoteIndexEntry(i, &buffer[size_t(i) * RecordSize + QSOREC::CallAt]);
+    }
     modified = true;
     head.setCount(first + n);
     return true;

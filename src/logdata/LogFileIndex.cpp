@@ -59,6 +59,12 @@ bool CIndex::EntryIs(int32_t i, std::string_view call) const {
     return logfield::GetText(&entries[size_t(i) * IndexEntrySize], IndexEntrySize) == call;
 }
 
+uint8_t* CIndex::EntriesFor(int32_t n) {
+    if (n > 0)
+        MakeRoom(n - 1);
+    return entries.get();
+}
+
 void CIndex::AppendEntries(const uint8_t* bytes, int32_t length) {
     for (int32_t k = 0; k + IndexEntrySize <= length; k += IndexEntrySize)
         SetEntry(used, bytes + k);

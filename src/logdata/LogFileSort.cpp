@@ -90,8 +90,10 @@ bool CLogFile::SortThroughCopy(int32_t a, int32_t n, const std::vector<int32_t>&
     return true;
 }
 
-void CLogFile::SortByTime(int32_t a, int32_t b) {
+void CLogFile::SortByTime(int32_t a, int32_t b, const uint64_t* keys, std::vector<int32_t>* order) {
     CWaitCursor wait;
+    if (order)
+        order->clear();
     int32_t count = head.count();
     if (b >= count)
         b = count - 1;
@@ -131,6 +133,12 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         QSOREC record;
         bool ordered = true;
         for (int32_t k = 0; k < n; ++k) {
+            if (keys) {
+                items[size_t(k)] = {keys[k], k};
+                if (k > 0 && items[size_t(k - 1)].key > items[size_t(k)].key)
+                    ordered = false;
+                continue;
+            }
             if (held) {
                 // The time key needs the year, the date and the time only.
                 std::memcpy(record.raw.data(), &held[size_t(k) * RecordSize], QSOREC::Time2At);
@@ -188,6 +196,8 @@ void CLogFile::SortByTime(int32_t a, int32_t b) {
         for (int32_t k = 0; k < n; ++k)
             from[size_t(k)] = items[size_t(k)].from;
         items = {};
+        if (order)
+            *order = from;
         if (held) {
             // The records are put in order in memory along the cycles of the order.
             std::vector<int32_t> pending = from;

@@ -598,7 +598,7 @@ void AddWarning(CContest& contest, StrText& warnings, int32_t index, std::string
         warnings.Printf("Too many Warnings\r\n");
 }
 
-bool MakeReports(CContest& contest, const char* baseName) {
+bool MakeReports(CContest& contest, const char* baseName, const std::vector<int8_t>* bands) {
     StrText warnings;
     contest.WarningCount = 0;
 
@@ -632,14 +632,21 @@ bool MakeReports(CContest& contest, const char* baseName) {
     // first (the pass changes no band), so that each walk reads only the
     // records of its band. A record that cannot be read reads as zeros, of
     // no contest band.
-    std::vector<int8_t> bandOf(size_t(count > 0 ? count : 0));
+    // The fill that made the work log may have noted them already.
+    std::vector<int8_t> bandOf;
     int32_t bandCount[ContestBands] = {};
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* bytes = WorkLog.PeekRecord(i);
-        bandOf[size_t(i)] = int8_t(bytes ? BandIndex(bytes[QSOREC::BandAt]) : -1);
-        if (bandOf[size_t(i)] >= 0)
-            ++bandCount[bandOf[size_t(i)]];
+    if (bands && bands->size() == size_t(count > 0 ? count : 0)) {
+        bandOf = *bands;
+    } else {
+        bandOf.resize(size_t(count > 0 ? count : 0));
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* bytes = WorkLog.PeekRecord(i);
+            bandOf[size_t(i)] = int8_t(bytes ? BandIndex(bytes[QSOREC::BandAt]) : -1);
+        }
     }
+    for (const int8_t band : bandOf)
+        if (band >= 0)
+            ++bandCount[band];
 
     // The bands share nothing: each has its own sets, and the walks only read
     // the work log. Where every record is held in memory, nothing else reads

@@ -23,7 +23,10 @@
 // files the multipliers, totals the score, fills the warnings pane and writes
 // the reports of baseName (null means "OUTPUT"). Returns true when all four
 // reports (the check list when due) were written.
-bool MakeReports(CContest& contest, const char* baseName);
+// bands, when given, holds the band of every work-log record (BandIndex of
+// its band code), as the fill that made the work log just now found them.
+bool MakeReports(CContest& contest, const char* baseName,
+                 const std::vector<int8_t>* bands = nullptr);
 
 // Band labels by band index 0..4: "80" ... "10" for headings, "80m" ... "10m"
 // for score rows; ScoreRowLabel(5) is "Total". Out of range: "".

@@ -33,6 +33,10 @@ std::string EntryOf(const std::string& path) {
 // reports are named after the station's home call; MakeReports keeps the
 // folder separators a compound call can bring out of the file name.
 bool Score(CContest& contest, const char* path) {
+    // The bands of the records, if the fill handed them over, belong to
+    // this pass alone.
+    const std::vector<int8_t> bands = std::move(contest.FilledBands);
+    contest.FilledBands.clear();
     const std::string base = HomeCall(SysSet.Call);
     // The log may carry a report's name (a Cabrillo log kept as <CALL>.txt
     // in the reports folder): a report never replaces or removes it.
@@ -45,7 +49,7 @@ bool Score(CContest& contest, const char* path) {
                      path);
             return false;
         }
-    const bool written = MakeReports(contest, base.c_str());
+    const bool written = MakeReports(contest, base.c_str(), bands.empty() ? nullptr : &bands);
     FolderOf(LogFolder, path);
     return written;
 }

@@ -142,6 +142,10 @@ class CContest {
     std::unordered_map<uint64_t, LoggedTexts> Logged;
     // The log's texts of a work-log record, or null when the work log holds them.
     const LoggedTexts* LoggedFor(const QSOREC& record) const;
+    // The band (BandIndex) of every work-log record as the fill left them,
+    // when the log's readers handed them over; empty otherwise. For the
+    // scoring pass that follows the fill at once, which takes them.
+    std::vector<int8_t> FilledBands;
     uint32_t WarningCount = 0;
     bool CheckListWritten = false; // the last pass wrote a check list
     std::string WarningsText;      // the last pass's warnings pane text

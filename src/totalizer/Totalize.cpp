@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -240,6 +241,7 @@ class CWorkLogFill final : public IRecordIntake {
         Contest.OutOfPeriodCount = 0;
         Contest.NoExchangeCount = 0;
         Contest.Logged.clear();
+        Contest.FilledBands.clear();
         return true;
     }
 
@@ -332,6 +334,7 @@ class CWorkLogFill final : public IRecordIntake {
     }
     // A kept record, as Prepare left it, into the work log.
     void Write(const QSOREC& record) {
+        HandedOver = false;
         // A record that could not be written (the user has been told) leaves
         // no gap: the next kept QSO takes its place.
         if (WorkLog.WriteRecord(Written, record))
@@ -340,9 +343,10 @@ class CWorkLogFill final : public IRecordIntake {
             Failed = true;
     }
     // The next n kept records, which a reader put into the work log's room
-    // at their places itself.
+    // at their places itself, with their call index entries, time keys and
+    // bands (HandOverRoom).
     void TakePlaced(int32_t n) {
-        if (WorkLog.TakePlaced(Written, n))
+        if (WorkLog.TakePlaced(Written, n, true))
             Written += n;
         else
             Failed = true;
@@ -351,6 +355,7 @@ class CWorkLogFill final : public IRecordIntake {
     // One record of a log data file; nullptr for one that could not be read,
     // which fails the run (a QSO is never just left out).
     void Take(int32_t number, const uint8_t* bytes) {
+        HandedOver = false;
         if (!bytes) {
             if (UnreadCount++ == 0)
                 FirstUnread = number;
@@ -370,9 +375,26 @@ class CWorkLogFill final : public IRecordIntake {
         if (Failed || WorkLog.WriteFailed())
             return false;
         WorkLog.GiveBackUnusedRoom();
-        WorkLog.SortByTime(0, Written);
-        if (WorkLog.WriteFailed())
+        if (HandedOver && Written > 1 && Keys) {
+            // The readers gave every record's time key and band: the sort
+            // reads no record for its keys, and the bands follow the
+            // records to their places.
+            std::vector<int32_t> order;
+            WorkLog.SortByTime(0, Written, Keys.get(), &order);
+            if (order.size() == size_t(Written)) {
+                Contest.FilledBands.resize(size_t(Written));
+                for (size_t k = 0; k < order.size(); ++k)
+                    Contest.FilledBands[k] = Bands[size_t(order[k])];
+            }
+        } else {
+            WorkLog.SortByTime(0, Written);
+        }
+        Keys.reset();
+        Bands.reset();
+        if (WorkLog.WriteFailed()) {
+            Contest.FilledBands.clear();
             return false;
+        }
         if (Contest.View)
             Contest.View->SetGridRowCount(Written < 8 ? 9 : Written + 1);
         return true;
@@ -427,7 +449,30 @@ class CWorkLogFill final : public IRecordIntake {
         }
     }
 
+  public:
+    // The room the readers put their kept QSOs into, with a time key and a
+    // band for each slot beside it (memory the system gives as it is used).
+    struct HandOverRoom {
+        CLogFile::FillRoom Room;
+        uint64_t* Keys = nullptr;
+        int8_t* Bands = nullptr;
+    };
+    HandOverRoom ReserveRoom() {
+        HandOverRoom room{WorkLog.ReserveFillRoom()};
+        if (room.Room.Records > 0) {
+            Keys = std::make_unique_for_overwrite<uint64_t[]>(size_t(room.Room.Records));
+            Bands = std::make_unique_for_overwrite<int8_t[]>(size_t(room.Room.Records));
+            room.Keys = Keys.get();
+            room.Bands = Bands.get();
+        }
+        return room;
+    }
+
+  private:
     CContest& Contest;
+    std::unique_ptr<uint64_t[]> Keys;
+    std::unique_ptr<int8_t[]> Bands;
+    bool HandedOver = true; // every record written so far came with its key and band
     int32_t UnreadCount = 0, FirstUnread = 0;
     // Prepare runs on the threads that read another logger's file.
     mutable std::mutex LoggedLock;
@@ -460,9 +505,10 @@ constexpr int32_t PieceRecords = 4096;
 class CRangeReaders {
   public:
     CRangeReaders(CLogFile& source, int32_t count, const CWorkLogFill& fill,
-                  CLogFile::FillRoom room)
+                  CWorkLogFill::HandOverRoom room)
         : Source(source), Count(count), Fill(fill),
-          Pieces((count + PieceRecords - 1) / PieceRecords), Room(room) {}
+          Pieces((count + PieceRecords - 1) / PieceRecords), Room(room.Room), Keys(room.Keys),
+          Bands(room.Bands) {}
     CRangeReaders(const CRangeReaders&) = delete;
     CRangeReaders& operator=(const CRangeReaders&) = delete;
     ~CRangeReaders() { Stop(); }
@@ -530,7 +576,8 @@ class CRangeReaders {
     };
 
     void Work() {
-        std::vector<uint8_t> bytes;
+        // The piece's records as read, not cleared first: the read fills them.
+        std::unique_ptr<uint8_t[]> bytes;
         QSOREC record;
         for (;;) {
             int32_t k;
@@ -552,8 +599,10 @@ class CRangeReaders {
             int32_t kept = 0;
             CWorkLogFill::PieceCounts counts;
             try {
-                bytes.resize(size_t(PieceRecords) * RecordSize);
-                read = Source.ReadStored(first, n, bytes.data());
+                if (!bytes)
+                    bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(PieceRecords) *
+                                                                      RecordSize);
+                read = Source.ReadStored(first, n, bytes.get());
                 // The kept QSOs, prepared, move to the front of the piece.
                 for (int32_t r = 0; read && r < n; ++r) {
                     const uint8_t* stored = &bytes[size_t(r) * RecordSize];
@@ -594,16 +643,32 @@ class CRangeReaders {
             const size_t length = size_t(slot->KeptCount) * RecordSize;
             try {
                 if (slot->Placed)
-                    std::memcpy(Room.Bytes + size_t(slot->Position) * RecordSize, bytes.data(),
-                                length);
+                    Place(bytes.get(), slot->Position, slot->KeptCount);
                 else
-                    slot->Kept.assign(bytes.data(), bytes.data() + length);
+                    slot->Kept.assign(bytes.get(), bytes.get() + length);
             } catch (...) {
                 slot->Read = false; // out of memory: the run's thread reads it
             }
             std::lock_guard<std::mutex> lock(Mutex);
             slot->Done = true;
             PieceDone.notify_one();
+        }
+    }
+
+    // The kept QSOs of a piece (count of them at kept) into their slots of
+    // the room from position on, each with what the run needs of it next:
+    // its call index entry, its time key for the sort and its band.
+    void Place(const uint8_t* kept, int32_t position, int32_t count) const {
+        std::memcpy(Room.Bytes + size_t(position) * RecordSize, kept, size_t(count) * RecordSize);
+        QSOREC record;
+        for (int32_t r = 0; r < count; ++r) {
+            const uint8_t* bytes = kept + size_t(r) * RecordSize;
+            const size_t slot = size_t(position + r);
+            std::memcpy(Room.CallEntries + slot * IndexEntrySize, bytes + QSOREC::CallAt,
+                        IndexEntrySize);
+            std::memcpy(record.raw.data(), bytes, QSOREC::Time2At);
+            Keys[slot] = QsoTimeKey(record);
+            Bands[slot] = int8_t(BandIndex(bytes[QSOREC::BandAt]));
         }
     }
 
@@ -648,6 +713,8 @@ class CRangeReaders {
     const CWorkLogFill& Fill;
     const int32_t Pieces;
     const CLogFile::FillRoom Room; // the work log's write-behind room
+    uint64_t* const Keys;          // beside each slot of it: the record's time key
+    int8_t* const Bands;           // ... and its band
     std::vector<Slot> Slots;
     std::vector<CWorkerThread> Threads;
     std::mutex Mutex;
@@ -711,7 +778,7 @@ bool CContest::FillWorkLog(CLogFile& source, const char* path, unsigned threads)
     const int32_t count = source.GetCount();
     bool done = false;
     if (threads > 1 && count >= 2 * PieceRecords && source.MayReadConcurrently()) {
-        CRangeReaders readers(source, count, fill, WorkLog.ReserveFillRoom());
+        CRangeReaders readers(source, count, fill, fill.ReserveRoom());
         if (readers.Start(threads)) {
             readers.Put(fill);
             done = true;

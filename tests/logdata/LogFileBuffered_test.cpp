@@ -396,7 +396,8 @@ TEST_F(LogFileBufferedTest, SortOfEqualTimesKeepsTheOrderOfTheGaps) {
 // place. The sort takes such a log apart where it is in order already; the
 // records, equal times included, must still end exactly as the whole Shell
 // sort leaves them, whether the work log is sorted in its buffer, a user's
-// log in a room of memory, or either in the file.
+// log in a room of memory, or either in the file, and whether the times are
+// read from the records or given as keys.
 TEST_F(LogFileBufferedTest, NearlyOrderedLogsSortAsTheWholeSortDoes) {
     struct Row {
         const char* name;
@@ -451,13 +452,28 @@ TEST_F(LogFileBufferedTest, NearlyOrderedLogsSortAsTheWholeSortDoes) {
                     plain.Write(i, records[size_t(i)]);
                 }
             }
-            log.SortByTime(0, row.records);
+            // Sorted from the records' own times, or (as a run that filled
+            // the log does) from time keys given with them, which also tells
+            // where each record came from.
+            const bool keysGiven = seed == 2;
+            std::vector<uint64_t> keys;
+            for (const QSOREC& r : records)
+                keys.push_back(QsoTimeKey(r));
+            std::vector<int32_t> order;
+            if (keysGiven)
+                log.SortByTime(0, row.records, keys.data(), &order);
+            else
+                log.SortByTime(0, row.records);
             plain.SortByTime(0, row.records);
+            ASSERT_EQ(order.size(), keysGiven ? size_t(row.records) : 0u);
             QSOREC got, want;
             for (int32_t i = 0; i < row.records; ++i) {
                 ASSERT_TRUE(log.ReadRecord(i, got));
                 plain.Read(i, want);
                 ASSERT_EQ(got.raw, want.raw) << "record " << i;
+                if (keysGiven) {
+                    ASSERT_EQ(records[size_t(order[size_t(i)])].raw, got.raw) << "record " << i;
+                }
             }
             ASSERT_TRUE(log.Close());
             EXPECT_TRUE(ReadWholeFile(path) == plain.Close(row.kind));
