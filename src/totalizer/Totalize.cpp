@@ -501,6 +501,7 @@ class CWorkLogFill final : public IRecordIntake {
 // A range is large: the threads meet a few times a range, and each meeting
 // may leave one waiting for another to wake up.
 constexpr int32_t PieceRecords = 4096;
+constexpr int32_t ReadRecords = PieceRecords / 4;
 
 class CRangeReaders {
   public:
@@ -602,18 +603,26 @@ class CRangeReaders {
                 if (!bytes)
                     bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(PieceRecords) *
                                                                       RecordSize);
-                read = Source.ReadStored(first, n, bytes.get());
-                // The kept QSOs, prepared, move to the front of the piece.
-                for (int32_t r = 0; read && r < n; ++r) {
-                    const uint8_t* stored = &bytes[size_t(r) * RecordSize];
-                    if (!CWorkLogFill::MayBeWanted(stored))
-                        continue;
-                    std::memcpy(record.raw.data(), stored, RecordSize);
-                    const uint8_t kind = Fill.Prepare(record);
-                    counts.Add(kind);
-                    if (kind >= IRecordIntake::Kept)
-                        std::memcpy(&bytes[size_t(kept++) * RecordSize], record.raw.data(),
-                                    RecordSize);
+                // Read a quarter at a time, each just after the QSOs kept so
+                // far, so that what is read is still in the processor's cache
+                // when it is looked at. The kept QSOs, prepared, move to the
+                // front of the piece.
+                read = true;
+                for (int32_t done = 0; read && done < n; done += ReadRecords) {
+                    const int32_t m = std::min(n - done, ReadRecords);
+                    uint8_t* const at = &bytes[size_t(kept) * RecordSize];
+                    read = Source.ReadStored(first + done, m, at);
+                    for (int32_t r = 0; read && r < m; ++r) {
+                        const uint8_t* stored = at + size_t(r) * RecordSize;
+                        if (!CWorkLogFill::MayBeWanted(stored))
+                            continue;
+                        std::memcpy(record.raw.data(), stored, RecordSize);
+                        const uint8_t kind = Fill.Prepare(record);
+                        counts.Add(kind);
+                        if (kind >= IRecordIntake::Kept)
+                            std::memcpy(&bytes[size_t(kept++) * RecordSize], record.raw.data(),
+                                        RecordSize);
+                    }
                 }
             } catch (...) {
                 read = false; // out of memory: the run's thread reads it
