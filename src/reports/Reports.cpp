@@ -142,6 +142,8 @@ std::string BandHeading(int band) {
                       SysSet.Call.c_str(), BandMeterLabel(band));
 }
 
+} // namespace
+
 // One QSO's line of the log sheet, as "%-4s %2u/%02u %02u%02u %-13s %-3s %-3s
 // %-3s %-3s %-8s %s\n" gives it: band, date, time, call, the sent and the
 // received report each as RST and number, the new multiplier, points. The
@@ -181,6 +183,31 @@ void FormatSheetLine(CReportLine& line, const QSOREC& rec, std::string_view newM
     at = PutChar(at, '\n');
     line.CutAt(at);
 }
+
+size_t SheetLineFileSize(const QSOREC& rec, std::string_view newMulti) {
+    const QsoTime t = TimeOf(rec);
+    const std::string_view bandName = BandName(rec.band()), points = rec.points();
+    const std::string_view call = rec.call(), sent = rec.sent(), rcvd = rec.rcvd();
+    auto number = [](uint32_t value) { // "%02u" and "%2u"
+        size_t n = 1;
+        for (; value >= 10; value /= 10)
+            ++n;
+        return std::max<size_t>(n, 2);
+    };
+    auto left = [](std::string_view text, size_t width) { return std::max(text.size(), width); };
+    const std::string_view texts[] = {bandName,      call,          Head(sent, 3), Tail(sent, 3),
+                                      Head(rcvd, 3), Tail(rcvd, 3), newMulti,      points};
+    // The line's one line end and every line end its texts hold take a CR more.
+    size_t ends = 1;
+    for (const std::string_view text : texts)
+        ends += size_t(std::count(text.begin(), text.end(), '\n'));
+    return left(bandName, 4) + 1 + number(t.Month) + 1 + number(t.Day) + 1 + number(t.Hour) +
+           number(t.Minute) + 1 + left(call, 13) + 1 + left(Head(sent, 3), 3) + 1 +
+           left(Tail(sent, 3), 3) + 1 + left(Head(rcvd, 3), 3) + 1 + left(Tail(rcvd, 3), 3) + 1 +
+           left(newMulti, 8) + 1 + points.size() + 1 + ends;
+}
+
+namespace {
 
 // Where each band's part of the log sheet begins when the bands are walked
 // on threads of their own: after the parts of all bands before it, whose
@@ -304,19 +331,19 @@ void WalkBand(CContest& contest, int band, const std::vector<int8_t>& bandOf, in
         else if (counted)
             out.Calls.Others.emplace_back(call);
 
-        FormatSheetLine(line, rec, newMulti);
         if (sheet) {
+            FormatSheetLine(line, rec, newMulti);
             if (q == 0)
                 sheet->Write(heading);
             sheet->Write(line.View());
         } else {
-            // The line is made here only for its size: it is made again
-            // from the record and this mark when its place is known.
+            // Only the line's size here: the line is made from the record and
+            // this mark when its place is known.
             if (q % SheetPiece == 0)
                 out.PieceStarts.push_back(out.SheetBytes);
             if (q == 0)
                 out.SheetBytes += CReportFile::FileSize(heading);
-            out.SheetBytes += CReportFile::FileSize(line.View());
+            out.SheetBytes += SheetLineFileSize(rec, newMulti);
             out.Shown.push_back(tally.Duplicate    ? ShowDuplicate
                                 : newMulti.empty() ? ShowNothing
                                                    : ShowOpt1);

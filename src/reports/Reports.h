@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "logdata/LogFormat.h"
+#include "reports/Format.h"
 #include "reports/ReportFile.h"
 #include "reports/ReportKind.h"
 #include "totalizer/Contest.h"
@@ -27,6 +28,12 @@
 // its band code), as the fill that made the work log just now found them.
 bool MakeReports(CContest& contest, const char* baseName,
                  const std::vector<int8_t>* bands = nullptr);
+
+// One QSO's line of the log sheet, its new-multiplier column showing
+// newMulti, made in line; and the bytes that line takes in the file (its
+// line ends as CR LF), worked out without making it.
+void FormatSheetLine(CReportLine& line, const QSOREC& rec, std::string_view newMulti);
+size_t SheetLineFileSize(const QSOREC& rec, std::string_view newMulti);
 
 // Band labels by band index 0..4: "80" ... "10" for headings, "80m" ... "10m"
 // for score rows; ScoreRowLabel(5) is "Total". Out of range: "".

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "reports/Format.h"
+#include "reports/ReportFile.h"
+#include "reports/Reports.h"
 
 namespace {
 
@@ -130,5 +132,59 @@ TEST(FormatTest, PutFormsInRoomTakenOnceMatchPrintf) {
                 EXPECT_EQ(line.View().back(), 'y');
             }
         }
+    }
+}
+
+// The bytes a log sheet line takes, worked out from the record's fields, are
+// those of the line made and written with CR LF ends: fields that fit their
+// columns, overflow them, are empty, fill their whole field in the record,
+// or hold line ends of their own, and numbers of every width.
+TEST(SheetLine, SizeWorkedOutIsTheSizeOfTheLineMade) {
+    struct Case {
+        const char* name;
+        const char *call, *sent, *rcvd, *points, *newMulti;
+        uint16_t date, time;
+        uint8_t band;
+    };
+    const Case cases[] = {
+        {"ordinary", "JA1ABC", "59952", "59912", "2", "", 106, 1800, 6},
+        {"new multiplier", "W1AW", "59952", "599100", "3", "W1", 1231, 43199, 2},
+        {"long call and number", "JA1ABC/2/QRP/PX", "5992000", "59912345678", "3", "", 106, 0, 10},
+        {"empty fields", "", "", "", "", "", 0, 0, 0},
+        {"short reports", "K1", "5", "59", "", "", 101, 30, 14},
+        {"long mark", "JA1ABC", "59952", "59912", "0", "*UNKNOWN*", 106, 1800, 6},
+        {"line ends in the texts", "JA\n1\nA", "5\n9952\n", "\n59\n12", "\n", "J\nA", 106, 1800, 6},
+        {"widest numbers", "JA1ABC", "59952", "59912", "12", "JA1", 65535, 65535, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSOREC rec{};
+        rec.setCall(c.call);
+        rec.setSent(c.sent);
+        rec.setRcvd(c.rcvd);
+        rec.setPoints(c.points);
+        rec.setOPT1(c.newMulti);
+        rec.setDate(c.date);
+        rec.setTime(c.time);
+        rec.setBand(c.band);
+        CReportLine line;
+        FormatSheetLine(line, rec, rec.OPT1());
+        EXPECT_EQ(SheetLineFileSize(rec, rec.OPT1()), CReportFile::FileSize(line.View()));
+    }
+    // Fields that fill the record's field to its end, without a zero byte.
+    QSOREC full{};
+    for (int k = 0; k < QSOREC::CallSize; ++k)
+        full.raw[size_t(QSOREC::CallAt + k)] = uint8_t('A' + k % 26);
+    for (int k = 0; k < QSOREC::SentSize; ++k)
+        full.raw[size_t(QSOREC::SentAt + k)] = uint8_t(k % 7 == 3 ? '\n' : '5');
+    for (int k = 0; k < QSOREC::RcvdSize + QSOREC::PointsSize; ++k)
+        full.raw[size_t(QSOREC::RcvdAt + k)] = uint8_t('9');
+    for (int k = 0; k < QSOREC::Opt1Size; ++k)
+        full.raw[size_t(QSOREC::Opt1At + k)] = uint8_t('M');
+    CReportLine line;
+    for (const std::string_view shown :
+         {std::string_view(), full.OPT1(), std::string_view("*DUP*")}) {
+        FormatSheetLine(line, full, shown);
+        EXPECT_EQ(SheetLineFileSize(full, shown), CReportFile::FileSize(line.View()));
     }
 }
