@@ -473,8 +473,10 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
 
     // The threads the run shares its work out to wait for it by the time it
     // has read the prefix table.
-    if (ProcessorsForThisProcess() > 1)
-        PrepareWorkerThreads(std::min(ProcessorsForThisProcess(), 12u));
+    const CPreparedWorkers workers =
+        ProcessorsForThisProcess() > 1
+            ? PrepareWorkerThreads(std::min(ProcessorsForThisProcess(), 12u))
+            : CPreparedWorkers();
     DxccTable.LoadTable(PrefixTablePath().c_str());
 
     // The run's lock on the program folder (taken by the import or by the

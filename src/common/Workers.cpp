@@ -138,22 +138,29 @@ void CWorkerThread::join() {
     Job.reset();
 }
 
-void PrepareWorkerThreads(unsigned count) {
+CPreparedWorkers::~CPreparedWorkers() {
+    if (Starter && Starter->joinable())
+        Starter->join();
+}
+
+CPreparedWorkers PrepareWorkerThreads(unsigned count) {
+    CPreparedWorkers prepared;
     unsigned wanted;
     {
         std::lock_guard<std::mutex> lock(Pool().Mutex);
         wanted = count > Pool().Kept ? count - Pool().Kept : 0;
     }
     if (wanted == 0)
-        return;
+        return prepared;
     // Started from a thread of their own: each start costs the caller time.
     try {
-        std::thread([wanted] {
+        prepared.Starter = std::make_unique<std::thread>([wanted] {
             for (unsigned k = 0; k < wanted; ++k)
                 if (!StartWorker(true))
                     return;
-        }).detach();
+        });
     } catch (...) {
         // Without them, the work starts its threads itself.
     }
+    return prepared;
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 class CWorkerThread {
   public:
@@ -41,5 +42,18 @@ class CWorkerThread {
 
 // Makes count threads wait for work in all (at most), started in the
 // background while the caller goes on: the work of a run that follows finds
-// them waiting.
-void PrepareWorkerThreads(unsigned count);
+// them waiting. The starting ends by the end of the returned guard's life
+// (the process ends with no thread half started, which some systems take
+// amiss).
+class CPreparedWorkers {
+  public:
+    CPreparedWorkers() = default;
+    CPreparedWorkers(CPreparedWorkers&&) noexcept = default;
+    CPreparedWorkers& operator=(CPreparedWorkers&&) = delete;
+    ~CPreparedWorkers();
+
+  private:
+    friend CPreparedWorkers PrepareWorkerThreads(unsigned count);
+    std::unique_ptr<std::thread> Starter;
+};
+CPreparedWorkers PrepareWorkerThreads(unsigned count);
