@@ -32,9 +32,15 @@ const char* const MeterLabels[ContestBands] = {"80", "40", "20", "15", "10"};
 const char* const RowLabels[ContestBands + 1] = {"80m", "40m", "20m", "15m", "10m", "Total"};
 
 // Asks the processor to fetch the record's bytes into its cache ahead of
-// their use; nothing for a record that is not in memory.
+// their use; nothing for a record that is not in memory. Always put in
+// place: a function that only prefetches has no effect the compiler must
+// keep, and GCC drops every call of one it has not put in place.
 constexpr size_t PrefetchAhead = 6;
-void PrefetchRecord(const uint8_t* bytes) {
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void
+PrefetchRecord(const uint8_t* bytes) {
 #if defined(__GNUC__)
     if (bytes)
         for (int at = 0; at < RecordSize; at += 64)
