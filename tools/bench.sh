@@ -19,8 +19,10 @@
 # a file: in one sequential pass of large writes (dd with 8 MiB blocks). The
 # page cache holds such a file in large pages, and cat reads it faster than the
 # generated log, which is written record by record; the ratio is taken against
-# that faster figure, so no layout of our own file can flatter it. cat of the
-# generated log itself is printed beside it ("cat as made").
+# that faster figure, so no layout of our own file can flatter it. korvant-cli
+# reads the same copy for the ratio: both programs read the same bytes, held
+# the same way, in the same rounds. Both are timed on the generated log as
+# well ("as made"), whose small pages cost either program more to read.
 #
 # Both files are written anew at every bench, just before the timings: once
 # the system has let a cached file go and read it back (it does so with
@@ -131,10 +133,10 @@ load_average() {
 }
 cores=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo "unknown")
 echo "machine: $cores cores; load average (1, 5, 15 min) before: $(load_average)"
-echo "each line: medians of $RUNS rounds of korvant-cli, cat of the copy written in one pass and cat of"
-echo "the log as made; ratio: the median of the rounds' korvant-cli over cat of the copy"
-printf '%-30s %10s %10s %11s %8s %13s %9s  %s\n' "log" "korvant s" "cat s" "cat as made" "ratio" \
-    "ratio range" "peak MiB" "goal"
+echo "each line: medians of $RUNS rounds of korvant-cli and cat of the copy written in one pass,"
+echo "and of both on the log as made; ratio: the median of the rounds' korvant-cli over cat, of the copy"
+printf '%-30s %10s %10s %8s %13s %9s %12s %12s  %s\n' "log" "korvant s" "cat s" "ratio" \
+    "ratio range" "peak MiB" "korvant made" "cat as made" "goal"
 # bench_log NAME LABEL [OPTION]: one line of the table.
 bench_log() {
     name=$1
@@ -142,13 +144,15 @@ bench_log() {
     records=$(od -An -t d4 -j 28 -N 4 "$log" | tr -d ' ')
     # shellcheck disable=SC2086
     result=$("$RUNNER" --runs "$RUNS" \
-        -- "$CLI" --folder "$BENCH/program" ${3:-} "$log" \
+        -- "$CLI" --folder "$BENCH/program" ${3:-} "$BENCH/fair/$name.nvr" \
         -- cat "$BENCH/fair/$name.nvr" \
+        -- "$CLI" --folder "$BENCH/program" ${3:-} "$log" \
         -- cat "$log")
     echo "$result" | awk -v name="$name" -v label="$2" -v records="$records" '
         NR == 1 { k = $1; rss = $4; status = $5 }
         NR == 2 { c = $1 }
-        NR == 3 { made = $1 }
+        NR == 3 { kmade = $1; if ($4 > rss) rss = $4; if (status == 0) status = $5 }
+        NR == 4 { made = $1 }
         $1 == "ratio" { ratio = $2; rmin = $3; rmax = $4 }
         END {
             mib = rss / 1024
@@ -160,11 +164,11 @@ bench_log() {
                 if (label == "")
                     goal = sprintf("ratio <= 2.5: %s, %s", ratio <= 2.5 ? "met" : "MISSED", goal)
             } else if (name == "realistic-200k") {
-                goal = sprintf("under 0.1 s: %s", k < 0.1 ? "met" : "MISSED")
+                goal = sprintf("under 0.1 s: %s", k < 0.1 && kmade < 0.1 ? "met" : "MISSED")
             }
             if (status != 0) goal = goal " (korvant-cli exit status " status ")"
-            printf "%-30s %10.4f %10.4f %11.4f %8.2f %6.2f-%-6.2f %9.1f  %s\n", name " (" records ")" label,
-                   k, c, made, ratio, rmin, rmax, mib, goal
+            printf "%-30s %10.4f %10.4f %8.2f %6.2f-%-6.2f %9.1f %12.4f %12.4f  %s\n",
+                   name " (" records ")" label, k, c, ratio, rmin, rmax, mib, kmade, made, goal
         }'
 }
 for name in log-10k log-100k log-1m realistic-200k; do
