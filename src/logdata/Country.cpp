@@ -385,21 +385,25 @@ uint32_t CCountry::HashOf(std::string_view text) {
 }
 
 void CCountry::AddExactCall(std::string_view text, int32_t entry) {
-    uint32_t slot = HashOf(text) & exactMask;
-    for (; exactSlots[slot] != 0; slot = (slot + 1) & exactMask) {
+    const uint32_t hash = HashOf(text);
+    uint32_t slot = hash & exactMask;
+    for (; exactSlots[slot].Place != 0; slot = (slot + 1) & exactMask) {
         // An earlier entry keeps the call: entries are taken in file order.
-        if (exactCalls[exactSlots[slot] - 1].Text == text)
+        if (exactSlots[slot].Hash == hash && exactCalls[exactSlots[slot].Place - 1].Text == text)
             return;
     }
     exactCalls.push_back({text, entry});
-    exactSlots[slot] = uint32_t(exactCalls.size());
+    exactSlots[slot] = {uint32_t(exactCalls.size()), hash};
 }
 
 int32_t CCountry::ExactEntry(std::string_view call, uint32_t hash) const {
     if (exactCalls.empty())
         return NoEntry;
-    for (uint32_t slot = hash & exactMask; exactSlots[slot] != 0; slot = (slot + 1) & exactMask) {
-        const ExactCall& exact = exactCalls[exactSlots[slot] - 1];
+    for (uint32_t slot = hash & exactMask; exactSlots[slot].Place != 0;
+         slot = (slot + 1) & exactMask) {
+        if (exactSlots[slot].Hash != hash)
+            continue;
+        const ExactCall& exact = exactCalls[exactSlots[slot].Place - 1];
         if (exact.Text == call)
             return exact.Entry;
     }
@@ -414,7 +418,7 @@ void CCountry::BuildIndex() {
     size_t slots = 16;
     while (slots < 2 * candidates)
         slots *= 2;
-    exactSlots.assign(slots, 0);
+    exactSlots.assign(slots, ExactSlot());
     exactMask = uint32_t(slots - 1);
     exactCalls.reserve(candidates);
     // The tree is grown with its edges in a hash map (node and byte to

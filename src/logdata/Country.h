@@ -123,18 +123,23 @@ class CCountry {
     int32_t ChildOf(int32_t node, unsigned char byte) const;
     std::vector<TextNode> textTree; // node 0: the empty text
     std::vector<TextEdge> textEdges;
-    // The exact calls in a hash table of open addressing: exactSlots holds
-    // 1 + the place of a call in exactCalls (0 for a free slot), at the slot
-    // of its hash or, when that is taken, at the next free one after it. The
-    // table is kept at most half full, so that a call that is none (nearly
-    // every call of a log) meets a free slot at once.
+    // The exact calls in a hash table of open addressing: a slot holds
+    // 1 + the place of a call in exactCalls (0 for a free slot) and the
+    // call's hash, at the slot of its hash or, when that is taken, at the
+    // next free one after it. The table is kept at most half full, so that a
+    // call that is none (nearly every call of a log) meets a free slot at
+    // once, and a slot of another hash is passed without a look at its call.
     struct ExactCall {
         std::string_view Text; // into the entry's Pool
         int32_t Entry;
     };
+    struct ExactSlot {
+        uint32_t Place = 0;
+        uint32_t Hash = 0;
+    };
     static uint32_t HashOf(std::string_view text);
     std::vector<ExactCall> exactCalls;
-    std::vector<uint32_t> exactSlots;
+    std::vector<ExactSlot> exactSlots;
     uint32_t exactMask = 0; // exactSlots.size() - 1
     // The first entry that lists the call (of that HashOf) as an exact call;
     // NoEntry when none does.
