@@ -2,13 +2,17 @@
 // The analysis file: how often each station was worked, the QSOs per call area
 // and DXCC entity and band, and the QSOs and new multipliers per day and hour
 // (UTC).
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/Platform.h"
 #include "common/TextUtil.h"
+#include "common/Workers.h"
 #include "reports/Format.h"
 #include "reports/ReportFile.h"
 #include "reports/Reports.h"
@@ -230,25 +234,27 @@ int CompareTexts(std::string_view a, uint64_t headA, std::string_view b, uint64_
     return a.substr(8).compare(b.substr(8));
 }
 
-} // namespace
+// Calls of at least this many entries over all the sets are merged in
+// pieces side by side, as many as the processors allow up to MergePieces.
+constexpr size_t MergeApartFrom = 16384;
+constexpr size_t MergePieces = 4;
 
-void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, size_t n) {
-    // The sets' entries in byte order, merged: each text once, with what it
-    // counts over all the sets, kept in a list by that count. The lists from
-    // the highest count down are the order of a sort by value.
-    struct Cursor {
-        const CMULT* Set;
-        const uint8_t* Counted;
-        int32_t At;
-        uint64_t Head;
-    };
-    std::vector<Cursor> cursors;
-    for (size_t k = 0; k < n; ++k)
-        if (parts[k].Calls && parts[k].Calls->count > 0) {
-            const CMULT& set = *parts[k].Calls;
-            cursors.push_back({&set, parts[k].Counted.data(), 0, TextHead(set.At(0).text)});
-        }
-    std::vector<std::vector<const CSetText*>> byCount(cursors.size() + 1);
+// One set's entries At to End - 1 in a merge, At's text's head at hand.
+struct MergeCursor {
+    const CMULT* Set;
+    const uint8_t* Counted;
+    int32_t At, End;
+    uint64_t Head;
+};
+
+// The sets' entries in byte order, merged: each text once, with what it
+// counts over all the sets, kept in a list by that count (byCount, as long as
+// there are cursors and one more). Returns how many texts were kept.
+size_t MergeCalls(std::vector<MergeCursor> cursors,
+                  std::vector<std::vector<const CSetText*>>& byCount) {
+    std::erase_if(cursors, [](const MergeCursor& c) { return c.At >= c.End; });
+    for (MergeCursor& c : cursors)
+        c.Head = TextHead(c.Set->At(c.At).text);
     size_t distinct = 0;
     while (!cursors.empty()) {
         size_t first = 0;
@@ -261,10 +267,10 @@ void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, si
         const uint64_t head = cursors[first].Head;
         size_t count = 0;
         for (size_t c = 0; c < cursors.size();) {
-            Cursor& at = cursors[c];
+            MergeCursor& at = cursors[c];
             if (at.Head == head && CompareTexts(at.Set->At(at.At).text, at.Head, text, head) == 0) {
                 count += at.Counted[at.At];
-                if (++at.At == at.Set->count) {
+                if (++at.At == at.End) {
                     cursors.erase(cursors.begin() + std::ptrdiff_t(c));
                     continue;
                 }
@@ -276,6 +282,93 @@ void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, si
             byCount[count].push_back(&text);
             ++distinct;
         }
+    }
+    return distinct;
+}
+
+// The first of a set's entries from..to - 1 whose text is not before text.
+int32_t FirstNotBefore(const CMULT& set, int32_t from, int32_t to, std::string_view text,
+                       uint64_t head) {
+    while (from < to) {
+        const int32_t mid = from + (to - from) / 2;
+        const std::string_view at = set.At(mid).text;
+        if (CompareTexts(at, TextHead(at), text, head) < 0)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return from;
+}
+
+} // namespace
+
+void CountAnalysisCalls(CAnalysisCounts& counts, const CAnalysisCalls* parts, size_t n) {
+    // The sets' entries in byte order, merged: each text once, with what it
+    // counts over all the sets, kept in a list by that count. The lists from
+    // the highest count down are the order of a sort by value.
+    std::vector<MergeCursor> cursors;
+    size_t entries = 0;
+    for (size_t k = 0; k < n; ++k)
+        if (parts[k].Calls && parts[k].Calls->count > 0) {
+            const CMULT& set = *parts[k].Calls;
+            cursors.push_back({&set, parts[k].Counted.data(), 0, set.count, 0});
+            entries += size_t(set.count);
+        }
+    // The calls of a large log are merged in pieces side by side, cut at the
+    // texts of the largest set at even steps (every set at the same text, so
+    // that a text lies in one piece): each piece keeps its own lists, taken
+    // one after the other for each count, in the texts' order.
+    size_t pieces = 1;
+    if (entries >= MergeApartFrom && ProcessorsForThisProcess() > 1)
+        pieces = std::min<size_t>(ProcessorsForThisProcess(), MergePieces);
+    std::vector<std::vector<MergeCursor>> pieceCursors(pieces, cursors);
+    if (pieces > 1) {
+        const MergeCursor& largest = *std::max_element(
+            cursors.begin(), cursors.end(),
+            [](const MergeCursor& a, const MergeCursor& b) { return a.End < b.End; });
+        for (size_t p = 1; p < pieces; ++p) {
+            const std::string_view cut =
+                largest.Set->At(int32_t(size_t(largest.End) * p / pieces)).text;
+            const uint64_t head = TextHead(cut);
+            for (size_t c = 0; c < cursors.size(); ++c) {
+                const int32_t at = FirstNotBefore(*cursors[c].Set, pieceCursors[p - 1][c].At,
+                                                  cursors[c].End, cut, head);
+                pieceCursors[p - 1][c].End = at;
+                pieceCursors[p][c].At = at;
+            }
+        }
+    }
+    std::vector<std::vector<std::vector<const CSetText*>>> pieceCounts(
+        pieces, std::vector<std::vector<const CSetText*>>(cursors.size() + 1));
+    std::vector<size_t> pieceDistinct(pieces);
+    std::vector<std::exception_ptr> failures(pieces);
+    {
+        std::vector<CWorkerThread> merges;
+        for (size_t p = 1; p < pieces; ++p) {
+            auto merge = [&, p] {
+                try {
+                    pieceDistinct[p] = MergeCalls(pieceCursors[p], pieceCounts[p]);
+                } catch (...) {
+                    failures[p] = std::current_exception();
+                }
+            };
+            try {
+                merges.emplace_back(merge);
+            } catch (...) {
+                merge(); // no thread for it: merged here
+            }
+        }
+        pieceDistinct[0] = MergeCalls(pieceCursors[0], pieceCounts[0]);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    std::vector<std::vector<const CSetText*>>& byCount = pieceCounts[0];
+    size_t distinct = pieceDistinct[0];
+    for (size_t p = 1; p < pieces; ++p) {
+        distinct += pieceDistinct[p];
+        for (size_t c = 1; c < byCount.size(); ++c)
+            byCount[c].insert(byCount[c].end(), pieceCounts[p][c].begin(), pieceCounts[p][c].end());
     }
     bool others = false;
     for (size_t k = 0; k < n; ++k)

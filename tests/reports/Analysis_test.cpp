@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis file.
+#include <map>
+
 #include "ReportsFixture.h"
 #include "reports/Reports.h"
 
@@ -198,4 +200,49 @@ TEST_F(ReportsTest, AnalysisThatCannotBeCreatedIsReported) {
     EXPECT_FALSE(WriteAnalysisNow(Contest));
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, "Could not update '" + Dir.File("missing/JA1ZZZ.ana") + "'");
+}
+
+// The calls table from the bands' callsign sets is the plain count of each
+// call over the sets' entries that count, the most first and equal counts in
+// byte order: for a few calls, and for calls enough to be merged in pieces
+// side by side (calls shared by the bands, on both sides of every cut).
+TEST(AnalysisCalls, TableFromTheBandsSetsIsThePlainCount) {
+    for (int perBand : {40, 9000}) {
+        SCOPED_TRACE(perBand);
+        uint32_t seed = uint32_t(perBand);
+        auto next = [&seed](uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        CMULT sets[ContestBands];
+        CAnalysisCalls parts[ContestBands + 1];
+        std::map<std::string, int32_t> want;
+        for (int band = 0; band < ContestBands; ++band) {
+            while (sets[band].count < perBand) {
+                std::string call = "JA" + std::to_string(next(uint32_t(perBand) * 2));
+                if (next(3) == 0)
+                    call += "/PORTABLE"; // longer than eight bytes
+                sets[band].Add(call);
+            }
+            std::vector<int32_t> from;
+            sets[band].SortByText(&from);
+            parts[band].Calls = &sets[band];
+            for (int32_t k = 0; k < sets[band].count; ++k) {
+                const uint8_t counted = next(5) != 0;
+                parts[band].Counted.push_back(counted);
+                if (counted)
+                    ++want[std::string(sets[band].At(k).text.View())];
+            }
+        }
+        CAnalysisCounts counts;
+        CountAnalysisCalls(counts, parts, ContestBands + 1);
+        std::vector<std::pair<std::string, int32_t>> table(want.begin(), want.end());
+        std::stable_sort(table.begin(), table.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        ASSERT_EQ(counts.Stations.size(), table.size());
+        for (size_t k = 0; k < table.size(); ++k) {
+            ASSERT_EQ(counts.Stations[k].Call, table[k].first) << "row " << k;
+            ASSERT_EQ(counts.Stations[k].Qsos, table[k].second) << "row " << k;
+        }
+    }
 }
