@@ -237,8 +237,6 @@ void RadixSort(std::vector<Key>& keys, std::vector<Key>& spare, int bytes, Field
 
 } // namespace
 
-constexpr int32_t RadixFrom = 4096;
-
 void CMULT::SortBy(bool byValue, std::vector<int32_t>* from) {
     std::vector<SortKey> keys(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
@@ -260,10 +258,11 @@ void CMULT::SortBy(bool byValue, std::vector<int32_t>* from) {
             return a.value > b.value;
         return textBefore(a, b);
     };
-    // A radix sort pays from some thousands of keys on (a band's calls, the
-    // analysis file's calls of a whole log); it takes room for a second copy
-    // of the keys (16 bytes a key) while it runs.
-    if (count < RadixFrom) {
+    // A radix sort by value pays from some ten thousand keys on (the analysis
+    // file's calls of a whole log); it takes room for a second copy of them.
+    // The sort by text (the sets of one band, sorted side by side) keeps to
+    // the one copy.
+    if (!byValue || count < 32768) {
         if (byValue)
             std::sort(keys.begin(), keys.end(), valueBefore);
         else

@@ -93,7 +93,7 @@ TEST(Mult, LargeSetsSortAsThePlainComparisonDoes) {
                 return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
             });
     };
-    for (int size : {4095, 4096, 32768, 40000}) { // both sides of the radix sort's threshold
+    for (int size : {5000, 32767, 32768, 40000}) { // both sides of the radix sort's threshold
         SCOPED_TRACE(size);
         uint32_t seed = uint32_t(size);
         auto next = [&seed](uint32_t n) {
