@@ -38,13 +38,15 @@
 # Goals: the 1,000,000-record log within 2.5 times cat of the copy and under 64 MiB plus its
 # sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
 # Measured on the development machine (15 cores shared with other work, load
-# average 0.4 to 1.4): the 1,000,000-record log about 0.040 to 0.042 s, 3.7 to
-# 3.9 times cat of the fresh copy (0.011 s; ratios 3.4 to 4.7 over the pairs): the goal of 2.5
-# is not met. Peak about 42 MiB. Bound to one processor (taskset -c 0) about
-# 0.100 s with a peak of 37 MiB. Much of the rest is the first touch of the
-# work log's memory (the system clears every large page it gives, and a
-# virtual machine may first have to get it from its host) and reading the
-# log as made, which cat reads at 0.03 to 0.04 s.
+# average 0.6 to 2.4): the 1,000,000-record log about 0.036 to 0.039 s, 2.7 to
+# 3.1 times cat of the same copy (0.012 to 0.015 s on those benches): the goal
+# of 2.5 is not met. Peak about 42 MiB. The log as made about 0.043 to
+# 0.045 s. Bound to one processor (taskset -c 0) about 0.072 s with a peak of
+# 37 MiB. Much of the rest is reading the log from the system's cache and the
+# first touch of the work log's memory (the system clears every large page it
+# gives, and a virtual machine may first have to get it from its host, about
+# 5 ms for a 2 MB page then). The machine's own speed changes from one
+# quarter of an hour to the next: the same build took 0.030 s and 0.045 s.
 #
 # Then the log check: korvant-check on a simulated contest of 2,000 entries
 # of about 1,500 QSOs each (3 million QSOs; made once in BUILD/bench/contest/
