@@ -424,8 +424,11 @@ std::string ResultsCsv(const CContestCheck& check) {
     t += "\n";
     for (const CRankedEntry& r : RankEntries(check)) {
         const std::vector<std::string> row = ResultRow(check, r);
-        for (size_t c = 0; c < row.size(); ++c)
-            t += (c ? "," : "") + CsvField(row[c]);
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c)
+                t += ',';
+            t += CsvField(row[c]);
+        }
         t += "\n";
     }
     return CrLf(t);

@@ -145,7 +145,12 @@ std::string Say(const char* english, const char* japanese) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "'" + ShownPiece(text) + "'";
+    // Built by appending: GCC 12 warns (wrongly) of an overlapping copy in
+    // "'" + a temporary string.
+    std::string quoted = "'";
+    quoted += ShownPiece(text);
+    quoted += '\'';
+    return quoted;
 }
 
 } // namespace

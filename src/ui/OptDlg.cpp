@@ -238,12 +238,12 @@ void TOptDlgBox::OKBtnClick() {
     if (!call.empty() && !IsStationCallsign(call)) {
         if (Language != 0)
             WarningBox("The callsign '%s' cannot be used: it takes letters, digits, '-' and '/' "
-                       "between parts, at most %zu characters (JA1ABC, JA1ABC/3, KH0/JA1ABC/P).",
-                       call.c_str(), MaxStationCallLength);
+                       "between parts, at most %u characters (JA1ABC, JA1ABC/3, KH0/JA1ABC/P).",
+                       call.c_str(), unsigned(MaxStationCallLength));
         else
             WarningBox("コールサイン'%s'は使えません: 英字, 数字, '-' と部分の間の '/' で, "
-                       "%zu文字までです (JA1ABC, JA1ABC/3, KH0/JA1ABC/P).",
-                       call.c_str(), MaxStationCallLength);
+                       "%u文字までです (JA1ABC, JA1ABC/3, KH0/JA1ABC/P).",
+                       call.c_str(), unsigned(MaxStationCallLength));
         EditCall->setFocus();
         EditCall->selectAll();
         return;
