@@ -419,8 +419,11 @@ std::string ResultsText(const CContestCheck& check) {
 std::string ResultsCsv(const CContestCheck& check) {
     std::string t;
     const std::vector<std::string> columns = ResultColumns(1);
-    for (size_t c = 0; c < columns.size(); ++c)
-        t += (c ? "," : "") + CsvField(columns[c]);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c)
+            t += ',';
+        t += CsvField(columns[c]);
+    }
     t += "\n";
     for (const CRankedEntry& r : RankEntries(check)) {
         const std::vector<std::string> row = ResultRow(check, r);
