@@ -38,9 +38,9 @@
 # Goals: the 1,000,000-record log within 2.5 times cat of the copy and under 64 MiB plus its
 # sort keys; the realistic log (200,000 records, 3,000 contest QSOs) under 0.1 s.
 # Measured on the development machine (15 cores shared with other work, load
-# average 0.6 to 2.4): the 1,000,000-record log about 0.036 to 0.039 s, 2.7 to
+# average 0.6 to 2.4): the 1,000,000-record log about 0.036 to 0.039 s, 2.6 to
 # 3.1 times cat of the same copy (0.012 to 0.015 s on those benches): the goal
-# of 2.5 is not met. Peak about 42 MiB. The log as made about 0.043 to
+# of 2.5 is not met. Peak about 42 MiB. The log as made about 0.042 to
 # 0.045 s. Bound to one processor (taskset -c 0) about 0.072 s with a peak of
 # 37 MiB. Much of the rest is reading the log from the system's cache and the
 # first touch of the work log's memory (the system clears every large page it
