@@ -40,7 +40,7 @@
 # Measured on the development machine (15 cores shared with other work, load
 # average 0.6 to 2.4): the 1,000,000-record log about 0.036 to 0.039 s, 2.6 to
 # 3.1 times cat of the same copy (0.012 to 0.015 s on those benches): the goal
-# of 2.5 is not met. Peak about 42 MiB. The log as made about 0.042 to
+# of 2.5 is not met. Peak about 42 MiB. The log as made about 0.037 to
 # 0.045 s. Bound to one processor (taskset -c 0) about 0.072 s with a peak of
 # 37 MiB. Much of the rest is reading the log from the system's cache and the
 # first touch of the work log's memory (the system clears every large page it
