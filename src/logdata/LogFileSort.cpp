@@ -133,22 +133,20 @@ void CLogFile::SortByTime(int32_t a, int32_t b, const uint64_t* keys, std::vecto
         QSOREC record;
         bool ordered = true;
         for (int32_t k = 0; k < n; ++k) {
+            uint64_t key;
             if (keys) {
-                items[size_t(k)] = {keys[k], k};
-                if (k > 0 && items[size_t(k - 1)].key > items[size_t(k)].key)
-                    ordered = false;
-                continue;
-            }
-            if (held) {
-                // The time key needs the year, the date and the time only.
-                std::memcpy(record.raw.data(), &held[size_t(k) * RecordSize], QSOREC::Time2At);
-            } else if (!Fetch(a + k, record)) {
+                key = keys[k];
+            } else if (held) {
+                key = QsoTimeKey(&held[size_t(k) * RecordSize]);
+            } else if (Fetch(a + k, record)) {
+                key = QsoTimeKey(record);
+            } else {
                 // A record that cannot be read would be sorted as zeros.
                 if (!failed)
                     Fail();
                 return;
             }
-            items[size_t(k)] = {QsoTimeKey(record), k};
+            items[size_t(k)] = {key, k};
             if (k > 0 && items[size_t(k - 1)].key > items[size_t(k)].key)
                 ordered = false;
         }

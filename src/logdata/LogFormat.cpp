@@ -60,8 +60,13 @@ int CompareQsoTime(const QSOREC& a, const QSOREC& b) {
 }
 
 uint64_t QsoTimeKey(const QSOREC& record) {
-    return (uint64_t(FullYear(record.year())) << 32) | (uint64_t(record.date()) << 16) |
-           uint64_t(record.time());
+    return QsoTimeKey(record.raw.data());
+}
+
+uint64_t QsoTimeKey(const uint8_t* stored) {
+    return (uint64_t(FullYear(stored[QSOREC::YearAt])) << 32) |
+           (uint64_t(logfield::Get16(stored + QSOREC::DateAt)) << 16) |
+           uint64_t(logfield::Get16(stored + QSOREC::TimeAt));
 }
 
 unsigned FullYear(const QSOREC& record) {

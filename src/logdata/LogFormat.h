@@ -191,6 +191,8 @@ int CompareQsoTime(const QSOREC& a, const QSOREC& b);
 // A number in the same order: QsoTimeKey(a) < QsoTimeKey(b) exactly when
 // CompareQsoTime(a, b) < 0, equal exactly when it is 0.
 uint64_t QsoTimeKey(const QSOREC& record);
+// The same of a record's stored bytes (only its year, date and time are read).
+uint64_t QsoTimeKey(const uint8_t* stored);
 // The year of a record in four digits: a two-digit year below 50 is 20xx,
 // from 50 on 19xx.
 unsigned FullYear(const QSOREC& record);

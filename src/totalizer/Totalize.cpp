@@ -669,14 +669,12 @@ class CRangeReaders {
     // its call index entry, its time key for the sort and its band.
     void Place(const uint8_t* kept, int32_t position, int32_t count) const {
         std::memcpy(Room.Bytes + size_t(position) * RecordSize, kept, size_t(count) * RecordSize);
-        QSOREC record;
         for (int32_t r = 0; r < count; ++r) {
             const uint8_t* bytes = kept + size_t(r) * RecordSize;
             const size_t slot = size_t(position + r);
             std::memcpy(Room.CallEntries + slot * IndexEntrySize, bytes + QSOREC::CallAt,
                         IndexEntrySize);
-            std::memcpy(record.raw.data(), bytes, QSOREC::Time2At);
-            Keys[slot] = QsoTimeKey(record);
+            Keys[slot] = QsoTimeKey(bytes);
             Bands[slot] = int8_t(BandIndex(bytes[QSOREC::BandAt]));
         }
     }
